@@ -1,0 +1,73 @@
+// Base of every behaviour attached to a game object. The frame loop calls
+// the hooks in a fixed order (see Runtime.h); Awake runs when the object is
+// first active, Start before the first FixedUpdate/Update of an active and
+// enabled component. Routines started here stop when the object is
+// deactivated or destroyed.
+#pragma once
+#include <string>
+
+#include "engine/core/Object.h"
+#include "engine/routine/Routine.h"
+
+namespace yishou {
+
+class GameObject;
+class Transform;
+class Collider;  // engine/physics
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform& transform() const;
+  const std::string& name() const;
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  bool isActiveAndEnabled() const;
+
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent() const;
+
+  RoutineId StartCoroutine(Routine r);
+  void StopCoroutine(RoutineId id);
+  void StopAllCoroutines();
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Collider& other) {}
+  virtual void OnTriggerStay(Collider& other) {}
+  virtual void OnTriggerExit(Collider& other) {}
+  // Called by name from animation events; return false when the name is unknown.
+  virtual bool OnAnimationEvent(const std::string& function) { return false; }
+
+  // --- frame-loop bookkeeping (used by GameObject and Runtime) ---
+  bool awoken() const { return awoken_; }
+  bool started() const { return started_; }
+  void RunStartIfNeeded();
+
+ private:
+  friend class GameObject;
+  GameObject* gameObject_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool destroying_ = false;
+};
+
+}  // namespace yishou
+
+#include "engine/core/GameObject.h"
+
+namespace yishou {
+template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
+template <class T> T* Component::GetComponentInChildren(bool inc) const { return gameObject_->GetComponentInChildren<T>(inc); }
+template <class T> T* Component::GetComponentInParent() const { return gameObject_->GetComponentInParent<T>(); }
+}  // namespace yishou

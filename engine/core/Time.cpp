@@ -1,0 +1,12 @@
+#include "engine/core/Time.h"
+
+namespace yishou {
+void Time::Reset() {
+  deltaTime = unscaledDeltaTime = 0;
+  fixedDeltaTime = 0.02f;
+  timeScale = 1;
+  time = unscaledTime = fixedTime = realtimeSinceStartup = 0;
+  frameCount = 0;
+  inFixedStep = false;
+}
+}  // namespace yishou

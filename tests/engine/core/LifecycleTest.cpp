@@ -1,0 +1,189 @@
+// Frame order, activation through a hierarchy, deferred destroy and handles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+
+using namespace yishou;
+
+namespace {
+std::vector<std::string> journal;
+
+struct Recorder : Component {
+  std::string tag;
+  explicit Recorder(std::string t = "r") : tag(std::move(t)) {}
+  void Awake() override { journal.push_back(tag + ".Awake"); }
+  void OnEnable() override { journal.push_back(tag + ".OnEnable"); }
+  void Start() override { journal.push_back(tag + ".Start"); }
+  void FixedUpdate() override { journal.push_back(tag + ".FixedUpdate"); }
+  void Update() override { journal.push_back(tag + ".Update"); }
+  void LateUpdate() override { journal.push_back(tag + ".LateUpdate"); }
+  void OnDisable() override { journal.push_back(tag + ".OnDisable"); }
+  void OnDestroy() override { journal.push_back(tag + ".OnDestroy"); }
+};
+
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Runtime::Reset();
+    journal.clear();
+  }
+  void TearDown() override { Runtime::Reset(); }
+};
+}  // namespace
+
+TEST_F(CoreTest, FrameOrderIsFixed) {
+  Runtime::AddHook(Hook::Input, [] { journal.push_back("input"); });
+  Runtime::AddHook(Hook::PhysicsStep, [] { journal.push_back("physics"); });
+  Runtime::AddHook(Hook::Triggers, [] { journal.push_back("triggers"); });
+  Runtime::AddHook(Hook::Tweens, [] { journal.push_back("tweens"); });
+  Runtime::AddHook(Hook::Render, [] { journal.push_back("render"); });
+  auto* g = GameObject::Create("a");
+  g->AddComponent<Recorder>();
+  journal.clear();
+  Runtime::Tick(0.02);
+  std::vector<std::string> want = {"input",    "r.Start",  "r.FixedUpdate", "physics",
+                                   "triggers", "r.Update", "tweens",        "r.LateUpdate", "render"};
+  EXPECT_EQ(journal, want);
+}
+
+TEST_F(CoreTest, FixedStepsFollowScaledTime) {
+  auto* g = GameObject::Create("a");
+  g->AddComponent<Recorder>();
+  auto count = [] { return std::count(journal.begin(), journal.end(), std::string("r.FixedUpdate")); };
+  Runtime::Tick(0.05);  // 2 steps, 0.01 carried
+  EXPECT_EQ(count(), 2);
+  Runtime::Tick(0.01);  // carry reaches 0.02
+  EXPECT_EQ(count(), 3);
+  Time::timeScale = 0;
+  Runtime::Tick(0.1);
+  EXPECT_EQ(count(), 3);
+}
+
+TEST_F(CoreTest, ActivationThroughHierarchy) {
+  auto* parent = GameObject::Create("p");
+  auto* child = GameObject::Create("c", parent);
+  child->AddComponent<Recorder>("c");
+  parent->SetActive(false);
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(child->activeSelf());
+  child->SetActive(false);
+  parent->SetActive(true);  // child still off by itself
+  child->SetActive(true);
+  std::vector<std::string> want = {"c.Awake", "c.OnEnable", "c.OnDisable", "c.OnEnable"};
+  EXPECT_EQ(journal, want);
+}
+
+TEST_F(CoreTest, AwakeWaitsForFirstActivation) {
+  auto* g = GameObject::Create("g");
+  g->SetActive(false);
+  auto* r = g->AddComponent<Recorder>();
+  EXPECT_TRUE(journal.empty());
+  Runtime::Tick(0.02);
+  EXPECT_TRUE(journal.empty());  // no Start for an inactive object
+  g->SetActive(true);
+  Runtime::Tick(0.02);
+  EXPECT_EQ(journal[0], "r.Awake");
+  EXPECT_EQ(journal[1], "r.OnEnable");
+  EXPECT_EQ(journal[2], "r.Start");
+  r->SetEnabled(false);
+  EXPECT_EQ(journal.back(), "r.OnDisable");
+}
+
+TEST_F(CoreTest, DestroyIsDeferredToFrameEndAndHandlesEmpty) {
+  auto* g = GameObject::Create("g");
+  auto* child = GameObject::Create("kid", g);
+  auto* r = child->AddComponent<Recorder>("k");
+  Handle<GameObject> hg(g);
+  Handle<Recorder> hr(r);
+  struct Killer : Component {
+    Handle<GameObject> victim;
+    void Update() override {
+      if (auto* v = victim.Get()) Destroy(v);
+    }
+  };
+  GameObject::Create("killer")->AddComponent<Killer>()->victim = hg;
+  journal.clear();
+  Runtime::Tick(0.02);
+  // Killer ran in Update; the victim's LateUpdate still ran this frame, then it died.
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "k.LateUpdate"), journal.end());
+  EXPECT_EQ(journal[journal.size() - 2], "k.OnDisable");
+  EXPECT_EQ(journal.back(), "k.OnDestroy");
+  EXPECT_FALSE(hg);
+  EXPECT_FALSE(hr);
+  EXPECT_EQ(GameObject::Find("g"), nullptr);
+}
+
+TEST_F(CoreTest, DelayedDestroyAndSlotReuse) {
+  auto* g = GameObject::Create("g");
+  Handle<GameObject> h(g);
+  Destroy(g, 0.5f);
+  for (int i = 0; i < 24; ++i) Runtime::Tick(0.02);  // 0.48 s
+  EXPECT_TRUE(h);
+  Runtime::Tick(0.02);
+  Runtime::Tick(0.02);
+  EXPECT_FALSE(h);
+  // A new object may take the slot; the old handle stays empty.
+  auto* n = GameObject::Create("n");
+  EXPECT_FALSE(h);
+  EXPECT_TRUE(Handle<GameObject>(n));
+}
+
+TEST_F(CoreTest, ObjectsCreatedDuringUpdateJoinNextPass) {
+  struct Spawner : Component {
+    int spawned = 0;
+    void Update() override {
+      if (spawned++ == 0) GameObject::Create("late")->AddComponent<Recorder>("late");
+    }
+  };
+  GameObject::Create("s")->AddComponent<Spawner>();
+  Runtime::Tick(0.02);
+  // Awake/OnEnable at creation, then LateUpdate of the same frame (after Start).
+  std::vector<std::string> want = {"late.Awake", "late.OnEnable", "late.Start", "late.LateUpdate"};
+  EXPECT_EQ(journal, want);
+}
+
+TEST_F(CoreTest, TransformHierarchyAndFind) {
+  auto* a = GameObject::Create("Canvas");
+  auto* b = GameObject::Create("Panel", a);
+  auto* c = GameObject::Create("Btn", b);
+  a->transform().SetPosition({1, 0, 0});
+  b->transform().SetLocalPosition({0, 2, 0});
+  a->transform().SetLocalScale({2, 2, 2});
+  EXPECT_NEAR(c->transform().position().y, 4.f, 1e-5);
+  EXPECT_EQ(a->transform().Find("Panel/Btn"), &c->transform());
+  EXPECT_EQ(GameObject::Find("Canvas/Panel/Btn"), c);
+  EXPECT_EQ(GameObject::Find("Panel/Btn"), c);
+  EXPECT_EQ(GameObject::Find("Other/Btn"), nullptr);
+  b->SetActive(false);
+  EXPECT_EQ(GameObject::Find("Btn"), nullptr);       // inactive objects are not found
+  EXPECT_EQ(a->transform().Find("Panel/Btn"), &c->transform());  // but Transform::Find sees them
+  c->transform().SetParent(nullptr, true);
+  EXPECT_NEAR(c->transform().position().y, 4.f, 1e-5);
+}
+
+TEST_F(CoreTest, SceneLoadKeepsSurvivors) {
+  int loads = 0;
+  SceneManager::Register(0, "boot", [] { GameObject::Create("bootThing"); });
+  SceneManager::Register(1, "menu", [] { GameObject::Create("menuThing"); });
+  SceneManager::OnSceneLoaded([&](int) { ++loads; });
+  SceneManager::LoadScene(0);
+  auto* keep = GameObject::Create("keeper");
+  DontDestroyOnLoad(keep);
+  auto op = SceneManager::LoadSceneAsync(1);
+  EXPECT_FALSE(op->isDone);  // never inside the call
+  EXPECT_NE(GameObject::Find("bootThing"), nullptr);
+  Runtime::Tick(0.02);
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(SceneManager::activeSceneIndex(), 1);
+  EXPECT_EQ(GameObject::Find("bootThing"), nullptr);
+  EXPECT_NE(GameObject::Find("menuThing"), nullptr);
+  EXPECT_NE(GameObject::Find("keeper"), nullptr);
+  EXPECT_EQ(loads, 2);
+}
