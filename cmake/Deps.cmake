@@ -6,7 +6,7 @@ find_package(SDL2 REQUIRED)
 find_package(SDL2_mixer QUIET)
 find_package(Freetype REQUIRED)
 find_package(Fontconfig REQUIRED)
-find_package(SQLite3 REQUIRED)
+find_package(SQLite3 REQUIRED)  # target SQLite::SQLite3
 find_package(nlohmann_json REQUIRED)
 find_package(glm REQUIRED)
 find_package(spdlog REQUIRED)

@@ -1,0 +1,132 @@
+#include "engine/assets/Content.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace yishou {
+
+ContentError::ContentError(std::string f, std::string e, std::string fld, std::string p)
+    : std::runtime_error(f + (e.empty() ? "" : ": entry " + e) + (fld.empty() ? "" : ": field \"" + fld + "\"") + ": " + p),
+      file(std::move(f)), entry(std::move(e)), field(std::move(fld)), problem(std::move(p)) {}
+
+namespace {
+std::filesystem::path& DirRef() {
+  static std::filesystem::path dir;
+  return dir;
+}
+std::filesystem::path FindDefault() {
+  if (const char* env = std::getenv("YISHOU_CONTENT"); env && *env) return env;
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::filesystem::path exe = std::string(buf, size_t(n));
+    for (auto p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+      if (std::filesystem::exists(p / "share/yishou/content")) return p / "share/yishou/content";
+      if (std::filesystem::exists(p / "content/PlayerTable.json")) return p / "content";
+    }
+  }
+#ifdef YISHOU_SOURCE_DIR
+  return std::filesystem::path(YISHOU_SOURCE_DIR) / "content";
+#else
+  return "content";
+#endif
+}
+}  // namespace
+
+const std::filesystem::path& Content::Dir() {
+  if (DirRef().empty()) DirRef() = FindDefault();
+  return DirRef();
+}
+void Content::SetDir(std::filesystem::path dir) { DirRef() = std::move(dir); }
+
+nlohmann::json Content::LoadJson(const std::string& relative) {
+  auto path = Dir() / relative;
+  std::ifstream in(path);
+  if (!in) throw ContentError(relative, "", "", "cannot open " + path.string());
+  try {
+    return nlohmann::json::parse(in);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw ContentError(relative, "", "", std::string("malformed JSON: ") + e.what());
+  }
+}
+
+Fields::Fields(const nlohmann::json& obj, std::string file, std::string entry)
+    : obj_(obj), file_(std::move(file)), entry_(std::move(entry)) {
+  if (!obj_.is_object()) throw ContentError(file_, entry_, "", "expected an object");
+}
+
+void Fields::Fail(const char* field, const std::string& problem) const {
+  throw ContentError(file_, entry_, field ? field : "", problem);
+}
+
+const nlohmann::json& Fields::Get(const char* field) const {
+  auto it = obj_.find(field);
+  if (it == obj_.end()) Fail(field, "missing");
+  return *it;
+}
+
+float Fields::Float(const char* field) const {
+  const auto& v = Get(field);
+  if (!v.is_number()) Fail(field, "expected a number, found " + v.dump());
+  double d = v.get<double>();
+  if (!std::isfinite(d)) Fail(field, "not a finite number");
+  return float(d);
+}
+float Fields::Float(const char* field, float def) const { return Has(field) ? Float(field) : def; }
+float Fields::FloatIn(const char* field, float lo, float hi) const {
+  float f = Float(field);
+  if (f < lo || f > hi) Fail(field, "out of range [" + std::to_string(lo) + ", " + std::to_string(hi) + "]: " + std::to_string(f));
+  return f;
+}
+
+int Fields::Int(const char* field) const {
+  const auto& v = Get(field);
+  if (!v.is_number_integer()) Fail(field, "expected a whole number, found " + v.dump());
+  return v.get<int>();
+}
+int Fields::Int(const char* field, int def) const { return Has(field) ? Int(field) : def; }
+int Fields::IntIn(const char* field, int lo, int hi) const {
+  int i = Int(field);
+  if (i < lo || i > hi) Fail(field, "out of range [" + std::to_string(lo) + ", " + std::to_string(hi) + "]: " + std::to_string(i));
+  return i;
+}
+
+bool Fields::Bool(const char* field, bool def) const {
+  if (!Has(field)) return def;
+  const auto& v = Get(field);
+  if (!v.is_boolean()) Fail(field, "expected true or false, found " + v.dump());
+  return v.get<bool>();
+}
+
+std::string Fields::Text(const char* field) const {
+  const auto& v = Get(field);
+  if (!v.is_string()) Fail(field, "expected a text, found " + v.dump());
+  return v.get<std::string>();
+}
+std::string Fields::Text(const char* field, const std::string& def) const { return Has(field) ? Text(field) : def; }
+
+const nlohmann::json& Fields::Array(const char* field) const {
+  const auto& v = Get(field);
+  if (!v.is_array()) Fail(field, "expected an array");
+  return v;
+}
+const nlohmann::json& Fields::Object(const char* field) const {
+  const auto& v = Get(field);
+  if (!v.is_object()) Fail(field, "expected an object");
+  return v;
+}
+
+std::array<float, 3> Fields::Vec3(const char* field) const {
+  const auto& v = Get(field);
+  if (!v.is_array() || v.size() != 3) Fail(field, "expected [x, y, z]");
+  std::array<float, 3> out{};
+  for (int i = 0; i < 3; ++i) {
+    if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) Fail(field, "expected [x, y, z] of numbers");
+    out[i] = v[i].get<float>();
+  }
+  return out;
+}
+
+}  // namespace yishou

@@ -1,0 +1,33 @@
+// Names of the events that travel on the bus, with their payloads.
+#pragma once
+
+namespace yishou::ev {
+inline constexpr const char* UpdatePlayerHp = "UpdatePlayerHp";          // ()
+inline constexpr const char* ShowHitImgAni = "ShowHitImgAni";            // ()
+inline constexpr const char* UpdatePlayerExp = "UpdatePlayerExp";        // (float exp)
+inline constexpr const char* UpDatePlayerInfo = "UpDatePlayerInfo";      // ()
+inline constexpr const char* InitData = "InitData";                      // ()
+inline constexpr const char* Eating = "Eating";                          // ()
+inline constexpr const char* EndToEat = "EndToEat";                      // ()
+inline constexpr const char* CanEat = "CanEat";                          // (bool)
+inline constexpr const char* ShowItemInfo = "ShowItemInfo";              // (bool show, Item*)
+inline constexpr const char* ShowEnemyInfo = "ShowEnemyInfo";            // (EnemyInfo, bool show)
+inline constexpr const char* CanBigUp = "CanBigUp";                      // ()
+inline constexpr const char* StartBigUp = "StartBigUp";                  // (int roster index)
+inline constexpr const char* BigUpSuccess = "BigUpSuccess";              // ()
+inline constexpr const char* ShowSkillTip = "ShowSkillTip";              // ()
+inline constexpr const char* ShowTurn = "ShowTurn";                      // ()
+inline constexpr const char* EnableSkill = "EnableSkill";                // (bool has, std::string name, std::string icon)
+inline constexpr const char* ChangeSkill = "ChangeSkill";                // (std::string skill template)
+inline constexpr const char* RefreshSkillList = "RefreshSkillList";      // ()
+inline constexpr const char* BossComingEvent = "BossComingEvent";        // ()
+inline constexpr const char* BossComing = "BossComing";                  // ()
+inline constexpr const char* EggComingEvent = "EggComingEvent";          // ()
+inline constexpr const char* EggComing = "EggComing";                    // ()
+inline constexpr const char* ChaseAiComingEvent = "ChaseAiComingEvent";  // ()
+inline constexpr const char* BossChallenge = "BossChallenge";            // ()
+inline constexpr const char* EnterBossScene = "EnterBossScene";          // (int realm)
+inline constexpr const char* Skill1 = "Skill1";                          // (glm::vec3)
+inline constexpr const char* Skill2 = "Skill2";                          // (glm::vec3)
+inline constexpr const char* Skill3 = "Skill3";                          // (glm::vec3)
+}  // namespace yishou::ev

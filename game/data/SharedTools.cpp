@@ -1,0 +1,30 @@
+#include "game/data/SharedTools.h"
+
+#include "engine/prefs/Prefs.h"
+#include "engine/routine/Timers.h"
+
+namespace yishou {
+
+void TimeManager::DelayCallBack(float delay, std::function<void()> callBack) {
+  Timers::After(delay, std::move(callBack));
+}
+
+void PlayerPrefsTool::SetVector3(const std::string& key, const glm::vec3& v) {
+  PlayerPrefs::SetFloat(key + "_x", v.x);
+  PlayerPrefs::SetFloat(key + "_y", v.y);
+  PlayerPrefs::SetFloat(key + "_z", v.z);
+}
+
+glm::vec3 PlayerPrefsTool::GetVector3(const std::string& key) {
+  return {PlayerPrefs::GetFloat(key + "_x", 0), PlayerPrefs::GetFloat(key + "_y", 0), PlayerPrefs::GetFloat(key + "_z", 0)};
+}
+
+void MyTools::SetActive(GameObject* obj, bool active) {
+  if (obj && obj->activeInHierarchy() != active) obj->SetActive(active);
+}
+
+void MyTools::SetActive(Transform* t, bool active) {
+  if (t) SetActive(t->gameObject(), active);
+}
+
+}  // namespace yishou

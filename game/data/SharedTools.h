@@ -1,0 +1,55 @@
+// Small utilities many subsystems call: the delayed call, the persistent
+// single-instance base, vectors in the preferences store, the activity toggle.
+#pragma once
+#include <functional>
+#include <glm/glm.hpp>
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+namespace yishou {
+
+struct TimeManager {
+  // Runs `callBack` once on the main thread `delay` seconds of game time from
+  // now, never inside this call. It cannot be cancelled: callers that may be
+  // gone by then hold a Handle and check it.
+  static void DelayCallBack(float delay, std::function<void()> callBack);
+};
+
+// T registers itself as the single instance when it wakes and survives scene
+// loads; Instance() makes an object named T::kTypeName when there is none.
+template <class T>
+class MonoSigleton : public Component {
+ public:
+  static T* Instance() {
+    if (T* t = instance_.Get()) return t;
+    GameObject* g = GameObject::Create(T::kTypeName);
+    DontDestroyOnLoad(g);
+    return g->AddComponent<T>();
+  }
+  static bool Exists() { return bool(instance_); }
+
+ protected:
+  void Awake() override {
+    instance_ = Handle<T>(static_cast<T*>(this));
+    GameObject* root = transform().root()->gameObject();
+    DontDestroyOnLoad(root);
+  }
+
+ private:
+  static inline Handle<T> instance_;
+};
+
+struct PlayerPrefsTool {
+  static void SetVector3(const std::string& key, const glm::vec3& v);
+  static glm::vec3 GetVector3(const std::string& key);
+};
+
+struct MyTools {
+  // Changes the activity only when the hierarchy activity differs.
+  static void SetActive(GameObject* obj, bool active);
+  static void SetActive(Transform* t, bool active);
+};
+
+}  // namespace yishou
