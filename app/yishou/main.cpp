@@ -1,0 +1,80 @@
+// yishou: the desktop game, and the same game headless for tests, bots and
+// benchmarks (--headless, --script, --autoplay).
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "engine/core/Log.h"
+#include "game/scenes/Game.h"
+#include "game/scenes/Scenario.h"
+
+using namespace yishou;
+
+int main(int argc, char** argv) {
+  CLI::App app{"异兽 Yishou: a mythical beast's open world"};
+  GameOptions opt;
+  bool headless = false, autoplay = false, fullscreen = false, verbose = false, strict = false, version = false;
+  std::string script, dataDir, contentDir, lang = "zh";
+  int width = 1280, height = 720;
+  long frames = -1;
+  double frameTime = 1.0 / 60.0;
+  app.add_flag("--headless", headless, "Run without a window or sound, at a fixed frame length");
+  app.add_flag("--autoplay", autoplay, "Let a bot play as a person would");
+  app.add_option("--script", script, "Run a scenario of JSON lines from FILE ('-' reads standard input)");
+  app.add_option("--seed", opt.seed, "Random seed (same seed and script, same game)");
+  app.add_option("--data-dir", dataDir, "Folder for the saved progress and logs");
+  app.add_option("--content", contentDir, "Folder of the game's content files");
+  app.add_option("--lang", lang, "Interface language: zh or en")->check(CLI::IsMember({"zh", "en"}));
+  app.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
+  app.add_option("--width", width, "Window width")->check(CLI::Range(320, 7680));
+  app.add_option("--height", height, "Window height")->check(CLI::Range(240, 4320));
+  app.add_option("--frames", frames, "Stop after this many frames");
+  app.add_option("--frame-time", frameTime, "Seconds per frame when headless")->check(CLI::Range(0.001, 0.25));
+  app.add_flag("--strict", strict, "Exit with code 1 if any warning or error was logged");
+  app.add_flag("-v,--verbose", verbose, "Debug log lines");
+  app.add_flag("--version", version, "Print the version");
+  CLI11_PARSE(app, argc, argv);
+  if (version) {
+    std::cout << "yishou " << YISHOU_VERSION << "\n";
+    return 0;
+  }
+  Log::Init(verbose);
+  opt.headless = headless;
+  opt.dataDir = dataDir;
+  opt.contentDir = contentDir;
+  opt.lang = lang;
+  (void)fullscreen;
+  (void)autoplay;
+  if (!headless) {
+    Log::Warn("the window front end is not built yet; running headless");
+    opt.headless = headless = true;
+  }
+  if (std::string err = Game::Boot(opt); !err.empty()) {
+    std::cerr << "yishou: cannot start: " << err << std::endl;
+    return 2;
+  }
+  Scenario::frameTime = frameTime;
+  int rc = 0;
+  if (!script.empty()) {
+    if (script == "-") {
+      rc = Scenario::Run(std::cin, std::cout, std::cerr);
+    } else {
+      std::ifstream in(script);
+      if (!in) {
+        std::cerr << "yishou: cannot open script " << script << std::endl;
+        Game::Shutdown();
+        return 2;
+      }
+      rc = Scenario::Run(in, std::cout, std::cerr);
+    }
+  } else {
+    Scenario::AdvanceFrames(frames < 0 ? 600 : int(frames));
+  }
+  Game::Shutdown();
+  if (rc == 0 && strict && (Log::warnings > 0 || Log::errors > 0)) {
+    std::cerr << "yishou: --strict: " << Log::warnings << " warnings, " << Log::errors << " errors logged" << std::endl;
+    return 1;
+  }
+  return rc;
+}

@@ -1,0 +1,85 @@
+#include "game/scenes/Game.h"
+
+#include "engine/assets/Content.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneManager.h"
+#include "engine/prefs/Prefs.h"
+#include "game/data/PlayerTable.h"
+#include "game/scenes/Scenario.h"
+
+namespace yishou {
+namespace {
+GameOptions& Opts() {
+  static GameOptions o;
+  return o;
+}
+
+void InstallStore(const GameOptions& o) {
+  if (o.memoryStore) {
+    PlayerPrefs::Install(std::make_unique<MemoryPrefsStore>());
+    return;
+  }
+  auto dir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+  SqlitePrefsStore::OpenReport report;
+  PlayerPrefs::Install(SqlitePrefsStore::Open(dir / "prefs.sqlite3", &report));
+  if (report.recovered)
+    Game::storeNotice = "存档损坏，已备份并重新开始：" + report.movedAsidePath;
+  else if (!report.reason.empty())
+    Game::storeNotice = "无法保存进度：" + report.reason;
+}
+
+void RegisterDump() {
+  Scenario::InstallCoreCommands();
+  Scenario::AddDumpField("player", [] {
+    auto& t = PlayerTable::Instance();
+    nlohmann::json p;
+    p["hp"] = t.hp.get();
+    p["maxHp"] = t.maxHp.get();
+    p["lv"] = t.lv.get();
+    p["exp"] = t.exp.get();
+    p["maxExp"] = t.maxExp.get();
+    p["stateType"] = t.stateType.get();
+    p["monsterId"] = t.monsterId.get();
+    return p;
+  });
+}
+
+void RegisterScenes() {
+  // Built by code from content; later parts fill these in.
+  SceneManager::Register(0, "Init", [] {});
+  SceneManager::Register(1, "Menu", [] {});
+  SceneManager::Register(2, "World", [] {});
+  // Unsaved writes are committed on every scene change.
+  SceneManager::OnBeforeUnload([](int) { PlayerPrefs::Save(); });
+}
+}  // namespace
+
+const GameOptions& Game::options() { return Opts(); }
+
+std::string Game::Boot(const GameOptions& o) {
+  Opts() = o;
+  Random::Seed(o.seed);
+  if (!o.contentDir.empty()) Content::SetDir(o.contentDir);
+  InstallStore(o);
+  try {
+    PlayerTable::SetInstance(PlayerTable::Load());
+  } catch (const ContentError& e) {
+    return e.what();
+  }
+  RegisterDump();
+  RegisterScenes();
+  if (!storeNotice.empty()) Log::Warn("{}", storeNotice);
+  SceneManager::LoadScene(0);
+  return {};
+}
+
+void Game::Shutdown() {
+  PlayerPrefs::Save();
+  Runtime::Reset();
+  Scenario::Clear();
+  PlayerPrefs::Install(nullptr);
+}
+
+}  // namespace yishou

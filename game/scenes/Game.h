@@ -1,0 +1,31 @@
+// Putting the game together: the preferences store, the content tables, the
+// three scenes by build index and the scenario vocabulary. The front ends in
+// app/ call Boot once, then run the frame loop.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace yishou {
+
+struct GameOptions {
+  std::filesystem::path dataDir;     // empty: the default data folder
+  std::filesystem::path contentDir;  // empty: found next to the program
+  uint64_t seed = 1;
+  bool headless = false;
+  bool memoryStore = false;          // tests: nothing touches the disk
+  std::string lang = "zh";
+};
+
+struct Game {
+  // Returns an empty text when the game is ready, or why it cannot start
+  // (bad content names file, entry and field); the app exits with code 2.
+  static std::string Boot(const GameOptions& options);
+  // Commits the store and tears every scene down.
+  static void Shutdown();
+  static const GameOptions& options();
+  // Set when the store had to be replaced at start-up; shown to the player once.
+  static inline std::string storeNotice;
+};
+
+}  // namespace yishou

@@ -1,0 +1,158 @@
+#include "game/scenes/Scenario.h"
+
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/prefs/Prefs.h"
+
+namespace yishou {
+namespace {
+struct State {
+  std::map<std::string, Scenario::Command> commands;
+  std::vector<std::pair<std::string, Scenario::DumpField>> fields;  // in registration order
+};
+State& S() {
+  static State s;
+  return s;
+}
+
+std::string Number(const nlohmann::json& a, const char* key, double lo, double hi, double* out) {
+  if (!a.contains(key)) return std::string("missing \"") + key + "\"";
+  if (!a[key].is_number()) return std::string("\"") + key + "\" must be a number";
+  double v = a[key].get<double>();
+  if (!std::isfinite(v) || v < lo || v > hi)
+    return std::string("\"") + key + "\" out of range [" + std::to_string(lo) + ", " + std::to_string(hi) + "]";
+  *out = v;
+  return {};
+}
+
+nlohmann::json PrefsAsJson() {
+  nlohmann::json o = nlohmann::json::object();
+  PrefsStore& s = PlayerPrefs::Store();
+  for (const std::string& k : s.Keys()) {
+    switch (s.KindOf(k).value_or(PrefKind::Int)) {
+      case PrefKind::Int: o[k] = s.GetInt(k); break;
+      case PrefKind::Float: o[k] = s.GetFloat(k); break;
+      case PrefKind::Text: o[k] = s.GetString(k); break;
+    }
+  }
+  return o;
+}
+}  // namespace
+
+void Scenario::AddCommand(const std::string& name, Command cmd) { S().commands[name] = std::move(cmd); }
+
+void Scenario::AddDumpField(const std::string& name, DumpField field) {
+  for (auto& f : S().fields)
+    if (f.first == name) { f.second = std::move(field); return; }
+  S().fields.emplace_back(name, std::move(field));
+}
+
+nlohmann::json Scenario::Dump() {
+  nlohmann::json o = nlohmann::json::object();
+  for (auto& [name, field] : S().fields) o[name] = field();
+  return o;
+}
+
+void Scenario::AdvanceFrames(int count) {
+  for (int i = 0; i < count; ++i) Runtime::Tick(frameTime);
+}
+
+void Scenario::AdvanceSeconds(double seconds) {
+  // Game time: with a time scale below 1 more frames are needed.
+  double target = Time::time + seconds;
+  int guard = 0;
+  while (Time::time + 1e-9 < target && guard++ < 10'000'000) {
+    Runtime::Tick(frameTime);
+    if (Time::timeScale <= 0) break;  // paused game time cannot advance
+  }
+}
+
+std::string Scenario::Execute(const nlohmann::json& line, std::ostream& out) {
+  if (!line.is_object()) return "expected a JSON object";
+  if (!line.contains("cmd") || !line["cmd"].is_string()) return "missing \"cmd\"";
+  std::string name = line["cmd"].get<std::string>();
+  auto it = S().commands.find(name);
+  if (it == S().commands.end()) return "unknown command \"" + name + "\"";
+  if (name == "dump") {
+    out << Dump().dump() << '\n';
+    out.flush();
+    return {};
+  }
+  return it->second(line);
+}
+
+int Scenario::Run(std::istream& in, std::ostream& out, std::ostream& err) {
+  std::string text;
+  int lineNo = 0;
+  while (std::getline(in, text)) {
+    ++lineNo;
+    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
+    std::string problem = line.is_discarded() ? "not valid JSON" : Execute(line, out);
+    if (!problem.empty()) {
+      err << "script line " << lineNo << ": " << problem << ": " << text << std::endl;
+      return 2;
+    }
+  }
+  return 0;
+}
+
+void Scenario::InstallCoreCommands() {
+  AddCommand("advance", [](const nlohmann::json& a) {
+    double s = 0;
+    if (auto p = Number(a, "seconds", 0, 86400, &s); !p.empty()) return p;
+    AdvanceSeconds(s);
+    return std::string();
+  });
+  AddCommand("frames", [](const nlohmann::json& a) {
+    double n = 0;
+    if (auto p = Number(a, "count", 0, 10'000'000, &n); !p.empty()) return p;
+    AdvanceFrames(int(n));
+    return std::string();
+  });
+  AddCommand("prefs", [](const nlohmann::json& a) {
+    for (const char* kind : {"int", "float", "text"}) {
+      if (!a.contains(kind)) continue;
+      if (!a[kind].is_object()) return std::string("\"") + kind + "\" must be an object of key: value";
+      for (auto& [k, v] : a[kind].items()) {
+        if (std::string(kind) == "int") {
+          if (!v.is_number_integer()) return "int \"" + k + "\" must be a whole number";
+          PlayerPrefs::SetInt(k, v.get<int>());
+        } else if (std::string(kind) == "float") {
+          if (!v.is_number()) return "float \"" + k + "\" must be a number";
+          PlayerPrefs::SetFloat(k, v.get<float>());
+        } else {
+          if (!v.is_string()) return "text \"" + k + "\" must be a text";
+          PlayerPrefs::SetString(k, v.get<std::string>());
+        }
+      }
+    }
+    PlayerPrefs::Save();
+    return std::string();
+  });
+  AddCommand("dump", [](const nlohmann::json&) { return std::string(); });
+  AddCommand("load", [](const nlohmann::json& a) {
+    double idx = 0;
+    if (auto p = Number(a, "scene", 0, 2, &idx); !p.empty()) return p;
+    if (!SceneManager::HasScene(int(idx))) return std::string("no scene ") + std::to_string(int(idx));
+    SceneManager::LoadSceneAsync(int(idx));
+    AdvanceFrames(1);
+    return std::string();
+  });
+  AddDumpField("scene", [] { return SceneManager::activeSceneIndex(); });
+  AddDumpField("time", [] { return Time::time; });
+  AddDumpField("frame", [] { return Time::frameCount; });
+  AddDumpField("prefs", [] { return PrefsAsJson(); });
+}
+
+void Scenario::Clear() {
+  S().commands.clear();
+  S().fields.clear();
+}
+
+}  // namespace yishou
