@@ -1,0 +1,67 @@
+// Loading the clip recipes of a content folder.
+#include "engine/audio/AudioClip.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+
+namespace yishou {
+
+namespace fs = std::filesystem;
+
+AudioClips AudioClips::Load(const fs::path& dir) {
+  AudioClips set;
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  if (ec) {
+    set.errors_.push_back(dir.string() + ": cannot read the sound recipe folder (" + ec.message() + ")");
+    Log::Error("{}", set.errors_.back());
+    return set;
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& f : files) set.LoadFile(f);
+  return set;
+}
+
+void AudioClips::LoadFile(const fs::path& path) {
+  const std::string file = path.string();
+  std::vector<std::string> found;
+  nlohmann::json doc;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    found.push_back(file + ": cannot open");
+  } else {
+    doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+    if (doc.is_discarded()) found.push_back(file + ": not valid JSON (fix the syntax; no clips loaded from it)");
+  }
+  if (found.empty()) {
+    auto clips = doc.is_object() ? doc.find("clips") : doc.end();
+    if (!doc.is_object() || clips == doc.end() || !clips->is_object()) {
+      found.push_back(file + ": expected { \"clips\": { \"<name>\": <recipe>, ... } }");
+    } else {
+      for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "clips") found.push_back(file + ": " + it.key() + ": unknown top-level field");
+      for (auto it = clips->begin(); it != clips->end(); ++it) {
+        if (clips_.count(it.key())) {
+          found.push_back(file + ": " + it.key() + ": name: already defined by another file (kept the first)");
+          continue;
+        }
+        clips_[it.key()] = std::make_shared<const AudioClip>(SynthesizeClip(it.value(), it.key(), file, &found));
+      }
+    }
+  }
+  for (const std::string& e : found) Log::Error("sound recipe: {}", e);
+  errors_.insert(errors_.end(), found.begin(), found.end());
+}
+
+AudioClipPtr AudioClips::Get(const std::string& name) const {
+  auto it = clips_.find(name);
+  return it == clips_.end() ? nullptr : it->second;
+}
+
+}  // namespace yishou
