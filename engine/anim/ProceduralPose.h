@@ -1,0 +1,65 @@
+// Poses a procedural model from its Animator: named child transforms
+// ("Body", "Head", "Tail", "LegFL", "LegFR", "LegML", "LegMR", "LegBL",
+// "LegBR", "WingL", "WingR", found anywhere below this object; missing ones
+// are skipped) are offset from the pose they
+// had when first seen, by a motion picked from the clip's name:
+//   Idle → breathing bob, Walk / Run → leg swing and bob, Fly → wing flap,
+//   Atk / Attack → head lunge, Die → roll onto the side and stay down,
+//   Hit / Hurt → flinch, Skill / Bellow → rear up, Eat → head dip.
+// During a cross-fade the outgoing and incoming motions are blended by the
+// animator's weight. The pose is a pure function of the animator's state,
+// so a seeded run poses the same way every time. Runs in LateUpdate.
+#pragma once
+#include <array>
+#include <string_view>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+
+namespace yishou {
+
+class Animator;
+struct AnimatorStateInfo;
+
+enum class PosePart { Body, Head, Tail, LegFL, LegFR, LegML, LegMR, LegBL, LegBR, WingL, WingR, Count };
+enum class ClipKind { Idle, Walk, Run, Fly, Attack, Die, Hit, Skill, Eat };
+
+// Offset of one part from its rest pose: Euler degrees and a position shift
+// in units of the model's size.
+struct PartPose {
+  glm::vec3 euler{0};
+  glm::vec3 offset{0};
+};
+using Pose = std::array<PartPose, size_t(PosePart::Count)>;
+
+const char* PosePartName(PosePart p);
+ClipKind ClassifyClip(std::string_view clipName);
+// `phase` is the clip position 0..1 (AnimatorStateInfo::clipPhase).
+Pose SamplePose(ClipKind kind, float phase);
+Pose BlendPose(const Pose& from, const Pose& to, float weight);
+// The blended pose an animator shows now (rest pose without a state).
+Pose PoseOf(const Animator& animator);
+
+class ProceduralPose : public Component {
+ public:
+  float size = 1;              // model height in metres: scales position shifts
+  Handle<Animator> animator;   // found on this object or a parent when empty
+
+  void LateUpdate() override;
+  // Drops the remembered parts and rest poses (after the model is rebuilt).
+  void Rebind();
+  bool HasPart(PosePart p) const { return bool(parts_[size_t(p)].node); }
+
+ private:
+  struct Bound {
+    Handle<GameObject> node;
+    glm::vec3 restPosition{0};
+    glm::quat restRotation{1, 0, 0, 0};
+  };
+  void Bind();
+  std::array<Bound, size_t(PosePart::Count)> parts_;
+  bool bound_ = false;
+};
+
+}  // namespace yishou
