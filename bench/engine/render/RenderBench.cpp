@@ -1,0 +1,58 @@
+// Renderer frame time at 1280 × 720: the demo world with 100 beasts and a
+// HUD's worth of overlay quads, through the GL back end (llvmpipe under
+// Xvfb, or the offscreen driver), and the frame gathering alone on the null
+// back end. The GL case skips when no window can be opened.
+#include <benchmark/benchmark.h>
+
+#include "engine/core/Runtime.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GlBackend.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+#include "tests/engine/render/DemoScene.h"
+
+using namespace yishou;
+
+static void BM_GlWorldFrame(benchmark::State& state) {
+  WindowOptions o;
+  o.hidden = true;
+  std::string err;
+  auto window = Window::Open(o, &err);
+  if (!window) {
+    state.SkipWithError(("no display: " + err).c_str());
+    return;
+  }
+  window->capFrames = false;
+  Runtime::Reset();
+  window->InstallRenderer();
+  DemoScene::Build(int(state.range(0)), 200);
+  for (int i = 0; i < 3; ++i) {  // uploads happen on the first frames
+    Runtime::Tick(1.0 / 60);
+    window->Present();
+  }
+  for (auto _ : state) {
+    window->PumpEvents();
+    Runtime::Tick(1.0 / 60);
+    window->Present();
+  }
+  const RenderFrame& f = RenderSystem::lastFrame();
+  state.counters["triangles"] = f.triangles;
+  state.counters["items"] = double(f.items.size());
+  state.counters["drawCalls"] = window->renderer()->drawCalls();
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  Runtime::Reset();
+  window.reset();
+}
+BENCHMARK(BM_GlWorldFrame)->Arg(3)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+static void BM_NullWorldFrame(benchmark::State& state) {
+  Runtime::Reset();
+  RenderSystem::Install(std::make_unique<NullBackend>());
+  Screen::Reset();
+  DemoScene::Build(int(state.range(0)), 200);
+  for (auto _ : state) Runtime::Tick(1.0 / 60);
+  state.counters["items"] = double(RenderSystem::lastFrame().items.size());
+  Runtime::Reset();
+  RenderSystem::Shutdown();
+}
+BENCHMARK(BM_NullWorldFrame)->Arg(100)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,81 @@
+// The desktop front end over SDL2: a resizable window (1280 × 720 by
+// default) with an OpenGL 3.3 core context and the GL renderer installed,
+// full-screen toggle (F11, Alt+Enter), F12 screenshots, a frame-rate cap,
+// focus loss and gain callbacks (the app pauses the game and commits the
+// store), and every SDL event handed on to the input callback. With no
+// display SDL falls back to its offscreen EGL driver, which still renders
+// real frames, so screenshots work without X.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+
+namespace yishou {
+
+class GlBackend;
+
+struct WindowOptions {
+  std::string title = "异兽";
+  int width = 1280, height = 720;
+  bool fullscreen = false;
+  bool vsync = false;
+  bool hidden = false;  // benchmarks and tests: no window on screen
+};
+
+class Window {
+ public:
+  // Null (with the reason in *error) when no window or GL 3.3 context can be made.
+  static std::unique_ptr<Window> Open(const WindowOptions& options, std::string* error = nullptr);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Installs a GL back end into RenderSystem (again after Runtime::Reset).
+  void InstallRenderer();
+  GlBackend* renderer() const { return renderer_; }
+
+  // Handles the window's own events and keys, then hands every event to onEvent.
+  void PumpEvents();
+  // Shows the frame and waits out the frame-rate cap.
+  void Present();
+
+  bool quitRequested() const { return quit_; }
+  void RequestQuit() { quit_ = true; }
+  void SetFullscreen(bool on);
+  bool fullscreen() const;
+  void ToggleFullscreen() { SetFullscreen(!fullscreen()); }
+
+  // Renders the current frame and saves it as PNG.
+  bool SaveScreenshot(const std::string& path);
+  // "yishou-YYYYMMDD-HHMMSS.png" in Application::screenshotFolder (or the working
+  // folder); returns the path, empty on failure.
+  std::string SaveTimestampedScreenshot();
+
+  int width() const;   // drawable pixels
+  int height() const;
+  SDL_Window* sdl() const { return window_; }
+  std::string videoDriver() const;
+  // Frames per second the cap holds: Application::targetFrameRate, or 60
+  // when that is -1 or 0; capFrames = false runs flat out (benchmarks).
+  int frameCap() const;
+  bool capFrames = true;
+
+  std::function<void(const SDL_Event&)> onEvent;
+  std::function<void()> onFocusLost;
+  std::function<void()> onFocusGained;
+
+ private:
+  Window() = default;
+  void UpdateDrawableSize();
+  void ApplyScreenRequest();
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  GlBackend* renderer_ = nullptr;  // owned by RenderSystem while installed
+  bool quit_ = false;
+  bool vsync_ = false;
+  uint64_t nextFrame_ = 0;
+};
+
+}  // namespace yishou

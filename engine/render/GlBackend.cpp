@@ -1,0 +1,736 @@
+// OpenGL 3.3 core renderer. Sections: shaders, GPU caches, the frame
+// (opaque, outlines, sky, transparent, post), the overlay, read-back.
+#include "engine/render/GlBackend.h"
+
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/Log.h"
+
+namespace yishou {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Shaders
+// ---------------------------------------------------------------------------
+
+namespace {
+
+const char* kLitVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+uniform mat3 uNormalMat;
+uniform float uTime;
+uniform int uWave;
+uniform float uWaveHeight;
+uniform float uWaveSpeed;
+uniform float uExtrude;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vec3 n = normalize(uNormalMat * aNormal);
+  if (uWave == 1) {
+    float t = uTime * uWaveSpeed;
+    float a = w.x * 0.35 + t * 1.3, b = w.z * 0.27 - t * 0.9, c = (w.x + w.z) * 0.6 + t * 2.1;
+    w.y += (sin(a) * 0.6 + sin(b) * 0.4 + sin(c) * 0.2) * uWaveHeight;
+    float dx = (cos(a) * 0.21 + cos(c) * 0.12) * uWaveHeight;
+    float dz = (cos(b) * 0.108 + cos(c) * 0.12) * uWaveHeight;
+    n = normalize(vec3(-dx, 1.0, -dz));
+  }
+  w.xyz += n * uExtrude;
+  vWorld = w.xyz;
+  vNormal = n;
+  vColor = aColor;
+  vUv = aUv;
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kLitFs = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform vec3 uFogColor;
+uniform vec2 uFog;          // start, end (end <= start: off)
+uniform int uUnlit;
+uniform int uAlphaTest;
+uniform float uCutoff;
+uniform float uDissolve;
+uniform int uPremul;
+uniform int uWater;
+uniform float uFresnel;
+uniform vec3 uFresnelColor;
+uniform int uOutline;
+uniform int uProjCount;
+uniform vec4 uProj[8];       // xyz centre, w radius
+uniform vec4 uProjColor[8];
+uniform vec2 uProjParam[8];  // depth below, rim width
+out vec4 frag;
+float Hash(vec3 p) {
+  p = fract(p * 0.3183099 + vec3(0.1, 0.2, 0.3));
+  p *= 17.0;
+  return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+}
+void main() {
+  if (uOutline == 1) { frag = uColor; return; }
+  vec4 base = vColor * uColor;
+  if (uDissolve > 0.0 && Hash(floor(vWorld * 14.0)) < uDissolve) discard;
+  if (uAlphaTest == 1 && base.a < uCutoff) discard;
+  vec3 N = normalize(vNormal);
+  if (!gl_FrontFacing) N = -N;
+  vec3 V = normalize(uCamPos - vWorld);
+  vec3 lit = base.rgb;
+  if (uUnlit == 0) {
+    float d = max(dot(N, -uLightDir), 0.0);
+    float hemi = 0.55 + 0.45 * N.y;
+    lit = base.rgb * (uAmbient * hemi + uLightColor * d);
+  }
+  float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0);
+  if (uWater == 1) {
+    float spec = pow(max(dot(reflect(uLightDir, N), V), 0.0), 60.0);
+    lit = mix(lit, uFogColor, rim * 0.6) + uLightColor * spec * 0.8;
+    base.a = mix(base.a, 1.0, rim * 0.5);
+  }
+  lit += uFresnelColor * rim * uFresnel * 0.35;
+  for (int i = 0; i < uProjCount; ++i) {
+    vec2 d = vWorld.xz - uProj[i].xz;
+    float r = length(d) / max(uProj[i].w, 0.001);
+    float dy = uProj[i].y - vWorld.y;
+    if (r < 1.0 && dy > -0.5 && dy < uProjParam[i].x) {
+      float edge = 1.0 - smoothstep(0.96, 1.0, r);
+      float ring = smoothstep(1.0 - uProjParam[i].y - 0.04, 1.0 - uProjParam[i].y, r) * edge;
+      float a = uProjColor[i].a * max(0.45 * edge, ring);
+      lit = mix(lit, uProjColor[i].rgb, a);
+    }
+  }
+  if (uFog.y > uFog.x) {
+    float f = clamp((length(vWorld - uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+    lit = mix(lit, uFogColor, f * f);
+  }
+  if (uPremul == 1) lit *= base.a;
+  frag = vec4(lit, base.a);
+}
+)";
+
+const char* kFullVs = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(
+in vec2 vUv;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uSunDir;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec4 uTint;
+uniform float uExposure;
+uniform float uRotation;   // degrees
+uniform float uSunSize;
+out vec4 frag;
+float H2(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float Noise(vec2 p) {
+  vec2 i = floor(p), f = fract(p);
+  f = f * f * (3.0 - 2.0 * f);
+  return mix(mix(H2(i), H2(i + vec2(1, 0)), f.x), mix(H2(i + vec2(0, 1)), H2(i + vec2(1, 1)), f.x), f.y);
+}
+void main() {
+  vec4 p = uInvViewProj * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
+  vec3 dir = normalize(p.xyz / p.w - uCamPos);
+  float a = radians(uRotation);
+  vec3 rd = vec3(cos(a) * dir.x - sin(a) * dir.z, dir.y, sin(a) * dir.x + cos(a) * dir.z);
+  float y = rd.y;
+  vec3 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uGround, smoothstep(0.0, 0.5, -y));
+  if (y > 0.0) {
+    // Clouds on a plane overhead (no seam), turning with the sky's rotation.
+    vec2 q = rd.xz / (y + 0.12) * 1.3;
+    float n = Noise(q) * 0.6 + Noise(q * 2.3 + 4.0) * 0.4;
+    float cloud = smoothstep(0.55, 0.8, n) * smoothstep(0.0, 0.08, y);
+    c = mix(c, vec3(1.0), cloud * 0.6);
+  }
+  float sun = dot(dir, -uSunDir);
+  c += vec3(1.0, 0.9, 0.7) * (smoothstep(1.0 - uSunSize * 0.05, 1.0 - uSunSize * 0.04, sun) + pow(max(sun, 0.0), 64.0) * 0.3);
+  frag = vec4(c * uTint.rgb * uExposure, 1.0);
+}
+)";
+
+const char* kBlurFs = R"(
+in vec2 vUv;
+uniform sampler2D uTex;
+uniform vec2 uCentre;
+uniform float uStrength;
+out vec4 frag;
+void main() {
+  vec2 d = vUv - uCentre;
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < 12; ++i) sum += texture(uTex, uCentre + d * (1.0 - uStrength * 0.5 * float(i) / 11.0));
+  frag = sum / 12.0;
+}
+)";
+
+const char* kOverlayVs = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* kOverlayFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform int uMode;   // 0 colour, 1 RGBA texture, 2 R8 coverage
+out vec4 frag;
+void main() {
+  vec4 t = vec4(1.0);
+  if (uMode == 1) t = texture(uTex, vUv);
+  else if (uMode == 2) t = vec4(1.0, 1.0, 1.0, texture(uTex, vUv).r);
+  frag = vColor * t;
+}
+)";
+
+GLuint Compile(GLenum type, const char* src, std::string& err) {
+  GLuint s = glCreateShader(type);
+  const char* parts[2] = {"#version 330 core\n", src};
+  glShaderSource(s, 2, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    err += log;
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs, std::string& err) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, err), f = Compile(GL_FRAGMENT_SHADER, fs, err);
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    err += log;
+  }
+  glDeleteShader(v);
+  glDeleteShader(f);
+  return p;
+}
+
+// Blend factor numbers as the content stores them.
+GLenum BlendFactor(int n) {
+  switch (n) {
+    case 0: return GL_ZERO;
+    case 1: return GL_ONE;
+    case 2: return GL_DST_COLOR;
+    case 3: return GL_SRC_COLOR;
+    case 4: return GL_ONE_MINUS_DST_COLOR;
+    case 5: return GL_SRC_ALPHA;
+    case 6: return GL_ONE_MINUS_SRC_COLOR;
+    case 7: return GL_DST_ALPHA;
+    case 8: return GL_ONE_MINUS_DST_ALPHA;
+    case 9: return GL_SRC_ALPHA_SATURATE;
+    case 10: return GL_ONE_MINUS_SRC_ALPHA;
+    default: return GL_ONE;
+  }
+}
+
+struct Uniforms {
+  GLuint program = 0;
+  std::unordered_map<std::string, GLint> locs;
+  GLint operator[](const char* name) {
+    auto it = locs.find(name);
+    if (it != locs.end()) return it->second;
+    GLint l = glGetUniformLocation(program, name);
+    locs.emplace(name, l);
+    return l;
+  }
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  uint64_t version = 0;
+  std::weak_ptr<Mesh> source;
+};
+
+struct GpuTexture {
+  GLuint tex = 0;
+  uint64_t version = 0;
+  std::weak_ptr<Image> source;
+};
+
+struct OverlayVertex {
+  float x, y, u, v, r, g, b, a;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] State and caches
+// ---------------------------------------------------------------------------
+
+struct GlBackend::Impl {
+  bool ok = false;
+  std::string error;
+  Uniforms lit, sky, blur, overlay;
+  GLuint emptyVao = 0;
+  std::unordered_map<uint64_t, GpuMesh> meshes;
+  std::unordered_map<uint64_t, GpuTexture> textures;
+  GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
+  size_t overlayIndexQuads = 0;
+  GLuint fbo = 0, fboColor = 0, fboDepth = 0;
+  int fboW = 0, fboH = 0;
+  int frames = 0;
+  int drawCalls = 0;
+  int width = 0, height = 0;
+
+  void Init() {
+    lit.program = Link(kLitVs, kLitFs, error);
+    sky.program = Link(kFullVs, kSkyFs, error);
+    blur.program = Link(kFullVs, kBlurFs, error);
+    overlay.program = Link(kOverlayVs, kOverlayFs, error);
+    glGenVertexArrays(1, &emptyVao);
+    glGenVertexArrays(1, &overlayVao);
+    glGenBuffers(1, &overlayVbo);
+    glGenBuffers(1, &overlayIbo);
+    glBindVertexArray(overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), (void*)0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), (void*)(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), (void*)(4 * sizeof(float)));
+    glBindVertexArray(0);
+    ok = error.empty();
+    if (!ok) Log::Error("GL shaders failed to build: {}", error);
+  }
+
+  ~Impl() {
+    for (auto& [id, m] : meshes) Free(m);
+    for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
+    for (GLuint p : {lit.program, sky.program, blur.program, overlay.program}) glDeleteProgram(p);
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteVertexArrays(1, &overlayVao);
+    glDeleteBuffers(1, &overlayVbo);
+    glDeleteBuffers(1, &overlayIbo);
+    FreeFbo();
+  }
+
+  static void Free(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+
+  void FreeFbo() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (fboColor) glDeleteTextures(1, &fboColor);
+    if (fboDepth) glDeleteRenderbuffers(1, &fboDepth);
+    fbo = fboColor = fboDepth = 0;
+  }
+
+  // Uploads (or re-uploads after an edit) and returns the mesh's buffers.
+  GpuMesh& MeshFor(const MeshPtr& mesh) {
+    GpuMesh& g = meshes[mesh->id];
+    if (g.version == mesh->version && g.vao) return g;
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ibo);
+    }
+    g.source = mesh;
+    g.version = mesh->version;
+    size_t n = mesh->positions.size();
+    std::vector<float> data;
+    data.reserve(n * 12);
+    for (size_t i = 0; i < n; ++i) {
+      glm::vec3 p = mesh->positions[i];
+      glm::vec3 nn = i < mesh->normals.size() ? mesh->normals[i] : glm::vec3(0, 1, 0);
+      glm::vec4 c = i < mesh->colors.size() ? mesh->colors[i] : glm::vec4(1);
+      glm::vec2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : glm::vec2(0);
+      data.insert(data.end(), {p.x, p.y, p.z, nn.x, nn.y, nn.z, c.r, c.g, c.b, c.a, uv.x, uv.y});
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 12 * sizeof(float);
+    const int sizes[4] = {3, 3, 4, 2};
+    size_t off = 0;
+    for (int a = 0; a < 4; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, (void*)(off * sizeof(float)));
+      off += sizes[a];
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(uint32_t)), mesh->indices.data(),
+                 GL_STATIC_DRAW);
+    g.count = GLsizei(mesh->indices.size());
+    glBindVertexArray(0);
+    return g;
+  }
+
+  GLuint TextureFor(const ImagePtr& img) {
+    GpuTexture& t = textures[img->id];
+    if (t.tex && t.version == img->version) return t.tex;
+    if (!t.tex) glGenTextures(1, &t.tex);
+    t.version = img->version;
+    t.source = img;
+    glBindTexture(GL_TEXTURE_2D, t.tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    bool r8 = img->format == PixelFormat::R8;
+    size_t need = size_t(img->width) * img->height * img->Channels();
+    const void* px = img->pixels.size() >= need ? img->pixels.data() : nullptr;  // short: blank, never overread
+    glTexImage2D(GL_TEXTURE_2D, 0, r8 ? GL_R8 : GL_RGBA8, img->width, img->height, 0, r8 ? GL_RED : GL_RGBA,
+                 GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t.tex;
+  }
+
+  // Meshes and images nobody holds any more give their GPU memory back.
+  void Sweep() {
+    for (auto it = meshes.begin(); it != meshes.end();)
+      if (it->second.source.expired()) { Free(it->second); it = meshes.erase(it); } else ++it;
+    for (auto it = textures.begin(); it != textures.end();)
+      if (it->second.source.expired()) { glDeleteTextures(1, &it->second.tex); it = textures.erase(it); } else ++it;
+  }
+
+  void EnsureFbo(int w, int h) {
+    if (fbo && fboW == w && fboH == h) return;
+    FreeFbo();
+    glGenFramebuffers(1, &fbo);
+    glGenTextures(1, &fboColor);
+    glBindTexture(GL_TEXTURE_2D, fboColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &fboDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, fboDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fboColor, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fboDepth);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    fboW = w;
+    fboH = h;
+  }
+
+  // -------------------------------------------------------------------------
+  // [SECTION] The frame
+
+  void SetFrameUniforms(const RenderFrame& f) {
+    glUseProgram(lit.program);
+    glUniformMatrix4fv(lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(f.viewProjection));
+    glUniform3fv(lit["uLightDir"], 1, glm::value_ptr(f.lightDirection));
+    glUniform3fv(lit["uLightColor"], 1, glm::value_ptr(f.lightColor));
+    glUniform3fv(lit["uAmbient"], 1, glm::value_ptr(f.ambient));
+    glUniform3fv(lit["uCamPos"], 1, glm::value_ptr(f.cameraPosition));
+    glUniform3fv(lit["uFogColor"], 1, glm::value_ptr(f.fogColor));
+    glm::vec2 fog = f.fog ? glm::vec2(f.farClip * 0.55f, f.farClip) : glm::vec2(0);
+    glUniform2fv(lit["uFog"], 1, glm::value_ptr(fog));
+    glUniform1f(lit["uTime"], f.time);
+    glm::vec4 proj[8], projColor[8];
+    glm::vec2 projParam[8];
+    int n = std::min<int>(int(f.projectors.size()), 8);
+    for (int i = 0; i < n; ++i) {
+      auto& p = f.projectors[i];
+      proj[i] = glm::vec4(p.position, p.radius);
+      projColor[i] = p.color;
+      projParam[i] = {p.depth, p.rimWidth};
+    }
+    glUniform4fv(lit["uProj"], 8, glm::value_ptr(proj[0]));
+    glUniform4fv(lit["uProjColor"], 8, glm::value_ptr(projColor[0]));
+    glUniform2fv(lit["uProjParam"], 8, glm::value_ptr(projParam[0]));
+    projCount = n;
+  }
+  int projCount = 0;
+  const Material* lastMaterial = nullptr;
+
+  void ApplyMaterial(const Material& m) {
+    const std::string& sh = m.shader();
+    bool water = sh == Shaders::Water;
+    bool unlit = sh == Shaders::Unlit || sh == Shaders::Projector;
+    glUniform4fv(lit["uColor"], 1, glm::value_ptr(m.GetColor("_Color")));
+    glUniform1i(lit["uUnlit"], unlit ? 1 : 0);
+    glUniform1i(lit["uWater"], water ? 1 : 0);
+    glUniform1i(lit["uWave"], water ? 1 : 0);
+    glUniform1f(lit["uWaveHeight"], m.GetFloat("_WaveHeight", 0.15f));
+    glUniform1f(lit["uWaveSpeed"], m.GetFloat("_WaveSpeed", 1));
+    glUniform1i(lit["uAlphaTest"], m.IsKeywordEnabled("_ALPHATEST_ON") ? 1 : 0);
+    glUniform1f(lit["uCutoff"], m.GetFloat("_Cutoff", 0.5f));
+    glUniform1f(lit["uDissolve"], m.GetFloat("_DissolveAmount", 0));
+    glUniform1i(lit["uPremul"], m.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON") ? 1 : 0);
+    glUniform1f(lit["uFresnel"], sh == Shaders::InnerGloss ? m.GetFloat("_FresnelBright", 0) : 0.f);
+    glUniform3fv(lit["uFresnelColor"], 1, glm::value_ptr(glm::vec3(m.GetColor("_FresnelColor", glm::vec4(1)))));
+    // Blend and depth writes from the material's own switches; water and
+    // ground circles always blend.
+    int src = m.GetInt("_SrcBlend", 1), dst = m.GetInt("_DstBlend", 0);
+    bool zwrite = m.GetInt("_ZWrite", 1) != 0;
+    if (water || sh == Shaders::Projector) { src = 5; dst = 10; zwrite = false; }
+    if (src == 1 && dst == 0) glDisable(GL_BLEND);
+    else {
+      glEnable(GL_BLEND);
+      glBlendFunc(BlendFactor(src), BlendFactor(dst));
+    }
+    glDepthMask(zwrite ? GL_TRUE : GL_FALSE);
+  }
+
+  void DrawItem(const yishou::DrawItem& it, bool outline, const RenderFrame& f) {
+    if (!outline && it.material.get() != lastMaterial) {
+      ApplyMaterial(*it.material);
+      lastMaterial = it.material.get();
+    }
+    GpuMesh& g = MeshFor(it.mesh);
+    glUniformMatrix4fv(lit["uModel"], 1, GL_FALSE, glm::value_ptr(it.model));
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
+    glUniformMatrix3fv(lit["uNormalMat"], 1, GL_FALSE, glm::value_ptr(nm));
+    glUniform1i(lit["uProjCount"], it.receiveProjectors ? projCount : 0);
+    if (outline) {
+      // Pixels to metres at the object's distance.
+      float px = 2 * it.distance * std::tan(glm::radians(f.fieldOfView) * 0.5f) / float(f.height);
+      glUniform1f(lit["uExtrude"], it.outlineWidth * px);
+    }
+    glBindVertexArray(g.vao);
+    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls;
+  }
+
+  void DrawScene(const RenderFrame& f) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // left-handed world: front faces wind clockwise on screen
+    SetFrameUniforms(f);
+    glUniform1i(lit["uOutline"], 0);
+    glUniform1f(lit["uExtrude"], 0);
+    lastMaterial = nullptr;
+    size_t i = 0;
+    for (; i < f.items.size() && f.items[i].queue < 2500; ++i) DrawItem(f.items[i], false, f);
+
+    // Outlines: back faces pushed out along the normals in the marker's colour.
+    bool anyOutline = false;
+    for (auto& it : f.items) anyOutline |= it.outlineColor.a > 0;
+    if (anyOutline) {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+      glCullFace(GL_FRONT);
+      glUniform1i(lit["uOutline"], 1);
+      glUniform1i(lit["uWave"], 0);
+      for (auto& it : f.items)
+        if (it.outlineColor.a > 0) {
+          glUniform4fv(lit["uColor"], 1, glm::value_ptr(it.outlineColor));
+          DrawItem(it, true, f);
+        }
+      glUniform1i(lit["uOutline"], 0);
+      glUniform1f(lit["uExtrude"], 0);
+      glCullFace(GL_BACK);
+      lastMaterial = nullptr;
+    }
+
+    if (f.sky) DrawSky(f);
+
+    glUseProgram(lit.program);
+    for (; i < f.items.size(); ++i) DrawItem(f.items[i], false, f);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  void DrawSky(const RenderFrame& f) {
+    const Material& m = *f.sky;
+    glUseProgram(sky.program);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glm::mat4 inv = glm::inverse(f.viewProjection);
+    glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(sky["uCamPos"], 1, glm::value_ptr(f.cameraPosition));
+    glUniform3fv(sky["uSunDir"], 1, glm::value_ptr(f.lightDirection));
+    glUniform3fv(sky["uTop"], 1, glm::value_ptr(glm::vec3(m.GetColor("_SkyTop"))));
+    glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(glm::vec3(m.GetColor("_SkyHorizon"))));
+    glUniform3fv(sky["uGround"], 1, glm::value_ptr(glm::vec3(m.GetColor("_GroundColor"))));
+    glUniform4fv(sky["uTint"], 1, glm::value_ptr(m.GetColor("_Tint")));
+    glUniform1f(sky["uExposure"], m.GetFloat("_Exposure", 1));
+    glUniform1f(sky["uRotation"], m.GetFloat("_Rotation", 0));
+    glUniform1f(sky["uSunSize"], m.GetFloat("_SunSize", 0.04f));
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls;
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+  }
+
+  void DrawBlur(const RenderFrame& f) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, f.width, f.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(blur.program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, fboColor);
+    glUniform1i(blur["uTex"], 0);
+    glUniform2f(blur["uCentre"], f.blurCentre.x, f.blurCentre.y);
+    glUniform1f(blur["uStrength"], f.blurStrength);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls;
+  }
+
+  // -------------------------------------------------------------------------
+  // [SECTION] Overlay: consecutive quads with one image and one clip share a draw.
+
+  void DrawOverlay(const RenderFrame& f) {
+    if (!f.overlay || f.overlay->quads().empty()) return;
+    const auto& quads = f.overlay->quads();
+    std::vector<OverlayVertex> verts;
+    verts.reserve(quads.size() * 4);
+    for (const Quad2D& q : quads) {
+      const glm::vec2 uvs[4] = {{q.uv.x, q.uv.y}, {q.uv.z, q.uv.y}, {q.uv.z, q.uv.w}, {q.uv.x, q.uv.w}};
+      for (int c = 0; c < 4; ++c)
+        verts.push_back({q.corners[c].x, q.corners[c].y, uvs[c].x, uvs[c].y, q.color.r, q.color.g, q.color.b, q.color.a});
+    }
+    glBindVertexArray(overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(OverlayVertex)), verts.data(), GL_STREAM_DRAW);
+    if (overlayIndexQuads < quads.size()) {
+      overlayIndexQuads = std::max(quads.size(), overlayIndexQuads * 2);
+      std::vector<uint32_t> idx;
+      idx.reserve(overlayIndexQuads * 6);
+      for (uint32_t k = 0; k < overlayIndexQuads; ++k)
+        idx.insert(idx.end(), {4 * k, 4 * k + 1, 4 * k + 2, 4 * k, 4 * k + 2, 4 * k + 3});
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(overlay.program);
+    glUniform2f(overlay["uScreen"], float(f.width), float(f.height));
+    glUniform1i(overlay["uTex"], 0);
+    glActiveTexture(GL_TEXTURE0);
+    size_t start = 0;
+    while (start < quads.size()) {
+      size_t end = start + 1;
+      while (end < quads.size() && quads[end].image == quads[start].image && quads[end].clip == quads[start].clip) ++end;
+      const Quad2D& q = quads[start];
+      int mode = 0;
+      if (q.image && q.image->width > 0 && q.image->height > 0) {
+        glBindTexture(GL_TEXTURE_2D, TextureFor(q.image));
+        mode = q.image->format == PixelFormat::R8 ? 2 : 1;
+      }
+      glUniform1i(overlay["uMode"], mode);
+      glm::vec4 c = q.clip;
+      if (c.x <= 0 && c.y <= 0 && c.z >= f.width && c.w >= f.height) glDisable(GL_SCISSOR_TEST);
+      else {
+        glEnable(GL_SCISSOR_TEST);
+        int x0 = int(std::floor(std::max(c.x, 0.f))), y0 = int(std::floor(std::max(c.y, 0.f)));
+        int x1 = int(std::ceil(std::min(c.z, float(f.width)))), y1 = int(std::ceil(std::min(c.w, float(f.height))));
+        glScissor(x0, f.height - y1, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+      }
+      glDrawElements(GL_TRIANGLES, GLsizei((end - start) * 6), GL_UNSIGNED_INT, (void*)(start * 6 * sizeof(uint32_t)));
+      ++drawCalls;
+      start = end;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+  }
+
+  void Draw(const RenderFrame& f) {
+    drawCalls = 0;
+    width = f.width;
+    height = f.height;
+    bool post = ok && f.hasCamera && f.blurStrength > 0.001f;
+    if (post) EnsureFbo(f.width, f.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, post ? fbo : 0);
+    glViewport(0, 0, f.width, f.height);
+    glDepthMask(GL_TRUE);
+    glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!ok) return;
+    if (f.hasCamera) DrawScene(f);
+    if (post) DrawBlur(f);
+    DrawOverlay(f);
+    if (++frames % 300 == 0) Sweep();
+  }
+};
+
+// ---------------------------------------------------------------------------
+// [SECTION] Public face
+// ---------------------------------------------------------------------------
+
+GlBackend::GlBackend() : impl_(std::make_unique<Impl>()) { impl_->Init(); }
+GlBackend::~GlBackend() = default;
+bool GlBackend::ok() const { return impl_->ok; }
+const std::string& GlBackend::error() const { return impl_->error; }
+int GlBackend::drawCalls() const { return impl_->drawCalls; }
+
+std::string GlBackend::rendererName() const {
+  const GLubyte* s = glGetString(GL_RENDERER);
+  return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+void GlBackend::Draw(const RenderFrame& frame) { impl_->Draw(frame); }
+
+Image GlBackend::ReadPixels() {
+  Image img;
+  int w = impl_->width, h = impl_->height;
+  if (w <= 0 || h <= 0) return img;
+  img.width = w;
+  img.height = h;
+  img.format = PixelFormat::RGBA8;
+  std::vector<uint8_t> raw(size_t(w) * h * 4);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  // GL rows run bottom to top; images top to bottom.
+  img.pixels.resize(raw.size());
+  for (int y = 0; y < h; ++y) std::memcpy(&img.pixels[size_t(y) * w * 4], &raw[size_t(h - 1 - y) * w * 4], size_t(w) * 4);
+  for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;  // the window is opaque
+  return img;
+}
+
+}  // namespace yishou

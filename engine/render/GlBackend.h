@@ -1,0 +1,34 @@
+// The OpenGL 3.3 core back end (through libepoxy, keeping to what maps onto
+// GLES 3): lit vertex-colour meshes with the material's colour, blend modes,
+// alpha test and dissolve; the procedural sky; waving water; ground circles
+// from projectors; inverted-hull outlines; an optional radial-blur pass; and
+// the 2D overlay (textured quads with scissor). Needs a current GL context
+// when created, drawn and destroyed.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/render/RenderSystem.h"
+
+namespace yishou {
+
+class GlBackend : public RenderBackend {
+ public:
+  GlBackend();
+  ~GlBackend() override;
+  // False when the shaders did not build (see error()); Draw then only clears.
+  bool ok() const;
+  const std::string& error() const;
+  std::string rendererName() const;  // GL_RENDERER, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
+
+  const char* name() const override { return "gl"; }
+  void Draw(const RenderFrame& frame) override;
+  Image ReadPixels() override;
+  int drawCalls() const;  // of the last frame
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace yishou

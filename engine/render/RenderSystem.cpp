@@ -1,0 +1,180 @@
+// Frame gathering: camera, light, sky, visible renderers with their outline
+// marks, projectors and the overlay list; and the back-end plumbing.
+#include "engine/render/RenderSystem.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <stb_image_write.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/FloatingText.h"
+#include "engine/render/Lighting.h"
+#include "engine/render/Outline.h"
+#include "engine/render/Projector.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+
+namespace yishou {
+
+namespace {
+std::unique_ptr<RenderBackend>& Backend() {
+  static std::unique_ptr<RenderBackend> b;
+  return b;
+}
+std::vector<MeshRenderer*>& Registry() {
+  static std::vector<MeshRenderer*> v;
+  return v;
+}
+RenderFrame& Last() {
+  static RenderFrame f;
+  return f;
+}
+}  // namespace
+
+// Renderers add themselves when enabled on an active object and leave when
+// disabled or destroyed, so the list never holds a freed renderer.
+void RenderSystem::Register(MeshRenderer* r) {
+  auto& v = Registry();
+  if (std::find(v.begin(), v.end(), r) == v.end()) v.push_back(r);
+}
+void RenderSystem::Unregister(MeshRenderer* r) { std::erase(Registry(), r); }
+const std::vector<MeshRenderer*>& RenderSystem::Renderers() { return Registry(); }
+
+void RenderSystem::Install(std::unique_ptr<RenderBackend> backend) {
+  Backend() = std::move(backend);
+  Runtime::AddHook(Hook::Render, [] {
+    CameraEffects::Update(Time::deltaTime);
+    FloatingText::Update(Time::deltaTime);
+    RenderNow();
+  });
+}
+
+RenderBackend* RenderSystem::backend() { return Backend().get(); }
+void RenderSystem::Shutdown() { Backend().reset(); }
+const RenderFrame& RenderSystem::lastFrame() { return Last(); }
+
+RenderFrame RenderSystem::BuildFrame() {
+  RenderFrame f;
+  f.width = std::max(Screen::width, 1);
+  f.height = std::max(Screen::height, 1);
+  f.time = float(Time::time);
+  f.overlay = &DrawList2D::Overlay();
+
+  Camera* cam = Camera::main();
+  if (!cam) return f;
+  f.hasCamera = true;
+  const Transform& ct = cam->transform();
+  f.cameraPosition = ct.position() + ct.rotation() * CameraEffects::ShakeOffset();
+  f.nearClip = cam->nearClipPlane;
+  f.farClip = cam->farClipPlane;
+  f.fieldOfView = cam->fieldOfView * CameraEffects::FovScale();
+  f.view = glm::inverse(glm::translate(glm::mat4(1), f.cameraPosition) * glm::mat4_cast(ct.rotation()));
+  f.projection = glm::perspectiveLH_NO(glm::radians(f.fieldOfView), cam->aspect(), f.nearClip, f.farClip);
+  f.viewProjection = f.projection * f.view;
+  f.clearColor = cam->backgroundColor;
+  if (cam->clearFlags == CameraClearFlags::Skybox) f.sky = RenderSettings::skybox;
+  if (f.sky) f.fogColor = glm::vec3(f.sky->GetColor("_SkyHorizon")) * f.sky->GetFloat("_Exposure", 1);
+  else f.fogColor = glm::vec3(f.clearColor);
+  f.fog = RenderSettings::fog;
+  f.ambient = glm::vec3(RenderSettings::ambientLight);
+  if (Light* l = Light::main()) {
+    f.lightDirection = glm::normalize(l->direction());
+    f.lightColor = glm::vec3(l->color) * l->intensity;
+  } else {
+    f.lightColor = glm::vec3(0);
+  }
+  f.blurStrength = CameraEffects::BlurStrength();
+  f.blurCentre = CameraEffects::BlurCentre();
+
+  // Outline marks by object, from the pass when it is on.
+  std::unordered_map<const GameObject*, const Outline*> marks;
+  if (OutlineEffect* fx = OutlineEffect::Instance(); fx && fx->isActiveAndEnabled())
+    for (Outline* o : fx->outlines())
+      if (!o->eraseRenderer && o->isActiveAndEnabled()) marks[o->gameObject()] = o;
+
+  for (MeshRenderer* r : Registry()) {
+    if (!r->mesh || r->materials.empty() || r->mesh->indices.empty()) continue;
+    ++f.renderersSeen;
+    Bounds b = r->worldBounds();
+    if (!cam->IsVisible(b)) { ++f.culled; continue; }
+    float dist = glm::length(b.center() - f.cameraPosition);
+    auto mark = marks.find(r->gameObject());
+    for (const MaterialPtr& m : r->materials) {
+      if (!m) continue;
+      DrawItem it;
+      it.mesh = r->mesh;
+      it.material = m;
+      it.model = r->transform().localToWorldMatrix();
+      it.queue = m->queue();
+      it.distance = dist;
+      it.receiveProjectors = r->receiveProjectors;
+      if (mark != marks.end()) { it.outlineColor = mark->second->color; it.outlineWidth = mark->second->width; }
+      f.items.push_back(std::move(it));
+      f.triangles += int(r->mesh->triangleCount());
+    }
+  }
+  std::stable_sort(f.items.begin(), f.items.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.queue != b.queue) return a.queue < b.queue;
+    bool transparent = a.queue >= 2500;
+    return transparent ? a.distance > b.distance : a.distance < b.distance;
+  });
+
+  {
+    for (Projector* p : Projector::All()) {
+      if (!p->material || int(f.projectors.size()) >= Projector::maxDrawn) continue;
+      ProjectorItem pi;
+      pi.position = p->transform().position();
+      pi.radius = p->radius();
+      pi.depth = p->farClipPlane;
+      pi.color = p->material->GetColor("_Color");
+      pi.rimWidth = p->material->GetFloat("_RimWidth", 0.12f);
+      if (glm::length(pi.position - f.cameraPosition) - pi.radius < f.farClip) f.projectors.push_back(pi);
+    }
+  }
+  return f;
+}
+
+bool RenderSystem::RenderNow() {
+  if (!Backend()) return false;
+  // Texts first: the hook adds their glyph quads to the overlay drawn below.
+  if (FloatingText::drawHook)
+    for (auto& e : FloatingText::Entries())
+      if (e.onScreen) FloatingText::drawHook(e);
+  Last() = BuildFrame();
+  Backend()->Draw(Last());
+  return true;
+}
+
+bool RenderSystem::Screenshot(const std::string& path) {
+  if (!RenderNow()) {
+    Log::Warn("screenshot {}: no renderer installed", path);
+    return false;
+  }
+  Image img = Backend()->ReadPixels();
+  if (img.pixels.empty()) {
+    Log::Warn("screenshot {}: the {} back end draws no pixels", path, Backend()->name());
+    return false;
+  }
+  return SavePng(img, path);
+}
+
+bool SavePng(const Image& image, const std::string& path) {
+  int ch = image.Channels();
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() < size_t(image.width) * image.height * ch) {
+    Log::Error("cannot save {}: the image is empty or short", path);
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), image.width, image.height, ch, image.pixels.data(), image.width * ch)) {
+    Log::Error("cannot write {} (check that the folder exists and is writable)", path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace yishou

@@ -1,0 +1,105 @@
+// The render service: each frame (Hook::Render) it advances the camera
+// effects and floating texts, gathers what the main camera sees into a
+// RenderFrame (culled by the far clip, sorted by queue) and hands it to the
+// installed back end: NullBackend (tests, --headless: keeps the frame, draws
+// nothing) or GlBackend (engine_render_gl). Install again after Runtime::Reset.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/Draw2D.h"
+#include "engine/render/Image.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace yishou {
+
+class MeshRenderer;
+class Outline;
+
+struct DrawItem {
+  MeshPtr mesh;
+  MaterialPtr material;
+  glm::mat4 model{1};
+  int queue = 2000;
+  float distance = 0;            // camera to bounds centre
+  bool receiveProjectors = false;
+  glm::vec4 outlineColor{0};     // alpha 0: no outline
+  float outlineWidth = 0;        // pixels
+};
+
+struct ProjectorItem {
+  glm::vec3 position{0};
+  float radius = 1;
+  float depth = 50;
+  glm::vec4 color{1};
+  float rimWidth = 0.12f;
+};
+
+struct RenderFrame {
+  int width = 1280, height = 720;
+  bool hasCamera = false;
+  glm::mat4 view{1}, projection{1}, viewProjection{1};
+  glm::vec3 cameraPosition{0};
+  float nearClip = 0.3f, farClip = 1000, fieldOfView = 60;
+  glm::vec4 clearColor{0, 0, 0, 1};
+  MaterialPtr sky;               // null: clear to clearColor
+  glm::vec3 lightDirection{0, -1, 0};
+  glm::vec3 lightColor{1};
+  glm::vec3 ambient{0.4f};
+  bool fog = true;
+  glm::vec3 fogColor{0.75f, 0.85f, 0.95f};
+  std::vector<DrawItem> items;   // queue ascending; opaque near first, transparent far first
+  std::vector<ProjectorItem> projectors;
+  float blurStrength = 0;
+  glm::vec2 blurCentre{0.5f};
+  const DrawList2D* overlay = nullptr;
+  float time = 0;
+  // Bookkeeping for tests and benchmarks.
+  int renderersSeen = 0, culled = 0, triangles = 0;
+};
+
+class RenderBackend {
+ public:
+  virtual ~RenderBackend() = default;
+  virtual const char* name() const = 0;
+  virtual void Draw(const RenderFrame& frame) = 0;
+  // The last drawn frame as RGBA8, rows top to bottom; empty when nothing was drawn.
+  virtual Image ReadPixels() { return {}; }
+};
+
+// Keeps the last frame and a count; draws nothing.
+class NullBackend : public RenderBackend {
+ public:
+  const char* name() const override { return "null"; }
+  void Draw(const RenderFrame& frame) override { last = frame; ++frames; }
+  RenderFrame last;
+  int frames = 0;
+};
+
+struct RenderSystem {
+  // Takes the back end and hooks the frame loop's render step.
+  static void Install(std::unique_ptr<RenderBackend> backend);
+  static RenderBackend* backend();
+  static void Shutdown();  // drops the back end (before its GL context goes)
+  // Gathers the frame as the main camera sees it (no time passes).
+  static RenderFrame BuildFrame();
+  // Builds and draws one frame now; false without a back end.
+  static bool RenderNow();
+  // Renders now and saves the picture as PNG; false (logged) when it cannot.
+  static bool Screenshot(const std::string& path);
+  static const RenderFrame& lastFrame();
+
+  // --- registry kept by MeshRenderer ---
+  static void Register(MeshRenderer* r);
+  static void Unregister(MeshRenderer* r);
+  static const std::vector<MeshRenderer*>& Renderers();
+};
+
+// PNG through stb_image_write; R8 images are saved as grey.
+bool SavePng(const Image& image, const std::string& path);
+
+}  // namespace yishou

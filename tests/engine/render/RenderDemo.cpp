@@ -1,0 +1,71 @@
+// render_demo: opens a window (or the offscreen driver), draws the demo
+// world for a few frames and saves a screenshot.
+//   render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects]
+// --effects: radial blur at its peak, the second beast faded to half and the
+// third dissolving, to look at the effect paths.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/Window.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+#include "tests/engine/render/DemoScene.h"
+
+using namespace yishou;
+
+int main(int argc, char** argv) {
+  std::string out = "render_demo.png";
+  int frames = 3, beasts = 3;
+  bool hidden = false, effects = false;
+  for (int i = 1; i < argc; ++i) {
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    if (!std::strcmp(argv[i], "--out")) out = next();
+    else if (!std::strcmp(argv[i], "--frames")) frames = std::max(1, std::atoi(next()));
+    else if (!std::strcmp(argv[i], "--beasts")) beasts = std::max(0, std::atoi(next()));
+    else if (!std::strcmp(argv[i], "--hidden")) hidden = true;
+    else if (!std::strcmp(argv[i], "--effects")) effects = true;
+    else {
+      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects]\n");
+      return 2;
+    }
+  }
+  Log::Init(false);
+  WindowOptions opts;
+  opts.hidden = hidden;
+  std::string err;
+  auto window = Window::Open(opts, &err);
+  if (!window) {
+    std::fprintf(stderr, "render_demo: %s\n", err.c_str());
+    return 3;
+  }
+  DemoScene::Build(beasts);
+  if (effects) {
+    CameraEffects::RadialBlur({0.52f, 0.48f}, 2 * frames / 60.f, 0.25f);
+    for (const char* name : {"dragon", "frog"})
+      if (GameObject* b = GameObject::Find(name))
+        for (auto* r : b->GetComponentsInChildren<MeshRenderer>()) {
+          Material& m = *r->sharedMaterial();
+          if (std::strcmp(name, "dragon") == 0) {
+            SetMaterialRenderingMode(m, BlendMode::Fade);
+            m.SetColor(glm::vec4(1, 1, 1, 0.45f));
+          } else {
+            m.SetFloat("_DissolveAmount", 0.5f);
+          }
+        }
+  }
+  for (int f = 0; f < frames && !window->quitRequested(); ++f) {
+    window->PumpEvents();
+    Runtime::Tick(1.0 / 60.0);
+    window->Present();
+  }
+  bool ok = window->SaveScreenshot(out);
+  Runtime::Reset();
+  window.reset();
+  SDL_Quit();
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,215 @@
+// The render service on the null back end: what a frame holds (culling,
+// order, outlines, projectors, sky), re-installing after a reset, floating
+// texts and PNG saving.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/render/Camera.h"
+#include "engine/render/FloatingText.h"
+#include "engine/render/Lighting.h"
+#include "engine/render/Outline.h"
+#include "engine/render/Projector.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
+
+using namespace yishou;
+
+namespace {
+class RenderSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Runtime::Reset();
+    Screen::Reset();
+    RenderSettings::Reset();
+    FloatingText::Clear();
+    auto b = std::make_unique<NullBackend>();
+    null = b.get();
+    RenderSystem::Install(std::move(b));
+    GameObject* g = GameObject::Create("Main Camera");
+    g->tag = "MainCamera";
+    cam = g->AddComponent<Camera>();
+    cam->farClipPlane = 80;
+    effect = g->AddComponent<OutlineEffect>();
+  }
+  void TearDown() override {
+    Runtime::Reset();
+    RenderSystem::Shutdown();
+  }
+  MeshRenderer* Cube(const char* name, glm::vec3 at, MaterialPtr m = nullptr) {
+    GameObject* g = GameObject::Create(name);
+    g->transform().SetPosition(at);
+    auto* r = g->AddComponent<MeshRenderer>();
+    r->mesh = cube;
+    r->SetMaterial(m ? m : std::make_shared<Material>());
+    return r;
+  }
+  const RenderFrame& Frame() {
+    Runtime::Tick(1.0 / 60);
+    return null->last;
+  }
+  MeshPtr cube = Meshes::Box(glm::vec3(1));
+  NullBackend* null = nullptr;
+  Camera* cam = nullptr;
+  OutlineEffect* effect = nullptr;
+};
+}  // namespace
+
+TEST_F(RenderSystemTest, DrawsWhatTheMainCameraSeesWithinTheFarClip) {
+  Cube("near", {0, 0, 10});
+  Cube("far", {0, 0, 120});
+  Cube("behind", {0, 0, -10});
+  MeshRenderer* off = Cube("disabled", {0, 0, 12});
+  off->SetEnabled(false);
+  Cube("inactive", {0, 0, 14})->gameObject()->SetActive(false);
+  const RenderFrame& f = Frame();
+  EXPECT_EQ(null->frames, 1);
+  ASSERT_EQ(f.items.size(), 1u);
+  EXPECT_EQ(f.renderersSeen, 3);
+  EXPECT_EQ(f.culled, 2);
+  EXPECT_EQ(f.triangles, 12);
+  cam->farClipPlane = 1000;
+  EXPECT_EQ(Frame().items.size(), 2u);
+}
+
+TEST_F(RenderSystemTest, OpaqueNearFirstThenTransparentFarFirst) {
+  auto fade = std::make_shared<Material>();
+  SetMaterialRenderingMode(*fade, BlendMode::Fade);
+  Cube("opaqueFar", {0, 0, 30});
+  Cube("opaqueNear", {0, 0, 5});
+  Cube("glassNear", {1, 0, 6}, fade);
+  Cube("glassFar", {1, 0, 40}, fade);
+  const RenderFrame& f = Frame();
+  ASSERT_EQ(f.items.size(), 4u);
+  EXPECT_LT(f.items[0].distance, f.items[1].distance);
+  EXPECT_EQ(f.items[2].queue, 3000);
+  EXPECT_GT(f.items[2].distance, f.items[3].distance);
+  // Switching back moves the material into the opaque queue on the next frame.
+  SetMaterialRenderingMode(*fade, BlendMode::Opaque);
+  for (auto& it : Frame().items) EXPECT_EQ(it.queue, 2000);
+}
+
+TEST_F(RenderSystemTest, DestroyedRenderersLeaveTheFrame) {
+  MeshRenderer* r = Cube("doomed", {0, 0, 10});
+  EXPECT_EQ(Frame().items.size(), 1u);
+  Destroy(r->gameObject());
+  Runtime::Tick(1.0 / 60);  // destroyed at the end of this frame
+  EXPECT_TRUE(Frame().items.empty());
+  EXPECT_TRUE(RenderSystem::Renderers().empty());
+}
+
+TEST_F(RenderSystemTest, OutlinesFollowMarkersErasureAndThePassSwitch) {
+  MeshRenderer* r = Cube("enemy", {0, 0, 10});
+  auto* marker = r->gameObject()->AddComponent<Outline>();
+  marker->color = {1, 0, 0, 1};
+  EXPECT_TRUE(effect->Contains(marker));
+  EXPECT_EQ(Frame().items[0].outlineColor, glm::vec4(1, 0, 0, 1));
+  marker->eraseRenderer = true;
+  EXPECT_EQ(Frame().items[0].outlineColor.a, 0.f);
+  marker->eraseRenderer = false;
+  effect->SetEnabled(false);
+  EXPECT_EQ(Frame().items[0].outlineColor.a, 0.f);
+  effect->SetEnabled(true);
+  effect->RemoveOutline(marker);
+  EXPECT_EQ(Frame().items[0].outlineColor.a, 0.f);
+  effect->AddOutline(marker);
+  EXPECT_GT(Frame().items[0].outlineColor.a, 0.f);
+  Destroy(r->gameObject());
+  Runtime::Tick(1.0 / 60);
+  EXPECT_TRUE(effect->outlines().empty());
+}
+
+TEST_F(RenderSystemTest, ProjectorsSkyAndLightReachTheFrame) {
+  GameObject* g = GameObject::Create("SkillArea");
+  g->transform().SetPosition({2, 3, 10});
+  g->transform().SetLocalScale({3, 1, 3});
+  auto* p = g->AddComponent<Projector>();
+  p->orthographicSize = 0.5f;
+  p->material->SetColor("_Color", {1, 0, 0, 0.1f});
+  GameObject* sun = GameObject::Create("Sun");
+  sun->transform().SetRotation(LookRotation({0, -1, 0.001f}));
+  sun->AddComponent<Light>()->color = {0.25f, 0.25f, 0.25f, 1};
+  RenderSettings::skybox = MakeSkyMaterial(glm::vec4(0, 0, 1, 1), glm::vec4(1), glm::vec4(0.5f));
+  RenderSettings::skybox->SetFloat("_Exposure", 0.3f);
+  const RenderFrame& f = Frame();
+  ASSERT_EQ(f.projectors.size(), 1u);
+  EXPECT_FLOAT_EQ(f.projectors[0].radius, 1.5f);
+  EXPECT_FLOAT_EQ(f.projectors[0].color.a, 0.1f);
+  EXPECT_EQ(f.sky, RenderSettings::skybox);
+  EXPECT_NEAR(f.lightDirection.y, -1.f, 1e-3);
+  EXPECT_NEAR(f.lightColor.r, 0.25f, 1e-6);
+  EXPECT_NEAR(f.fogColor.r, 0.3f, 1e-6);  // haze follows the sky's exposure
+  g->SetActive(false);
+  EXPECT_TRUE(Frame().projectors.empty());
+  cam->clearFlags = CameraClearFlags::SolidColor;
+  EXPECT_EQ(Frame().sky, nullptr);
+}
+
+TEST_F(RenderSystemTest, WithoutACameraTheFrameHoldsOnlyTheOverlay) {
+  Cube("thing", {0, 0, 5});
+  cam->gameObject()->SetActive(false);
+  const RenderFrame& f = Frame();
+  EXPECT_FALSE(f.hasCamera);
+  EXPECT_TRUE(f.items.empty());
+  EXPECT_EQ(f.overlay, &DrawList2D::Overlay());
+}
+
+TEST_F(RenderSystemTest, InstallAgainAfterReset) {
+  Runtime::Reset();
+  int before = null->frames;
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(null->frames, before);  // the hook went with the reset
+  auto b = std::make_unique<NullBackend>();
+  NullBackend* again = b.get();
+  RenderSystem::Install(std::move(b));
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(again->frames, 1);
+}
+
+TEST_F(RenderSystemTest, FloatingTextRisesFadesAndProjects) {
+  cam->transform().SetPosition({0, 0, 0});
+  FloatingTextEntry damage;
+  damage.worldPosition = {0, 0, 10};
+  damage.text = "- 12";
+  damage.speed = 20;
+  damage.verticalAcceleration = -1;
+  damage.accelerationScale = 4;
+  FloatingText::Spawn(damage);
+  FloatingTextEntry heal = damage;
+  heal.verticalAcceleration = 0.5f;
+  heal.accelerationScale = 0;
+  heal.style = FloatingTextStyle::Recover;
+  FloatingText::Spawn(heal);
+  int drawn = 0;
+  FloatingText::drawHook = [&](const FloatingTextEntry&) { ++drawn; };
+  for (int i = 0; i < 30; ++i) Runtime::Tick(1.0 / 60);  // 0.5 s
+  auto& e = FloatingText::Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_TRUE(e[0].onScreen);
+  EXPECT_NEAR(e[0].overlayPosition.x, 640, 0.5);
+  EXPECT_LT(e[0].overlayPosition.y, 360);  // above the point
+  EXPECT_GT(e[1].rise, e[0].rise);         // heal numbers keep climbing
+  EXPECT_EQ(drawn, 60);
+  for (int i = 0; i < 60; ++i) Runtime::Tick(1.0 / 60);
+  EXPECT_TRUE(FloatingText::Entries().empty());
+  FloatingText::drawHook = nullptr;
+}
+
+TEST(SavePngTest, WritesImagesAndRefusesEmptyOnes) {
+  auto path = (std::filesystem::temp_directory_path() / "yishou-save-test.png").string();
+  Image empty;
+  EXPECT_FALSE(SavePng(empty, path));
+  Image img;
+  img.width = 2;
+  img.height = 2;
+  img.pixels.assign(16, 200);
+  std::filesystem::remove(path);
+  EXPECT_TRUE(SavePng(img, path));
+  EXPECT_GT(std::filesystem::file_size(path), 8u);
+  EXPECT_FALSE(SavePng(img, "/nonexistent-dir/x.png"));
+  img.pixels.resize(3);
+  EXPECT_FALSE(SavePng(img, path));  // short pixel data is never read past
+}

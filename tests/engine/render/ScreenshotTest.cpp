@@ -1,0 +1,52 @@
+// Runs render_demo (under xvfb-run when it is there, else on the offscreen
+// driver) and checks the picture: many colours, sky above, ground below.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <stb_image.h>
+
+namespace {
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+}  // namespace
+
+TEST(ScreenshotTest, DemoPictureShowsSkyGroundAndBeasts) {
+  auto png = (std::filesystem::temp_directory_path() / "yishou-render-demo.png").string();
+  std::filesystem::remove(png);
+  std::string demo = std::string(RENDER_DEMO) + " --frames 3 --out " + png;
+  std::string cmd = Have("xvfb-run") ? "xvfb-run -a -s \"-screen 0 1280x720x24\" " + demo : demo;
+  int rc = std::system(cmd.c_str());
+  if (rc != 0 && !std::filesystem::exists(png)) GTEST_SKIP() << "no display or GL available: " << cmd;
+  ASSERT_EQ(rc, 0) << cmd;
+
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 3);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+  auto at = [&](int x, int y) { return px + (size_t(y) * w + x) * 3; };
+  std::set<int> colours;
+  for (int y = 0; y < h; y += 4)
+    for (int x = 0; x < w; x += 4) {
+      auto* p = at(x, y);
+      colours.insert((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+    }
+  EXPECT_GT(colours.size(), 200u) << "the picture is nearly flat";
+  // Sky: the band under the HUD bar is mostly blue-ish.
+  int sky = 0, ground = 0, total = 0;
+  for (int x = 0; x < w; x += 8) {
+    auto* s = at(x, 120);
+    sky += s[2] > s[0] && s[2] > 120;
+    auto* g = at(x, 660);
+    ground += g[1] > g[2] && g[1] > 60;  // grass or sand: green over blue
+    ++total;
+  }
+  EXPECT_GT(sky, total * 3 / 4);
+  EXPECT_GT(ground, total / 2);
+  stbi_image_free(px);
+}
