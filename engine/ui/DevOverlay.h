@@ -1,0 +1,42 @@
+// Developer overlay on Dear ImGui: immediate-mode labels and tool windows
+// drawn over the game in windowed runs. The app calls Init once a window
+// and GL context exist; headless runs never call it and every call here is
+// then a cheap no-op.
+//
+// ImGui's own Chinese range covers only about 2500 common characters, so
+// the game passes every text it shows (`gameText`) and each of its
+// characters is added to the font's glyph ranges.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <glm/glm.hpp>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace yishou {
+
+struct DevOverlay {
+  static bool Init(SDL_Window* window, void* glContext, std::string_view gameText, float pixelSize = 18);
+  static void Shutdown();
+  static bool active();
+
+  // CPU-side font build (also used by Init): the interface font with the
+  // common Chinese range plus gameText. Creates an ImGui context when none exists.
+  static bool BuildFonts(std::string_view gameText, float pixelSize = 18);
+  static bool FontHasGlyph(char32_t cp);  // after BuildFonts
+
+  static bool ProcessEvent(const SDL_Event& e);  // true when ImGui wants the event
+  static void NewFrame();
+  static void Render();
+
+  // One frame's label at a screen position (pixels, y down).
+  static void Label(glm::vec2 screenPos, std::string_view text, glm::vec4 color = glm::vec4(1));
+  // A tool window drawn every frame while the overlay is visible.
+  static void AddWindow(std::string name, std::function<void()> draw);
+  static inline bool visible = true;
+};
+
+}  // namespace yishou

@@ -1,0 +1,34 @@
+// Procedural sprites: pictures drawn from recipes in content/ui/*.json
+// (no image files). A recipe is a size and a list of layers composited in
+// order; each layer is a shape (roundRect, circle, ring, ellipse, egg,
+// spots, silhouette, text) filled with a colour or a gradient and
+// optionally stroked ("clipToCircle": true keeps a layer inside the
+// sprite's inscribed disk). Coordinates in recipes are fractions of the sprite
+// (0..1, y down); radii and widths are pixels unless named "...Frac".
+// Bad recipes log a message naming file, sprite, layer and field and draw
+// what they can; an unknown name gives a plain white sprite.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/Image.h"
+
+namespace yishou::ui {
+
+struct SpriteFactory {
+  // Adds (or replaces) recipes from a JSON file {"sprites":[...]}. False on an unreadable file.
+  static bool LoadRecipes(const std::string& path);
+  static bool LoadRecipesFromText(std::string_view json, std::string_view sourceName);
+  // Loads $YISHOU_CONTENT/ui/sprites.json (default "content") once.
+  static void LoadDefault();
+  // The drawn sprite (cached by name).
+  static SpritePtr Get(std::string_view name);
+  static bool Has(std::string_view name);
+  static std::vector<std::string> Names();
+  static void Clear();  // forgets everything and does not auto-load the default file again
+  // Counts of problems met while loading or drawing (tests and strict runs).
+  static int problems();
+};
+
+}  // namespace yishou::ui
