@@ -70,6 +70,8 @@ FontLookup FindPattern(std::string_view setting) {
     return r;
   };
   if (!FcInit()) return fail("could not be initialised");
+  static const bool finiAtExit = [] { return std::atexit([] { FcFini(); }) == 0; }();  // leak checkers stay quiet
+  (void)finiAtExit;
   FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
   if (!pat) return fail("could not parse the pattern");
   std::string wanted;

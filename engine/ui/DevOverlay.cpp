@@ -84,7 +84,11 @@ void DevOverlay::Shutdown() {
     ImGui_ImplSDL2_Shutdown();
   }
   if (ImGui::GetCurrentContext() && (o.initialised || o.ownContext)) ImGui::DestroyContext();
-  o = OverlayState{};
+  // Field by field: ImVector's copy-assignment from an empty vector hands memcpy a null pointer.
+  o.initialised = o.ownContext = o.inFrame = false;
+  o.ranges.clear();
+  o.font = nullptr;
+  o.windows.clear();
 }
 
 bool DevOverlay::active() { return O().initialised; }
