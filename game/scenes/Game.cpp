@@ -7,7 +7,14 @@
 #include "engine/core/SceneManager.h"
 #include "engine/prefs/Prefs.h"
 #include "game/data/PlayerTable.h"
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/UiSystem.h"
 #include "game/scenes/Scenario.h"
+#include "game/scenes/Scenes.h"
 
 namespace yishou {
 namespace {
@@ -46,11 +53,20 @@ void RegisterDump() {
   });
 }
 
+void InstallEngine(const GameOptions& o) {
+  InputSystem::Install();
+  TweenSystem::Install();
+  // The interface fills the overlay in its render hook, so it goes before the renderer.
+  UiSystem::Install();
+  if (o.installRenderer) o.installRenderer();
+  else RenderSystem::Install(std::make_unique<NullBackend>());
+  if (o.installAudio) o.installAudio();
+  else AudioSystem::Install(std::make_unique<NullAudioBackend>());
+}
+
 void RegisterScenes() {
-  // Built by code from content; later parts fill these in.
-  SceneManager::Register(0, "Init", [] {});
-  SceneManager::Register(1, "Menu", [] {});
-  SceneManager::Register(2, "World", [] {});
+  RegisterStartupAndMenu();
+  RegisterWorld();
   // Unsaved writes are committed on every scene change.
   SceneManager::OnBeforeUnload([](int) { PlayerPrefs::Save(); });
 }
@@ -68,6 +84,7 @@ std::string Game::Boot(const GameOptions& o) {
   } catch (const ContentError& e) {
     return e.what();
   }
+  InstallEngine(o);
   RegisterDump();
   RegisterScenes();
   if (!storeNotice.empty()) Log::Warn("{}", storeNotice);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace yishou {
@@ -15,6 +16,9 @@ struct GameOptions {
   bool headless = false;
   bool memoryStore = false;          // tests: nothing touches the disk
   std::string lang = "zh";
+  // The front end's back ends; null render and silent audio when empty.
+  std::function<void()> installRenderer;
+  std::function<void()> installAudio;
 };
 
 struct Game {
