@@ -5,11 +5,56 @@
 #include <fstream>
 #include <iostream>
 
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Window.h"
+#include "engine/prefs/Prefs.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/Scenario.h"
 
 using namespace yishou;
+
+namespace {
+// The windowed game: real frame times, SDL input, a frame-rate cap.
+int RunWindow(Window& window, long frames, const std::string& screenshot) {
+  double pausedScale = 1;
+  bool paused = false;
+  window.onEvent = [](const SDL_Event& e) { Input::HandleSdlEvent(e); };
+  // Focus loss pauses the game and commits the store; focus gain resumes.
+  window.onFocusLost = [&] {
+    if (paused) return;
+    paused = true;
+    pausedScale = Time::timeScale;
+    Time::timeScale = 0;
+    PlayerPrefs::Save();
+  };
+  window.onFocusGained = [&] {
+    if (!paused) return;
+    paused = false;
+    Time::timeScale = float(pausedScale);
+  };
+  Input::OpenGamepads();
+  uint64_t last = SDL_GetPerformanceCounter();
+  for (long frame = 0; !window.quitRequested() && (frames < 0 || frame < frames); ++frame) {
+    window.PumpEvents();
+    uint64_t now = SDL_GetPerformanceCounter();
+    double dt = double(now - last) / double(SDL_GetPerformanceFrequency());
+    last = now;
+    Input::SetScreenSize({float(window.width()), float(window.height())});
+    Runtime::Tick(dt);
+    window.Present();
+  }
+  if (!screenshot.empty() && !window.SaveScreenshot(screenshot)) {
+    std::cerr << "yishou: could not save " << screenshot << std::endl;
+    return 1;
+  }
+  return 0;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"异兽 Yishou: a mythical beast's open world"};
@@ -17,6 +62,7 @@ int main(int argc, char** argv) {
   bool headless = false, autoplay = false, fullscreen = false, verbose = false, strict = false, version = false;
   std::string script, dataDir, contentDir, lang = "zh";
   int width = 1280, height = 720;
+  std::string screenshot;
   long frames = -1;
   double frameTime = 1.0 / 60.0;
   app.add_flag("--headless", headless, "Run without a window or sound, at a fixed frame length");
@@ -31,6 +77,7 @@ int main(int argc, char** argv) {
   app.add_option("--height", height, "Window height")->check(CLI::Range(240, 4320));
   app.add_option("--frames", frames, "Stop after this many frames");
   app.add_option("--frame-time", frameTime, "Seconds per frame when headless")->check(CLI::Range(0.001, 0.25));
+  app.add_option("--screenshot", screenshot, "Save a PNG of the last frame to FILE (with --frames)");
   app.add_flag("--strict", strict, "Exit with code 1 if any warning or error was logged");
   app.add_flag("-v,--verbose", verbose, "Debug log lines");
   app.add_flag("--version", version, "Print the version");
@@ -44,11 +91,21 @@ int main(int argc, char** argv) {
   opt.dataDir = dataDir;
   opt.contentDir = contentDir;
   opt.lang = lang;
-  (void)fullscreen;
   (void)autoplay;
+  std::unique_ptr<Window> window;
   if (!headless) {
-    Log::Warn("the window front end is not built yet; running headless");
-    opt.headless = headless = true;
+    WindowOptions wo;
+    wo.width = width;
+    wo.height = height;
+    wo.fullscreen = fullscreen;
+    std::string why;
+    window = Window::Open(wo, &why);
+    if (!window) {
+      std::cerr << "yishou: cannot open a window (" << why << "); try --headless" << std::endl;
+      return 1;
+    }
+    opt.installRenderer = [w = window.get()] { w->InstallRenderer(); };
+    opt.installAudio = [] { AudioSystem::Install(OpenAudioDevice()); };
   }
   if (std::string err = Game::Boot(opt); !err.empty()) {
     std::cerr << "yishou: cannot start: " << err << std::endl;
@@ -68,10 +125,13 @@ int main(int argc, char** argv) {
       }
       rc = Scenario::Run(in, std::cout, std::cerr);
     }
+  } else if (window) {
+    rc = RunWindow(*window, frames, screenshot);
   } else {
     Scenario::AdvanceFrames(frames < 0 ? 600 : int(frames));
   }
   Game::Shutdown();
+  window.reset();
   if (rc == 0 && strict && (Log::warnings > 0 || Log::errors > 0)) {
     std::cerr << "yishou: --strict: " << Log::warnings << " warnings, " << Log::errors << " errors logged" << std::endl;
     return 1;
