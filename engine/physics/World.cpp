@@ -1,0 +1,388 @@
+// The Bullet world service: building collision objects for colliders,
+// pushing changed transforms, stepping, writing dynamic bodies back, and
+// turning the dispatcher's contact manifolds into trigger enter/stay/exit.
+#include "engine/physics/internal/World.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+
+namespace yishou {
+namespace {
+
+enum { kEnter = 0, kStay = 1, kExit = 2 };
+
+int GroupOf(int motion, bool trigger) {
+  using W = PhysicsWorld;
+  if (motion == W::TerrainMotion) return W::GTerrain;
+  if (trigger) return motion == W::Static ? W::GStaticTrigger : W::GMovingTrigger;
+  return motion == W::Static ? W::GStatic : motion == W::Kinematic ? W::GKinematic : W::GDynamic;
+}
+
+// What each group is tested against (symmetric: a pair needs both masks to agree).
+int MaskOf(int group) {
+  using W = PhysicsWorld;
+  switch (group) {
+    case W::GStatic: return W::GDynamic | W::GMovingTrigger;
+    case W::GKinematic: return W::GDynamic | W::GMovingTrigger | W::GStaticTrigger;
+    case W::GTerrain: return W::GDynamic | W::GMovingTrigger;
+    case W::GStaticTrigger: return W::GDynamic | W::GKinematic | W::GMovingTrigger;
+    case W::GMovingTrigger: return W::GAll;
+    default: return W::GAll;  // dynamic
+  }
+}
+
+}  // namespace
+
+PhysicsWorld& PhysicsWorld::Get() {
+  static PhysicsWorld w;
+  return w;
+}
+
+PhysicsWorld::PhysicsWorld() {
+  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+  world_->setGravity(Bt(Physics::gravity));
+  // Static colliders sleep and get their bounds updated only when moved.
+  world_->setForceUpdateAllAabbs(false);
+}
+
+btCollisionObject* PhysicsWorld::ObjectOf(const Collider* c) { return c->object_; }
+
+bool PhysicsWorld::Live(const Collider* c) {
+  return c && c->inWorld() && c->isActiveAndEnabled() && !c->gameObject()->isDestroyed();
+}
+
+bool PhysicsWorld::InMask(const Collider* c, int layerMask) {
+  int layer = c->gameObject()->layer;
+  return layer >= 0 && layer < 32 && ((uint32_t(layerMask) >> layer) & 1u);
+}
+
+btTransform PhysicsWorld::Pose(const Collider* c) {
+  const Transform& t = c->transform();
+  glm::quat q = t.rotation();
+  glm::vec3 scale = glm::abs(t.lossyScale());
+  glm::vec3 p = t.position() + q * (c->center * scale);
+  return btTransform(btQuaternion(q.x, q.y, q.z, q.w), Bt(p));
+}
+
+// --- building ---
+
+void PhysicsWorld::Add(Collider* c) {
+  if (c->object_) return;
+  Build(c);
+}
+
+void PhysicsWorld::Build(Collider* c) {
+  Transform& t = c->transform();
+  const glm::vec3 scale = glm::abs(t.lossyScale());
+  c->shape_ = c->CreateShape(scale);
+  c->builtKey_ = c->ShapeKey();
+  c->builtScale_ = scale;
+  c->builtTrigger_ = c->isTrigger;
+  c->builtCenter_ = c->center;
+
+  Rigidbody* rb = c->attachedRigidbody();
+  if (rb && !rb->isActiveAndEnabled()) rb = nullptr;
+  CharacterController* cc = c->GetComponentInParent<CharacterController>();
+  if (cc && !cc->isActiveAndEnabled()) cc = nullptr;
+  const bool carriesBody = rb && rb->gameObject() == c->gameObject() && !c->isTrigger && !rb->body_ && !c->isTerrain();
+  int motion = c->isTerrain() ? TerrainMotion
+               : (carriesBody && !rb->isKinematic) ? Dynamic
+               : (rb || cc) ? Kinematic : Static;
+  c->motion_ = motion;
+  c->owner_ = Handle<GameObject>(rb ? rb->gameObject() : cc ? cc->gameObject() : c->gameObject());
+
+  const btTransform pose = Pose(c);
+  const int group = GroupOf(motion, c->isTrigger);
+  if (carriesBody) {
+    const bool kinematic = rb->isKinematic;
+    const float mass = kinematic ? 0.f : std::max(rb->mass, 1e-4f);
+    btVector3 inertia(0, 0, 0);
+    if (!kinematic) c->shape_->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, c->shape_, inertia);
+    info.m_startWorldTransform = pose;
+    auto* body = new btRigidBody(info);
+    body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    if (kinematic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    // Sleeping bodies would drop out of trigger pairs; bodies stay awake.
+    body->forceActivationState(DISABLE_DEACTIVATION);
+    if (!kinematic) {
+      body->setLinearVelocity(Bt(rb->velocity_));
+      if (rb->freezeRotation) body->setAngularFactor(0);
+    }
+    rb->body_ = body;
+    rb->builtKinematic_ = kinematic;
+    rb->builtMass_ = rb->mass;
+    rb->builtFreeze_ = rb->freezeRotation;
+    c->object_ = body;
+    body->setUserPointer(c);
+    world_->addRigidBody(body, group, MaskOf(group));
+    body->setGravity(Bt(rb->useGravity && !kinematic ? Physics::gravity : glm::vec3(0)));
+  } else {
+    auto* obj = new btCollisionObject();
+    obj->setCollisionShape(c->shape_);
+    obj->setWorldTransform(pose);
+    if (motion == Kinematic) {
+      obj->setCollisionFlags(obj->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      obj->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+      obj->setCollisionFlags(obj->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+      obj->forceActivationState(ISLAND_SLEEPING);
+    }
+    obj->setUserPointer(c);
+    c->object_ = obj;
+    world_->addCollisionObject(obj, group, MaskOf(group));
+  }
+  if (c->isTrigger)
+    c->object_->setCollisionFlags(c->object_->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  c->syncedVersion_ = t.version();
+  c->worldIndex_ = colliders_.size();
+  colliders_.push_back(c);
+  if (motion == TerrainMotion) terrains_.push_back(c);
+}
+
+void PhysicsWorld::Unbuild(Collider* c) {
+  if (!c->object_) return;
+  if (auto* body = btRigidBody::upcast(c->object_)) {
+    if (Rigidbody* rb = c->attachedRigidbody(); rb && rb->body_ == body) {
+      if (!body->isStaticOrKinematicObject()) rb->velocity_ = Glm(body->getLinearVelocity());
+      rb->body_ = nullptr;
+    }
+    world_->removeRigidBody(body);
+  } else {
+    world_->removeCollisionObject(c->object_);
+  }
+  delete c->object_;
+  delete c->shape_;
+  c->object_ = nullptr;
+  c->shape_ = nullptr;
+  // Swap-remove keeps the list dense; indices stay in the colliders.
+  size_t i = c->worldIndex_;
+  if (i < colliders_.size() && colliders_[i] == c) {
+    colliders_[i] = colliders_.back();
+    colliders_[i]->worldIndex_ = i;
+    colliders_.pop_back();
+  }
+  c->worldIndex_ = size_t(-1);
+  std::erase(terrains_, c);
+}
+
+void PhysicsWorld::Remove(Collider* c, bool deliverExits) {
+  Unbuild(c);
+  if (!deliverExits) return;
+  // End this collider's pairs first, then call out: handlers may disable more.
+  std::vector<std::pair<Handle<Collider>, Handle<Collider>>> ended;
+  const uint64_t id = c->instanceId();
+  for (auto it = pairs_.begin(); it != pairs_.end();) {
+    if (it->first.first == id || it->first.second == id) {
+      ended.push_back({it->second.a, it->second.b});
+      it = pairs_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& [ha, hb] : ended) {
+    Collider* a = ha.Get();
+    Collider* b = hb.Get();
+    if (a && b) Deliver(a, b, kExit);
+  }
+}
+
+void PhysicsWorld::RefreshHierarchy(GameObject* g) {
+  std::vector<Collider*> mine = g->GetComponentsInChildren<Collider>(true);
+  for (Collider* c : mine) if (c->object_) Unbuild(c);
+  for (Collider* c : mine) if (c->isActiveAndEnabled()) Build(c);
+}
+
+void PhysicsWorld::Rebuild(Collider* c) {
+  if (!c->object_) return;
+  if (Rigidbody* rb = c->attachedRigidbody(); rb && rb->gameObject() == c->gameObject()) {
+    RefreshHierarchy(c->gameObject());  // a body's colliders are rebuilt together so it goes to the same one
+  } else {
+    Unbuild(c);
+    Build(c);
+  }
+}
+
+void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
+  if (std::find(rigidbodies_.begin(), rigidbodies_.end(), rb) == rigidbodies_.end()) rigidbodies_.push_back(rb);
+}
+
+void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) { std::erase(rigidbodies_, rb); }
+
+// --- stepping ---
+
+void PhysicsWorld::PushPose(Collider* c) {
+  c->object_->setWorldTransform(Pose(c));
+  if (auto* body = btRigidBody::upcast(c->object_)) body->setInterpolationWorldTransform(c->object_->getWorldTransform());
+  world_->updateSingleAabb(c->object_);
+  c->syncedVersion_ = c->transform().version();
+}
+
+void PhysicsWorld::Sync() {
+  std::vector<Collider*> rebuild;
+  for (Rigidbody* rb : rigidbodies_) {
+    if (rb->hasTarget_) {
+      rb->transform().SetPosition(rb->target_);
+      rb->hasTarget_ = false;
+    }
+    btRigidBody* body = rb->body_;
+    if (!body) continue;
+    if (rb->isKinematic != rb->builtKinematic_ || rb->mass != rb->builtMass_ || rb->freezeRotation != rb->builtFreeze_) {
+      rebuild.push_back(static_cast<Collider*>(body->getUserPointer()));
+      continue;
+    }
+    body->setGravity(Bt(rb->useGravity && !rb->isKinematic ? Physics::gravity : glm::vec3(0)));
+    body->setDamping(rb->drag, 0.05f);
+  }
+  for (Collider* c : colliders_) {
+    const bool fields = c->ShapeKey() != c->builtKey_ || c->isTrigger != c->builtTrigger_ || c->center != c->builtCenter_;
+    const uint64_t v = c->transform().version();
+    if (fields) { rebuild.push_back(c); continue; }
+    if (v == c->syncedVersion_) continue;
+    if (glm::abs(c->transform().lossyScale()) != c->builtScale_) { rebuild.push_back(c); continue; }
+    PushPose(c);
+  }
+  std::sort(rebuild.begin(), rebuild.end());
+  rebuild.erase(std::unique(rebuild.begin(), rebuild.end()), rebuild.end());
+  for (Collider* c : rebuild) Rebuild(c);
+}
+
+void PhysicsWorld::WriteBack() {
+  for (Collider* c : colliders_) {
+    if (c->motion_ != Dynamic) continue;
+    auto* body = btRigidBody::upcast(c->object_);
+    Rigidbody* rb = c->attachedRigidbody();
+    const btTransform& x = body->getWorldTransform();
+    const btQuaternion r = x.getRotation();
+    const glm::quat q(r.w(), r.x(), r.y(), r.z());
+    Transform& t = c->transform();
+    glm::vec3 p = Glm(x.getOrigin()) - q * (c->center * c->builtScale_);
+    t.SetPosition(p);
+    if (!(rb && rb->freezeRotation)) t.SetRotation(q);
+    c->syncedVersion_ = t.version();
+  }
+}
+
+void PhysicsWorld::IntegrateBodyless(float dt) {
+  for (Rigidbody* rb : rigidbodies_) {
+    if (rb->body_ || rb->isKinematic || !rb->isActiveAndEnabled()) { rb->force_ = glm::vec3(0); continue; }
+    glm::vec3 a = rb->force_ / std::max(rb->mass, 1e-4f) + (rb->useGravity ? Physics::gravity : glm::vec3(0));
+    rb->velocity_ += a * dt;
+    rb->velocity_ *= 1.f / (1.f + rb->drag * dt);
+    rb->transform().Translate(rb->velocity_ * dt);
+    rb->force_ = glm::vec3(0);
+  }
+}
+
+void PhysicsWorld::Step(float dt) {
+  world_->setGravity(Bt(Physics::gravity));
+  Sync();
+  world_->stepSimulation(dt, 0);
+  WriteBack();
+  IntegrateBodyless(dt);
+  Sync();  // colliders that ride on the bodies just moved
+}
+
+// --- triggers ---
+
+void PhysicsWorld::Deliver(Collider* a, Collider* b, int kind) {
+  // Both sides first collect handles: a handler may add or destroy components.
+  Handle<Collider> ha(a), hb(b);
+  auto send = [kind](GameObject* g, Collider& other) {
+    std::vector<Handle<Component>> targets;
+    for (auto& up : g->components()) targets.emplace_back(up.get());
+    Handle<Collider> ho(&other);
+    for (auto& h : targets) {
+      Component* comp = h.Get();
+      Collider* o = ho.Get();
+      if (!comp || !o || !comp->isActiveAndEnabled()) continue;
+      if (kind == kEnter) comp->OnTriggerEnter(*o);
+      else if (kind == kStay) comp->OnTriggerStay(*o);
+      else comp->OnTriggerExit(*o);
+    }
+  };
+  if (a->gameObject()) send(a->gameObject(), *b);
+  a = ha.Get();
+  b = hb.Get();
+  if (a && b && b->gameObject()) send(b->gameObject(), *a);
+}
+
+void PhysicsWorld::RunTriggers() {
+  ++stamp_;
+  const int n = dispatcher_->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+    auto* a = static_cast<Collider*>(m->getBody0()->getUserPointer());
+    auto* b = static_cast<Collider*>(m->getBody1()->getUserPointer());
+    if (!a || !b || !(a->isTrigger || b->isTrigger)) continue;
+    if (!Live(a) || !Live(b) || a->owner_ == b->owner_) continue;
+    bool touching = false;
+    for (int k = 0; k < m->getNumContacts() && !touching; ++k) touching = m->getContactPoint(k).getDistance() < 0.f;
+    if (!touching) continue;
+    if (a->instanceId() > b->instanceId()) std::swap(a, b);
+    auto [it, added] = pairs_.try_emplace(PairKey{a->instanceId(), b->instanceId()});
+    if (added) it->second = Pair{Handle<Collider>(a), Handle<Collider>(b), stamp_, true};
+    it->second.stamp = stamp_;
+  }
+  // Snapshot, then call out; every call re-checks that its pair still stands.
+  std::vector<std::pair<PairKey, int>> calls;
+  std::vector<std::pair<Handle<Collider>, Handle<Collider>>> exits;
+  for (auto it = pairs_.begin(); it != pairs_.end();) {
+    Pair& p = it->second;
+    Collider* a = p.a.Get();
+    Collider* b = p.b.Get();
+    if (p.stamp != stamp_ || !Live(a) || !Live(b)) {
+      exits.push_back({p.a, p.b});
+      it = pairs_.erase(it);
+      continue;
+    }
+    calls.push_back({it->first, p.fresh ? kEnter : kStay});
+    p.fresh = false;
+    ++it;
+  }
+  for (auto& [key, kind] : calls) {
+    auto it = pairs_.find(key);
+    if (it == pairs_.end()) continue;
+    Collider* a = it->second.a.Get();
+    Collider* b = it->second.b.Get();
+    if (a && b) Deliver(a, b, kind);
+  }
+  for (auto& [ha, hb] : exits) {
+    Collider* a = ha.Get();
+    Collider* b = hb.Get();
+    if (a && b) Deliver(a, b, kExit);
+  }
+}
+
+// --- the frame-loop plug ---
+
+namespace {
+int installed = 0;
+}
+
+void PhysicsSystem::Install() {
+  const int token = ++installed;
+  PhysicsWorld::Get().ClearPairs();
+  Runtime::AddHook(Hook::PhysicsStep, [token] {
+    if (token == installed) PhysicsWorld::Get().Step(Time::fixedDeltaTime);
+  });
+  Runtime::AddHook(Hook::Triggers, [token] {
+    if (token == installed) PhysicsWorld::Get().RunTriggers();
+  });
+}
+
+size_t PhysicsSystem::ColliderCount() { return PhysicsWorld::Get().colliders().size(); }
+size_t PhysicsSystem::TriggerPairCount() { return PhysicsWorld::Get().pairCount(); }
+
+void Physics::SyncTransforms() { PhysicsWorld::Get().Sync(); }
+
+}  // namespace yishou
