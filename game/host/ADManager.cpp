@@ -1,0 +1,442 @@
+#include "game/host/ADManager.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/routine/Timers.h"
+#include "game/data/PlayerTable.h"
+#include "game/data/PrefKeys.h"
+
+namespace yishou {
+
+namespace {
+void Say(const std::string& line) { Log::Info("{}", line); }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] The instance, creation and start
+// ---------------------------------------------------------------------------
+
+ADManager* ADManager::Instance() {
+  if (ADManager* m = instance.Get()) return m;
+  GameObject* g = GameObject::Create(kTypeName);
+  DontDestroyOnLoad(g);
+  return g->AddComponent<ADManager>();
+}
+
+ADManager::ADManager() {
+  // The per-build switches: on the desktop and in tests the host says which build this is.
+  const HostBridge& host = HostBridge::Current();
+  int market = host.Market();
+  Locale_area = market >= 0 && market <= 2 ? gnhw(market) : gnhw::CN;
+  isNotTapTap = host.IsNotTapTap();
+}
+
+bool ADManager::IsTheInstance() const { return instance.Get() == this; }
+HostBridge& ADManager::Host() const { return HostBridge::Current(); }
+void ADManager::CallHost(const std::string& name, const HostArgs& args) { Host().Call(name, args); }
+
+void ADManager::Awake() {
+  Say("===awake==");
+  if (!instance) {
+    instance = Handle<ADManager>(this);
+  } else if (!IsTheInstance()) {
+    Destroy(gameObject());
+    return;
+  }
+  DontDestroyOnLoad(transform().root()->gameObject());
+  PlayerTable::analyticsHook = [](const std::string& name) {
+    if (ADManager* m = instance.Get()) m->onEvent(name);
+  };
+  isGuoNei = Locale_area != gnhw::EN;
+  Host().Attach(calssl);
+  if (auto mode = Host().CallInt("getGGtype")) ggtype = *mode;
+  else Log::Error("==getGGtype== the host query failed; keeping the configured ad mode {}", ggtype);
+  if (!isGuoNei) ggtype = 3;
+  Say(fmt::format("==ggtype=={}", ggtype));
+}
+
+void ADManager::Start() {
+  if (!IsTheInstance()) return;
+  Say("===Start===");
+  if (ggtype == 1) insertTimeLimit = 60;
+  if (ggtype == 2) insertTimeLimit = 20;
+  if (ggtype == 3) insertTimeLimit = 1;
+  // The interface objects are optional: builds without the ad canvas have none.
+  Transform& t = transform();
+  auto child = [&](const char* path) { Transform* c = t.Find(path); return Handle<GameObject>(c ? c->gameObject() : nullptr); };
+  logoimg = child("Canvas_AD/Image");
+  banerobj = child("Canvas_AD/ADTest/bannerTest");
+  native = child("Canvas_AD/ADTest/native");
+  nativeImg = child("Canvas_AD/ADTest/nativeImg");
+  insertobj = child("Canvas_AD/ADTest/InsertTest");
+  videoobj = child("Canvas_AD/ADTest/videoTest");
+  fullScreenVideo = child("Canvas_AD/ADTest/InsertVideo");
+  entergameCenter = child("Canvas_AD/ADTest/gameCenterDialog");
+  if (!isApplication) {
+    if (isGuoNei) {
+      if (GameObject* logo = logoimg.Get()) logo->SetActive(true);
+      Handle<ADManager> self(this);
+      Timers::AfterUnscaled(2.5, [self] { if (ADManager* m = self.Get()) m->LogoStep(); });
+    } else if (GameObject* logo = logoimg.Get()) {
+      logo->SetActive(false);
+    }
+  }
+  showBanner();
+}
+
+void ADManager::LogoStep() {
+  if (GameObject* logo = logoimg.Get()) logo->SetActive(false);
+  if (Read(keys::firstTimeEnterGame) == 1 && Read(keys::lv) > 5) showInsertDelay(0.5f, 0);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Every frame (unscaled time)
+// ---------------------------------------------------------------------------
+
+void ADManager::Update() {
+  if (!IsTheInstance()) return;
+  float dt = Time::unscaledDeltaTime;
+  if (insertTimeCount > 0) insertTimeCount -= dt;
+
+  bjgcount += dt;
+  if (bjgcount >= bannertimejg) {
+    bjgcount = 0;
+    showBanner();
+  }
+
+  insertDelay += dt;
+  if (insertDelay >= insertDelaySetTime && canShowInsert && isNotTapTap) {
+    insertDelay = 0;
+    canShowInsert = false;
+    if (hasMore) {
+      showInsert();
+    } else {
+      showInsertIdIndex(InsertIndex);
+      InsertIndex = (InsertIndex + 1) % 3;
+    }
+  }
+
+  if (!isGuoNei && hasInsert_Seconds) {
+    insertcount += dt;
+    if (insertcount >= inserttime) {
+      insertcount = 0;
+      showInsert();
+    }
+  }
+
+  // Due actions leave the list before they run, so one may register itself again.
+  std::vector<Action> due;
+  for (auto it = times.begin(); it != times.end();) {
+    it->left -= dt;
+    if (it->left <= 0) {
+      due.push_back(std::move(it->acb));
+      it = times.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& acb : due) if (acb) acb();
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Operations offered to the game
+// ---------------------------------------------------------------------------
+
+bool ADManager::NoAds() const {
+  if (ggtype != 0) return false;
+  Say("==ggtype == 0==");
+  return true;
+}
+
+bool ADManager::IntervalAllows() {
+  if (insertTimeCount > 0) {
+    Say(fmt::format("==插屏间隔未到=={:.2f}", insertTimeCount));
+    return false;
+  }
+  insertTimeCount = float(insertTimeLimit);
+  return true;
+}
+
+void ADManager::onEvent(const std::string& str) {
+  Say("====unit=====onEvent:" + str);
+  CallHost("onEvent", {str});
+}
+
+void ADManager::showVideo(Action action1, Action falsecb1) {
+  // A new request replaces whatever an earlier one left behind.
+  action = std::move(action1);
+  falsecb = std::move(falsecb1);
+  adcallback.reset();
+  videoRequested = true;
+  if (ggtype == 0) {
+    onVideoComplete();
+    return;
+  }
+  Say("==showVideo==");
+  CallHost("showVideo");
+}
+
+void ADManager::showVideo(std::weak_ptr<ADCallback> adc, int index) {
+  action = nullptr;
+  falsecb = nullptr;
+  Say("==showVideo==");
+  adcallback = std::move(adc);
+  ADIndex = index;
+  videoRequested = true;
+  if (ggtype == 0) {
+    Say("==ggtype=0=");
+    onVideoComplete();
+    return;
+  }
+  CallHost("showVideo");
+}
+
+void ADManager::showInsertDelay(float time, int number) {
+  if (!isNotTapTap) return;
+  insertDelay = 0;
+  insertDelaySetTime = time;
+  canShowInsert = true;
+  Say(fmt::format("这是插屏: {}", number));
+}
+
+void ADManager::showInsert() {
+  if (NoAds() || !IntervalAllows()) return;
+  Say("==showInsert==");
+  CallHost("showInsert");
+}
+
+void ADManager::showInsertIdIndex(int id) {
+  if (NoAds() || !IntervalAllows()) return;
+  Say(fmt::format("==showInsertIdIndex=={}", id));
+  CallHost("showInsertIdIndex", {id});
+}
+
+void ADManager::showInsertId(const std::string& id) {
+  if (NoAds() || !IntervalAllows()) return;
+  Say("==showInsertId==" + id);
+  CallHost("showInsertId", {id});
+}
+
+void ADManager::showInsertCloseSize(int size) {
+  if (NoAds() || !IntervalAllows()) return;
+  Say("==showInsert==");
+  CallHost("showInsertSzie", {size});
+}
+
+void ADManager::showFullScreenVideo() {
+  if (NoAds()) return;
+  Say("====unit=====showFullScreenVideo");
+  CallHost("FullScreenVideo");
+}
+
+void ADManager::showBanner() {
+  if (!isNotTapTap) return;
+  if (ggtype == 0) {
+    Say("==ggtype=0=");
+    return;
+  }
+  Say("==showBanner==");
+  CallHost("showBanner");
+}
+
+void ADManager::showBanner(Action adc) {
+  baneradcallback = std::move(adc);
+  showBanner();
+}
+
+void ADManager::hideBanner() {
+  Say("====unit=====hideBanner");
+  CallHost("hideBanner");
+}
+
+void ADManager::showNative(int x, int y, int size) {
+  if (NoAds()) return;
+  Say("====unit=====showNative");
+  CallHost("showNative", {x, y, size});
+}
+
+void ADManager::hideNative() {
+  Say("====unit=====hideNative");
+  CallHost("hideNative");
+}
+
+void ADManager::showNativeImage(TextAction rcb) {
+  snircb = std::move(rcb);
+  if (ggtype == 0) {
+    if (snircb) snircb(std::nullopt);
+    Say("==ggtype == 0==");
+    return;
+  }
+  Say("====unit=====showNativeImage");
+  CallHost("showNativeImage_self");
+}
+
+void ADManager::showNativeImageId(TextAction rcb, const std::string& id, const std::string& adstr,
+                                  const std::string& btnstr, int index) {
+  snircb = std::move(rcb);
+  if (ggtype == 0) {
+    if (snircb) snircb(std::nullopt);
+    Say("==ggtype == 0==");
+    return;
+  }
+  Say("====unit=====showNativeImage");
+  CallHost("showNativeImage_selfId", {id, adstr, btnstr, index});
+}
+
+void ADManager::nativeImageBtnClicked() {
+  Say("====unit=====nativeImageBtnClicked");
+  CallHost("nativeImageBtnClicked_self");
+}
+
+void ADManager::androidToast(const std::string& str) { CallHost("androidToast", {str}); }
+void ADManager::haoping() { CallHost("haoping"); }
+
+void ADManager::enterVivoGameCenter(Action succcb) {
+  evgcsuccb = std::move(succcb);
+  CallHost("enterVivoGameCenter");
+}
+
+void ADManager::yizc() {
+  Say("==yszc==");
+  CallHost("yszc");
+}
+
+void ADManager::more() {
+  Say("==more==");
+  CallHost("more");
+}
+
+void ADManager::showslts(int age, const std::string& content) { CallHost("slts", {age, content}); }
+
+void ADManager::exitGame() {
+  showInsert();
+  CallHost("exitGame");
+}
+
+void ADManager::reigstExitCb(Action ecb) { exitcb = std::move(ecb); }
+
+void ADManager::setTimeOut(Action acb, float time, const std::string& key) {
+  std::string k = key.empty() ? "#" + std::to_string(nextTimeOutKey_++) : key;
+  for (const auto& t : times) {
+    if (t.key == k) {
+      Say("==setTimeOut== \"" + k + "\" is already waiting");
+      return;
+    }
+  }
+  times.push_back({k, time, std::move(acb)});
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Callbacks from the host
+// ---------------------------------------------------------------------------
+
+ADManager::VideoRequest ADManager::TakeVideoRequest(const char* callback) {
+  VideoRequest r;
+  r.pending = videoRequested;
+  r.action = std::move(action);
+  r.falsecb = std::move(falsecb);
+  r.listener = adcallback.lock();
+  r.index = ADIndex;
+  action = nullptr;
+  falsecb = nullptr;
+  adcallback.reset();
+  videoRequested = false;
+  if (!r.pending) Log::Warn("=={}== no rewarded video is pending: nothing granted", callback);
+  return r;
+}
+
+void ADManager::onVideoComplete() {
+  if (!GameObject::Find(kTypeName)) {
+    Say("ADManager");
+    return;
+  }
+  Say("==onVideoComplete==");
+  VideoRequest r = TakeVideoRequest("onVideoComplete");
+  if (r.pending) {
+    if (r.action) r.action();
+    else if (r.listener) r.listener->onVideoComplete(r.index);
+  }
+  androidToast(Text("成功获得奖励", "Reward for success"));
+}
+
+void ADManager::onVideoFailed() {
+  Say("==onVideoFailed==");
+  VideoRequest r = TakeVideoRequest("onVideoFailed");
+  if (r.pending) {
+    if (r.listener) r.listener->onVideoFailed(r.index);
+    if (r.falsecb) r.falsecb();
+  }
+  androidToast(Text("暂时无广告", "No advertising for the time being"));
+}
+
+void ADManager::onVideoClose() {
+  Say("==onVideoClose==");
+  VideoRequest r = TakeVideoRequest("onVideoClose");
+  if (r.pending) {
+    if (r.listener) r.listener->onVideoClose(r.index);
+    if (r.falsecb) r.falsecb();
+  }
+  androidToast(Text("未观看完整视频无法获得奖励", "No reward for not watching full video"));
+}
+
+void ADManager::onVideoShow() {
+  Say("==onVideoShow==");
+  if (auto l = adcallback.lock(); l && videoRequested) l->onVideoShow(ADIndex);
+  androidToast(Text("观看完整视频可获得奖励", "Watch the full video for a reward"));
+}
+
+void ADManager::onBannerClose() {
+  if (baneradcallback) baneradcallback();
+}
+
+void ADManager::onRetrurnBtnStr(const std::string& str) {
+  if (snircb) snircb(str);
+}
+
+void ADManager::enterVivoGameCenterSucccess() {
+  if (evgcsuccb) evgcsuccb();
+}
+
+void ADManager::appExitGame() {
+  Say("==appExitGame==");
+  if (exitcb) exitcb();
+}
+
+void ADManager::OnHostCallback(const std::string& name, const std::optional<std::string>& arg) {
+  ADManager* m = instance.Get();
+  if (!m) {
+    Log::Warn("==host callback== {}: no ADManager to receive it", name);
+    return;
+  }
+  if (name == "onRetrurnBtnStr") {
+    if (!arg) {
+      Log::Warn("==host callback== onRetrurnBtnStr arrived without its text; ignored");
+      return;
+    }
+    m->onRetrurnBtnStr(*arg);
+    return;
+  }
+  static const std::map<std::string, void (ADManager::*)()> kNoArgument = {
+      {"onVideoComplete", &ADManager::onVideoComplete},
+      {"onVideoFailed", &ADManager::onVideoFailed},
+      {"onVideoClose", &ADManager::onVideoClose},
+      {"onVideoShow", &ADManager::onVideoShow},
+      {"onBannerClose", &ADManager::onBannerClose},
+      {"enterVivoGameCenterSucccess", &ADManager::enterVivoGameCenterSucccess},
+      {"appExitGame", &ADManager::appExitGame},
+  };
+  auto it = kNoArgument.find(name);
+  if (it == kNoArgument.end()) {
+    Log::Warn("==host callback== unknown callback \"{}\"; ignored", name);
+    return;
+  }
+  // Hosts that always pass a text (often empty) are common; a callback without
+  // a parameter simply does not read it.
+  if (arg && !arg->empty()) Log::Warn("==host callback== {} takes no argument; \"{}\" ignored", name, *arg);
+  (m->*(it->second))();
+}
+
+}  // namespace yishou

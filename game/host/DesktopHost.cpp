@@ -1,0 +1,97 @@
+#include "game/host/DesktopHost.h"
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/routine/Timers.h"
+#include "game/host/ADManager.h"
+
+namespace yishou {
+
+namespace {
+std::string FirstText(const HostArgs& args) {
+  if (!args.empty())
+    if (const auto* s = std::get_if<std::string>(&args[0])) return *s;
+  return "";
+}
+
+std::string UtcNow() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return buf;
+}
+}  // namespace
+
+DesktopHost::DesktopHost(std::filesystem::path dataDir) : analyticsPath_(std::move(dataDir) / "analytics.jsonl") {}
+
+void DesktopHost::Call(const std::string& name, const HostArgs& args) {
+  if (name == "onEvent") return WriteAnalytics(FirstText(args));
+  if (name == "showVideo") return ShowVideo();
+  if (name == "androidToast") {
+    std::string text = FirstText(args);
+    Log::Info("[toast] {}", text);
+    toasts_.push_back(text);
+    if (toastPresenter) toastPresenter->Show(text);
+    return;
+  }
+  if (name == "exitGame") {
+    Log::Info("[host] exitGame");
+    if (onExitGame) onExitGame();
+    return;
+  }
+  // Banners, interstitials, native ads, the rating page, the game centre:
+  // nothing to show on the desktop, but the log says what was asked.
+  Log::Info("[host] {}", DescribeCall(name, args));
+}
+
+std::optional<int> DesktopHost::CallInt(const std::string& name) {
+  if (name == "getGGtype") return adMode;
+  Log::Warn("[host] unknown query {}", name);
+  return std::nullopt;
+}
+
+void DesktopHost::WriteAnalytics(const std::string& event) {
+  nlohmann::json line = {{"event", event}, {"time", UtcNow()}, {"frame", Time::frameCount}};
+  std::error_code ec;
+  std::filesystem::create_directories(analyticsPath_.parent_path(), ec);
+  std::ofstream out(analyticsPath_, std::ios::app);
+  out << line.dump() << '\n';
+  out.flush();
+  if (!out && !writeFailed_) {
+    // Analytics are diagnostic: say it once and carry on playing.
+    writeFailed_ = true;
+    Log::Warn("[host] cannot write analytics to {}; events are dropped", analyticsPath_.string());
+  }
+}
+
+void DesktopHost::ShowVideo() {
+  if (!videoPresenter) {
+    Log::Info("[host] showVideo: no video overlay; reporting no advert");
+    DeliverLater("onVideoFailed");
+    return;
+  }
+  DeliverLater("onVideoShow");
+  // Exactly one outcome per video, even if the overlay reports twice.
+  auto answered = std::make_shared<bool>(false);
+  auto once = [answered](const char* cb) {
+    return [answered, cb] {
+      if (*answered) return;
+      *answered = true;
+      DeliverLater(cb);
+    };
+  };
+  videoPresenter->Show(once("onVideoComplete"), once("onVideoFailed"), once("onVideoClose"));
+}
+
+void DesktopHost::DeliverLater(const std::string& callback) {
+  Timers::AfterUnscaled(0, [callback] { ADManager::OnHostCallback(callback); });
+}
+
+}  // namespace yishou

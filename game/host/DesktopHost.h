@@ -1,0 +1,60 @@
+// The host on desktop builds: analytics events become JSON lines in
+// <data folder>/analytics.jsonl, toasts go to the log and to a toast
+// presenter, rewarded videos to a video presenter (the simulated advert
+// overlay with its countdown and close button), and the ad mode, market and
+// store are settings. Its answers reach ADManager on a later frame, as a
+// real host's would.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/host/HostBridge.h"
+
+namespace yishou {
+
+// Shows a rewarded video and reports exactly one of its outcomes.
+class VideoPresenter {
+ public:
+  virtual ~VideoPresenter() = default;
+  virtual void Show(std::function<void()> onComplete, std::function<void()> onFail, std::function<void()> onClose) = 0;
+};
+
+class ToastPresenter {
+ public:
+  virtual ~ToastPresenter() = default;
+  virtual void Show(const std::string& text) = 0;
+};
+
+class DesktopHost : public HostBridge {
+ public:
+  explicit DesktopHost(std::filesystem::path dataDir);
+
+  int adMode = 0;  // 0: no ads, so rewarded videos succeed at once
+  int market = 1;  // gnhw code
+  bool notTapTap = true;
+  std::shared_ptr<VideoPresenter> videoPresenter;  // none: a video cannot be shown and fails
+  std::shared_ptr<ToastPresenter> toastPresenter;
+  std::function<void()> onExitGame;  // the host's exit
+
+  void Call(const std::string& name, const HostArgs& args) override;
+  std::optional<int> CallInt(const std::string& name) override;
+  int Market() const override { return market; }
+  bool IsNotTapTap() const override { return notTapTap; }
+
+  const std::filesystem::path& analyticsPath() const { return analyticsPath_; }
+  const std::vector<std::string>& toasts() const { return toasts_; }
+
+ private:
+  void WriteAnalytics(const std::string& event);
+  void ShowVideo();
+  static void DeliverLater(const std::string& callback);
+
+  std::filesystem::path analyticsPath_;
+  std::vector<std::string> toasts_;
+  bool writeFailed_ = false;
+};
+
+}  // namespace yishou

@@ -1,0 +1,81 @@
+#include "game/host/ScriptedHost.h"
+
+#include "game/host/ADManager.h"
+
+namespace yishou {
+
+namespace {
+std::string FirstText(const HostArgs& args) {
+  if (!args.empty())
+    if (const auto* s = std::get_if<std::string>(&args[0])) return *s;
+  return "";
+}
+}  // namespace
+
+void ScriptedHost::Call(const std::string& name, const HostArgs& args) {
+  calls.push_back({name, args});
+  if (name == "showVideo") videoPending = true;
+  if (name == "androidToast") toasts.push_back(FirstText(args));
+  if (name == "onEvent") analytics.push_back(FirstText(args));
+}
+
+std::optional<int> ScriptedHost::CallInt(const std::string& name) {
+  calls.push_back({name, {}});
+  if (name != "getGGtype" || adModeFails) return std::nullopt;
+  return adMode;
+}
+
+bool ScriptedHost::Answer(const char* callback) {
+  bool was = videoPending;
+  videoPending = false;
+  Deliver(callback);
+  return was;
+}
+
+bool ScriptedHost::Complete() { return Answer("onVideoComplete"); }
+bool ScriptedHost::Fail() { return Answer("onVideoFailed"); }
+bool ScriptedHost::Close() { return Answer("onVideoClose"); }
+bool ScriptedHost::Show() {
+  Deliver("onVideoShow");
+  return videoPending;
+}
+
+void ScriptedHost::Deliver(const std::string& name, const std::optional<std::string>& arg) {
+  ADManager::OnHostCallback(name, arg);
+}
+
+int ScriptedHost::CountCalls(const std::string& name) const {
+  int n = 0;
+  for (const auto& c : calls) n += c.name == name;
+  return n;
+}
+
+const ScriptedHost::CallRecord* ScriptedHost::LastCall(const std::string& name) const {
+  for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+    if (it->name == name) return &*it;
+  return nullptr;
+}
+
+nlohmann::json ScriptedHost::TakeAnalytics() {
+  nlohmann::json out = nlohmann::json::array();
+  for (size_t i = analyticsTaken_; i < analytics.size(); ++i) out.push_back(analytics[i]);
+  analyticsTaken_ = analytics.size();
+  return out;
+}
+
+nlohmann::json ScriptedHost::TakeToasts() {
+  nlohmann::json out = nlohmann::json::array();
+  for (size_t i = toastsTaken_; i < toasts.size(); ++i) out.push_back(toasts[i]);
+  toastsTaken_ = toasts.size();
+  return out;
+}
+
+void ScriptedHost::Clear() {
+  calls.clear();
+  toasts.clear();
+  analytics.clear();
+  videoPending = false;
+  analyticsTaken_ = toastsTaken_ = 0;
+}
+
+}  // namespace yishou
