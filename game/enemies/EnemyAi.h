@@ -1,0 +1,107 @@
+// The brain of every ordinary beast of the world (and of the sea boss): a
+// state machine over AIState that patrols a territory around its home,
+// notices the player, chases and bites or flees by its temperament, gives up
+// at the edge of its territory, regenerates when left alone, dies into an
+// edible body and revives in place. One brain per enemy object; the spawner
+// (EnemyBorn) creates them and may turn one into the roaming hunter.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/routine/Timers.h"
+#include "game/data/EnemyTable.h"
+#include "game/enemies/BaseAi.h"
+
+namespace yishou {
+
+// Kept incomplete here: the physics and render headers do not mix in one unit
+// yet, so the brain's render-side steps live in EnemyAiView.cpp.
+class BoxCollider;
+class SkinnedMeshRenderer;
+
+class EnemyAi : public BaseAi {
+ public:
+  // Class members use yishou::AIState: the field below has the enum's name.
+  EnemyType enemyType = EnemyType::鸡;  // set on the template; index into the enemy table
+  glm::vec3 point{0};                   // current patrol or escape goal
+  glm::vec3 startPoint{0};              // home, centre of the territory
+  EnemyInfo currentEnemyInfo;           // this enemy's working copy of its kind's record
+  bool isWalking = false;
+  bool isEscapeBack = false;
+  bool isCanTrun = false;
+  bool isChaseOver = false;
+  bool isDying = false;
+  Handle<BoxCollider> AICollider;  // the solid body
+  Handle<BoxCollider> AITrigger;   // enabled only while the body lies dead
+  yishou::AIState AIState = yishou::AIState::Idle;
+  Handle<GameObject> attackTarget;
+  Handle<GameObject> hpPanel;      // the head bar's object
+  float scale = 1;
+  Handle<GameObject> player;       // the object tagged "Player"
+  Handle<GameObject> OutLineNode;  // where the player's eat zone hangs the outline
+  std::vector<Handle<SkinnedMeshRenderer>> meshRenderers;
+  Handle<GameObject> OutDoor;      // sea boss only: the exit portal
+  EnemyAtkType TmpatkType = EnemyAtkType::DoNo;
+  bool isChaseAi = false;
+  std::vector<float> scales{1.0f, 1.5f, 2.0f};
+  float currentWSpeed = 0, currentRSpeed = 0;
+  static inline bool isHavedChaseAi = false;
+
+  // The head bar (hud) and the material fades (effects) are other
+  // subsystems; they plug in here so the brain does not link them.
+  struct Seams {
+    std::function<void(GameObject& hpPanel, int lv, const std::string& name)> headHpInitData;
+    std::function<void(GameObject& hpPanel, float fraction)> headHpShowEnemyInfo;
+    std::function<void(EnemyAi&)> dissolveGetMeterials, dissolveFadeIn, dissolveHurtFade;
+  };
+  static inline Seams seams;
+
+  void InitData(const glm::vec3& pos);
+  void SetFreeChaseAi();
+  void ShowAi(bool isShow);
+  void SetEnemyState(yishou::AIState state);
+  virtual void UpdateStateInfo();
+  bool IsChaseOver() const;
+  void Attack();
+  void AttackEvent();
+  void AttackOverEvent();
+  void HurtAnimOverEvent();
+  glm::vec3 GetRandomPos() const;
+  void UpdateEnemyHp(float damage) override;
+  virtual void Die();
+  Routine ChaseOver();
+  Routine EscapeOver();
+  Routine ReadyToChase();
+  Routine TurnToPlayer();
+  Routine ReadyToEscape();
+  void AutoLifeBack();
+  void AutoReceive();
+
+  // Every enemy brain alive in the scene (living or lying dead), creation order.
+  static std::vector<EnemyAi*> All();
+  bool regenerating() const { return regenTimer_ != 0; }
+
+  void Awake() override;
+  void Start() override;
+  void FixedUpdate() override;
+  void OnDestroy() override;
+  bool OnAnimationEvent(const std::string& function) override;
+
+ private:
+  void PlayRunAnim();
+  void StopRegen();
+  void ScheduleRegen(double delay);
+  void Revive();
+  void OnBossComing();
+  float PlayerDistanceToHome() const;
+  GameObject* Player() const { return player.Get(); }
+  // Render side (EnemyAiView.cpp).
+  void CollectMeshRenderers();
+  void SetRenderersEnabled(bool on);
+  static float PlayerMeshHeight();  // local bounds height of the player's mesh, 0 without one
+  TimerId regenTimer_ = 0;
+  bool agentOnMesh() const;
+};
+
+}  // namespace yishou

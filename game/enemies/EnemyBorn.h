@@ -1,0 +1,39 @@
+// A spawning region: a sphere trigger that, the first time the player walks
+// in, scatters its quota of enemies over the navigation mesh inside the
+// sphere, 0.05 s apart. Its enemies are its children and live on under their
+// own brains; a region is filled once. Also turns its first enemy into the
+// hunter when the world announces one while the player is inside.
+#pragma once
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "game/data/EnemyTable.h"
+
+namespace yishou {
+
+class EnemyAi;
+
+class EnemyBorn : public Component {
+ public:
+  float radius = 10;                 // metres around the spawner
+  std::vector<EnemyCount> enemyBorn; // kinds and quotas, in fill order
+  RoutineId inits = 0;               // the running fill routine, 0 for none
+  bool isPlayerIn = false;
+  Handle<EnemyAi> chaseAi;           // the enemy last made the hunter
+
+  void InitEnemy();
+  Routine InitEnemys();
+  // A point of the mesh near a random point of the sphere; false only when
+  // the bounded retries all miss (a sphere that does not meet the mesh).
+  bool RandomPoint(const glm::vec3& center, float range, glm::vec3& result);
+  void CreateEnemy(EnemyType enemyType, const glm::vec3& pos);
+  void RecycleOrSetFreeEnemy(bool isSetFree);
+
+  void Start() override;
+  void OnTriggerEnter(Collider& other) override;
+  void OnTriggerExit(Collider& other) override;
+
+  static constexpr int kRandomPointTries = 64;
+};
+
+}  // namespace yishou
