@@ -14,12 +14,6 @@
 
 namespace yishou {
 
-bool Bounds::Contains(const glm::vec3& p) const {
-  return glm::all(glm::lessThanEqual(glm::abs(p - center), extents));
-}
-
-glm::vec3 Bounds::ClosestPoint(const glm::vec3& p) const { return glm::clamp(p, min(), max()); }
-
 Collider::~Collider() {
   // Normally gone already (OnDisable); a component torn down some other way must not leave a dangling object.
   if (object_) PhysicsWorld::Get().Remove(this, false);
@@ -31,11 +25,11 @@ void Collider::OnDisable() { PhysicsWorld::Get().Remove(this, true); }
 Rigidbody* Collider::attachedRigidbody() const { return GetComponentInParent<Rigidbody>(); }
 
 Bounds Collider::bounds() const {
-  if (!object_) return {transform().position(), glm::vec3(0)};
+  if (!object_) return Bounds::FromCenterExtents(transform().position(), glm::vec3(0));
   btVector3 lo, hi;
   object_->getCollisionShape()->getAabb(object_->getWorldTransform(), lo, hi);
   glm::vec3 a = PhysicsWorld::Glm(lo), b = PhysicsWorld::Glm(hi);
-  return {(a + b) * 0.5f, (b - a) * 0.5f};
+  return {a, b};
 }
 
 btCollisionShape* BoxCollider::CreateShape(const glm::vec3& scale) const {

@@ -11,6 +11,8 @@
 // never pair with other static colliders or the terrain).
 #pragma once
 #include <glm/glm.hpp>
+
+#include "engine/core/Bounds.h"
 #include <memory>
 #include <string>
 
@@ -25,15 +27,6 @@ class Rigidbody;
 class Terrain;
 class HeightField;
 class PhysicsWorld;
-
-struct Bounds {
-  glm::vec3 center{0}, extents{0};
-  glm::vec3 min() const { return center - extents; }
-  glm::vec3 max() const { return center + extents; }
-  glm::vec3 size() const { return extents * 2.f; }
-  bool Contains(const glm::vec3& p) const;
-  glm::vec3 ClosestPoint(const glm::vec3& p) const;
-};
 
 class Collider : public Component {
  public:

@@ -3,6 +3,7 @@
 // made of. The GL back end uploads a mesh once per `version`; meshes are
 // shared (MeshPtr) so a hundred copies of one beast cost one upload.
 #pragma once
+#include "engine/core/Bounds.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,14 +13,6 @@
 #include <glm/glm.hpp>
 
 namespace yishou {
-
-struct Bounds {
-  glm::vec3 min{0}, max{0};
-  glm::vec3 center() const { return (min + max) * 0.5f; }
-  glm::vec3 size() const { return max - min; }
-  glm::vec3 extents() const { return (max - min) * 0.5f; }
-  void Encapsulate(const glm::vec3& p) { min = glm::min(min, p); max = glm::max(max, p); }
-};
 
 struct Mesh {
   std::string name;

@@ -10,6 +10,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
@@ -55,6 +56,7 @@ void RegisterDump() {
 
 void InstallEngine(const GameOptions& o) {
   InputSystem::Install();
+  PhysicsSystem::Install();
   TweenSystem::Install();
   // The interface fills the overlay in its render hook, so it goes before the renderer.
   UiSystem::Install();
