@@ -10,6 +10,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
+#include "engine/nav/NavSystem.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/Tween.h"
@@ -57,6 +58,7 @@ void RegisterDump() {
 void InstallEngine(const GameOptions& o) {
   InputSystem::Install();
   PhysicsSystem::Install();
+  NavSystem::Install();
   TweenSystem::Install();
   // The interface fills the overlay in its render hook, so it goes before the renderer.
   UiSystem::Install();
