@@ -1,0 +1,39 @@
+#include "game/player/Egg.h"
+
+#include "engine/physics/Physics.h"
+#include "game/data/PlayerTable.h"
+#include "game/data/SharedTools.h"
+#include "game/hud/MusicManager.h"
+#include "game/player/PlayerSeams.h"
+#include "game/player/PlayerView.h"
+
+namespace yishou {
+
+void Egg::Start() {
+  if (Rigidbody* rb = rigidbody.Get()) rb->useGravity = true;
+  if (PlayerSeams::EggPanelName) PlayerSeams::EggPanelName(*this, Eggname);
+  hp = maxhp = 4 * float(PlayerTable::Instance().atkValue);
+}
+
+void Egg::OnTriggerEnter(Collider& other) {
+  if (other.gameObject()->name != "Terrain") return;
+  MusicManager::PlaySound(19);
+  player_view::ShakeCamera(0.8f, 15, 1.2f);
+  if (Rigidbody* rb = rigidbody.Get()) {
+    rb->isKinematic = true;
+    rb->useGravity = false;
+  }
+  MyTools::SetActive(SmokeEffect.Get(), true);
+}
+
+void Egg::PlayShake() {
+  if (tweenAnimation.IsActive()) {
+    tweenAnimation.Play();
+    return;
+  }
+  tweenAnimation = DOLocalRotate(transform(), {0, 0, 8}, 0.08f).SetLoops(-1, LoopType::Yoyo);
+}
+
+void Egg::PauseShake() { tweenAnimation.Pause(); }
+
+}  // namespace yishou

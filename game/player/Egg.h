@@ -1,0 +1,34 @@
+// The divine egg dropped by the egg event (tag "Prop", layer "Egg"): lands
+// with a shake and smoke, takes bites like an enemy, and once broken
+// (layer "EggDie") is eaten for experience and the egg pop-up.
+#pragma once
+#include <string>
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/tween/Tween.h"
+
+namespace yishou {
+
+class Rigidbody;
+
+class Egg : public Component {
+ public:
+  Handle<Rigidbody> rigidbody;
+  Handle<GameObject> SmokeEffect;
+  Handle<GameObject> HatchEffect;
+  Handle<GameObject> HandArea;
+  Tween tweenAnimation;           // the shake while bitten
+  Handle<GameObject> headHPPanel;
+  std::string Eggname;
+  float hp = 0;
+  float maxhp = 0;
+
+  // Restarts the shake (a short yoyo wobble of the egg).
+  void PlayShake();
+  void PauseShake();
+
+  void Start() override;
+  void OnTriggerEnter(Collider& other) override;
+};
+
+}  // namespace yishou

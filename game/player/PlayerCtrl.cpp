@@ -1,0 +1,370 @@
+#include "game/player/PlayerCtrl.h"
+
+#include <cfenv>
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+
+#include "engine/anim/Animator.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/events/EventBus.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/FloatingText.h"
+#include "engine/tween/Tween.h"
+#include "game/data/Events.h"
+#include "game/data/OtherSetting.h"
+#include "game/data/PlayerTable.h"
+#include "game/data/SharedTools.h"
+#include "game/data/SkillTable.h"
+#include "game/hud/MusicManager.h"
+#include "game/player/CameraCtrl.h"
+#include "game/player/PlayerInputs.h"
+#include "game/player/PlayerModelCtrl.h"
+#include "game/player/PlayerSeams.h"
+#include "game/player/PlayerView.h"
+#if defined(YISHOU_WITH_WORLD) && __has_include("game/world/SceneCtrl.h")
+#include "game/world/SceneCtrl.h"
+#define YISHOU_HAVE_SCENECTRL 1
+#endif
+
+namespace yishou {
+
+namespace {
+Handle<PlayerCtrl> instance_;
+
+float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.f, 1.f); }
+
+float DeltaAngle(float current, float target) {
+  float d = std::fmod(target - current, 360.f);
+  if (d < 0) d += 360;
+  if (d > 180) d -= 360;
+  return d;
+}
+
+// Critically damped approach to an angle (degrees), `velocity` carried
+// between frames.
+float SmoothDampAngle(float current, float target, float& velocity, float smoothTime, float dt) {
+  target = current + DeltaAngle(current, target);
+  smoothTime = std::max(0.0001f, smoothTime);
+  float omega = 2.f / smoothTime;
+  float x = omega * dt;
+  float ex = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
+  float change = current - target;
+  float temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * ex;
+  float out = target + (change + temp) * ex;
+  if ((target - current > 0) == (out > target)) {
+    out = target;
+    velocity = dt > 0 ? (out - target) / dt : 0;
+  }
+  return out;
+}
+
+// Three decimals, halfway cases to the even neighbour.
+float Round3(float v) {
+  const int mode = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  float r = float(std::nearbyint(double(v) * 1000.0) / 1000.0);
+  std::fesetround(mode);
+  return r;
+}
+
+void Analytics(const char* name) {
+  if (PlayerTable::analyticsHook) PlayerTable::analyticsHook(name);
+}
+
+std::string CloneName(const std::string& templatePath) {
+  auto slash = templatePath.find_last_of('/');
+  return (slash == std::string::npos ? templatePath : templatePath.substr(slash + 1)) + "(Clone)";
+}
+}  // namespace
+
+PlayerCtrl* PlayerCtrl::Instance() { return instance_.Get(); }
+
+void PlayerCtrl::Awake() { instance_ = Handle<PlayerCtrl>(this); }
+
+void PlayerCtrl::OnDestroy() {
+  if (instance_.Get() == this) instance_ = nullptr;
+}
+
+void PlayerCtrl::Start() {
+  _mainCamera = GameObject::FindWithTag("MainCamera");
+  _controller = GetComponent<CharacterController>();
+  PlayerInputs* in = GetComponent<PlayerInputs>();
+  _input = in ? in : gameObject()->AddComponent<PlayerInputs>();
+  InitInfo(false);
+  Handle<PlayerCtrl> self(this);
+  EventBus::On(
+      ev::ChangeSkill,
+      [self](std::string skillTemplate) {
+        PlayerCtrl* pc = self.Get();
+        GameObject* model = pc ? pc->PlayerModel.Get() : nullptr;
+        PlayerModelCtrl* mc = model ? model->GetComponent<PlayerModelCtrl>() : nullptr;
+        if (!mc) return;
+        if (GameObject* old = mc->SkillGo.Get()) Destroy(old);
+        PrefabPtr prefab = Resources::Load(skillTemplate);
+        if (!prefab) return;
+        GameObject* go = Instantiate(prefab, model);
+        mc->SkillGo = go;
+        mc->skill = PlayerSeams::FindSkill ? PlayerSeams::FindSkill(go) : nullptr;
+        std::string name = skillTemplate, icon;
+        for (const SkillInfo& s : SkillTable::Instance().skillInfos)
+          if (s.skillPrefab == skillTemplate) { name = s.skillName; icon = s.skillIcon; }
+        EventBus::Publish(ev::EnableSkill, true, name, icon);
+      },
+      [self] { return bool(self); });
+}
+
+void PlayerCtrl::InitInfo(bool IsPlayScaleAni) {
+  PlayerTable& t = PlayerTable::Instance();
+  RunSpeed = t.runSpeed;
+  t.hp = t.maxHp;
+
+  const std::string prefabPath = t.prefab();
+  PrefabPtr prefab = Resources::Load(prefabPath);
+  if (!prefab) {
+    Log::Error("PlayerCtrl: no model template \"{}\"", prefabPath);
+    return;
+  }
+  GameObject* model = Instantiate(prefab, ModelNode ? ModelNode.Get() : gameObject());
+  model->name = CloneName(prefabPath);
+  PlayerModel = model;
+
+  Transform& mt = model->transform();
+  if (model->name == "巨鲲(Clone)") mt.SetLocalPosition({0, 2, 0});
+  else if (model->name == "鸡蛇兽(Clone)") mt.SetLocalPosition({0, 0, 0});
+  else if (model->name == "烛龙(Clone)") mt.SetLocalPosition({0, 0.1f, 0});
+  else mt.SetLocalPosition({0, -0.1f, -0.5f});
+
+  player_view::FindSkinnedMesh(model, meshRenderer);
+
+  const glm::vec3 scale = t.originalScale;
+  if (IsPlayScaleAni) {
+    player_view::PlayInnerGloss(meshRenderer);
+    mt.SetLocalScale(glm::vec3(0));
+    Handle<PlayerCtrl> self(this);
+    DOScale(mt, scale, 0.1f).OnComplete([self] {
+      if (PlayerCtrl* pc = self.Get()) pc->canMove = true;
+    });
+  } else {
+    mt.SetLocalScale(scale);
+  }
+
+  _animator = model->GetComponentInChildren<Animator>(true);
+
+#ifdef YISHOU_HAVE_SCENECTRL
+  if (SceneCtrl* sc = SceneCtrl::Instance()) transform().SetPosition(sc->GetBornPoint(t.lv));
+#endif
+  if (CameraCtrl* cam = CameraCtrl::Instance()) cam->CameraAdjust();
+}
+
+void PlayerCtrl::Update() {
+  if (PlayerInputs* in = _input.Get()) in->Refresh();
+  GroundedCheck();
+  if (canMove) {
+    ApplyGravity();
+    if (canMove && !isDie) Move();
+  }
+  Regenerate();
+}
+
+void PlayerCtrl::GroundedCheck() {
+  glm::vec3 p = transform().position();
+  glm::vec3 spherePosition{p.x, p.y - GroundedOffset, p.z};
+  Grounded = Physics::CheckSphere(spherePosition, GroundedRadius, GroundLayers, QueryTriggerInteraction::Ignore);
+}
+
+void PlayerCtrl::ApplyGravity() {
+  const float dt = Time::deltaTime;
+  if (!Grounded || isDie) {
+    _jumpTimeoutDelta = JumpTimeout;
+    if (_fallTimeoutDelta >= 0) _fallTimeoutDelta -= dt;
+  } else {
+    _fallTimeoutDelta = FallTimeout;
+    if (_verticalVelocity < 0) _verticalVelocity = -2;
+  }
+  if (_verticalVelocity < _terminalVelocity) _verticalVelocity += Gravity * dt;
+}
+
+void PlayerCtrl::Move() {
+  const float dt = Time::deltaTime;
+  PlayerInputs* in = _input.Get();
+  const glm::vec2 move = in ? in->move : glm::vec2(0);
+  const bool noInput = glm::dot(move, move) < 1e-10f;
+
+  float targetSpeed = noInput ? 0.f : RunSpeed;
+  CharacterController* cc = _controller.Get();
+  glm::vec3 v = cc ? cc->velocity() : glm::vec3(0);
+  float currentHorizontalSpeed = glm::length(glm::vec3(v.x, 0, v.z));
+  float inputMagnitude = in && in->analogMovement ? glm::length(move) : 1.f;
+
+  const float speedOffset = 0.1f;
+  if (currentHorizontalSpeed < targetSpeed - speedOffset || currentHorizontalSpeed > targetSpeed + speedOffset) {
+    _speed = Round3(Lerp(currentHorizontalSpeed, targetSpeed * inputMagnitude, dt * SpeedChangeRate));
+  } else {
+    _speed = targetSpeed;
+  }
+
+  _animationBlend = Lerp(_animationBlend, targetSpeed, dt * SpeedChangeRate);
+  if (noInput) {
+    _animationBlend -= dt;
+    if (!(_animationBlend > 0)) _animationBlend = 0;
+  } else {
+    float cameraYaw = _mainCamera ? _mainCamera->transform().eulerAngles().y : 0.f;
+    _targetRotation = glm::degrees(std::atan2(move.x, move.y)) + cameraYaw;
+    float yaw = SmoothDampAngle(transform().eulerAngles().y, _targetRotation, _rotationVelocity,
+                                RotationSmoothTime, dt);
+    transform().SetRotation(Euler({0, yaw, 0}));
+  }
+
+  glm::vec3 targetDirection = Euler({0, _targetRotation, 0}) * glm::vec3(0, 0, 1);
+  glm::vec3 motion = glm::normalize(targetDirection) * (_speed * dt) + glm::vec3(0, _verticalVelocity * dt, 0);
+  if (cc) cc->Move(motion);
+  else transform().Translate(motion);
+
+  if (Animator* a = _animator.Get()) {
+    a->SetFloat("Speed", _animationBlend);
+    a->SetFloat("MotionSpeed", inputMagnitude);
+  }
+  UpdateLocomotionState();
+}
+
+// Beast controllers without a speed-driven "Blend Tree" get their idle,
+// walk and run states chosen here from the same blend value.
+void PlayerCtrl::UpdateLocomotionState() {
+  Animator* a = _animator.Get();
+  if (!a || a->HasState("Blend Tree")) return;
+  const std::string& cur = a->GetCurrentStateName();
+  if (cur != "Idle_1" && cur != "Walk_1" && cur != "Run") return;
+  if (a->IsInTransition()) return;
+  std::string want = _animationBlend < 0.2f ? "Idle_1" : (_animationBlend < 3.5f || !a->HasState("Run") ? "Walk_1" : "Run");
+  if (want != cur) a->CrossFade(want, 0.15f);
+}
+
+void PlayerCtrl::Regenerate() {
+  PlayerTable& t = PlayerTable::Instance();
+  if (isAutoRecive && t.hp < t.maxHp) {
+    MyTools::SetActive(HealthLoopEffect.Get(), true);
+    interval += Time::deltaTime;
+    if (interval >= 3) {
+      interval = 0;
+      const float amount = 0.3f * t.hpReceiveRate;
+      t.hp += amount;
+      if (t.hp >= t.maxHp) {
+        isAutoRecive = false;
+        t.hp = t.maxHp;
+      }
+      FloatingTextEntry e;
+      e.worldPosition = HUDRoot ? HUDRoot->transform().position() : transform().position();
+      e.text = "+ " + std::to_string(int(amount));
+      e.color = {0, 1, 0, 1};
+      e.size = 40;
+      e.speed = 20;
+      e.verticalAcceleration = 0.5f;
+      e.accelerationScale = 0;
+      e.style = FloatingTextStyle::Recover;
+      FloatingText::Spawn(e);
+      EventBus::Publish(ev::UpdatePlayerHp);
+    }
+  } else {
+    MyTools::SetActive(HealthLoopEffect.Get(), false);
+  }
+}
+
+bool PlayerCtrl::HasClip(const std::string& clip) const {
+  Animator* a = _animator.Get();
+  return a && a->HasClip(clip);
+}
+
+void PlayerCtrl::PlayAnim(const std::string& state, bool restart) {
+  Animator* a = _animator.Get();
+  if (!a) return;
+  std::string s = state;
+  if (!a->HasState(s)) {
+    if (s == "Hurt" && a->HasState("Hit")) s = "Hit";
+    else if (s == "Blend Tree" && a->HasState("Idle_1")) s = "Idle_1";
+  }
+  if (restart) a->Play(s, 0.f);
+  else a->Play(s);
+}
+
+void PlayerCtrl::Attack() {
+  if (!SkillComplete) return;
+  SetFreeSkill = false;
+  Analytics("firstAttack");
+  if (isAtkCD && !isDie) {
+    isAtkCD = false;
+    std::string state;
+    if (int(PlayerTable::Instance().monsterId) == int(MonsterId::玄武)) {
+      state = "Atk_2";
+    } else {
+      state = "Atk_" + std::to_string(Random::Range(1, 3));
+    }
+    if (!HasClip(state)) state = "Atk_1";
+    PlayAnim(state, true);
+    Handle<PlayerCtrl> self(this);
+    TimeManager::DelayCallBack(OtherSetting::Instance().AtkSpeed, [self] {
+      if (PlayerCtrl* pc = self.Get()) pc->Delay_ResetAtkCD();
+    });
+  }
+  isAutoRecive = false;
+}
+
+void PlayerCtrl::Eat() {
+  SetFreeSkill = false;
+  Analytics("firstEat");
+  if (isAtkCD && !isDie) {
+    isAtkCD = false;
+    PlayAnim(HasClip("Atk_2") ? "Atk_2" : "Atk_1", true);
+    Handle<PlayerCtrl> self(this);
+    TimeManager::DelayCallBack(1.5f, [self] {
+      if (PlayerCtrl* pc = self.Get()) pc->Delay_ResetAtkCD();
+    });
+  }
+  isAutoRecive = false;
+}
+
+void PlayerCtrl::Skill() {
+  SetFreeSkill = true;
+  SkillComplete = false;
+  PlayAnim("Atk_1", true);
+  Handle<PlayerCtrl> self(this);
+  TimeManager::DelayCallBack(1.5f, [self] {
+    if (PlayerCtrl* pc = self.Get()) pc->SkillComplete = true;
+  });
+}
+
+void PlayerCtrl::Delay_ResetAtkCD() { isAtkCD = true; }
+
+void PlayerCtrl::UpdatePlayerHp(float damage) {
+  PlayAnim("Hurt");
+  EventBus::Publish(ev::ShowHitImgAni);
+  PlayerTable& t = PlayerTable::Instance();
+  t.hp -= damage;
+  if (t.hp <= 0) {
+    t.hp = 0;
+    Die();
+  }
+  EventBus::Publish(ev::UpdatePlayerHp);
+  isAutoRecive = false;
+}
+
+void PlayerCtrl::Die() {
+  // A second blow while already dead must not open a second lose panel.
+  if (isDie) return;
+  isDie = true;
+  PlayAnim("Die");
+  canMove = false;
+  isAutoRecive = false;
+  isGod = true;
+  TimeManager::DelayCallBack(3, [] {
+    MusicManager::PlaySound(2);
+    if (PlayerSeams::ShowLosePanel) PlayerSeams::ShowLosePanel();
+    else Log::Warn("PlayerCtrl: no lose panel connected");
+  });
+}
+
+}  // namespace yishou

@@ -1,0 +1,87 @@
+// The player's body in the world: builds the beast's model from the stored
+// beast, moves it camera-relative on the ground with gravity, starts bites,
+// eats and skill casts through the model's animator, takes damage, dies and
+// regenerates, and carries the flags other subsystems freeze or protect it by.
+#pragma once
+#include <string>
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+namespace yishou {
+
+class Animator;
+class CharacterController;
+class SkinnedMeshRenderer;
+class OutlineEffect;
+class PlayerInputs;
+
+class PlayerCtrl : public Component {
+ public:
+  // The one controller of the world scene (null while there is none).
+  static PlayerCtrl* Instance();
+
+  float RunSpeed = 6;
+  float RotationSmoothTime = 0.12f;
+  float SpeedChangeRate = 10;
+  Handle<GameObject> ModelNode;           // the model is instantiated under it
+  Handle<SkinnedMeshRenderer> meshRenderer;
+  Handle<GameObject> HUDRoot;             // where floating numbers rise from
+  Handle<GameObject> PlayerModel;
+  Handle<GameObject> HealthLoopEffect;
+  Handle<GameObject> ExperienceEffect;
+  float Gravity = -15;
+  bool Grounded = true;
+  float GroundedOffset = -0.14f;
+  float GroundedRadius = 0.28f;
+  int GroundLayers = 1 << 8;              // "Terrain" by default; the scene may widen it
+  float _jumpTimeoutDelta = 0, _fallTimeoutDelta = 0;
+  float JumpTimeout = 0.5f, FallTimeout = 0.15f;
+  float _speed = 0;
+  float _animationBlend = 0;
+  float _targetRotation = 0;
+  float _rotationVelocity = 0;
+  float _verticalVelocity = 0;
+  float _terminalVelocity = 53;
+  Handle<Animator> _animator;
+  Handle<CharacterController> _controller;
+  Handle<PlayerInputs> _input;
+  Handle<GameObject> _mainCamera;
+  bool canMove = true;
+  bool isDie = false;
+  bool isGod = false;
+  Handle<OutlineEffect> outlineEffect;
+  bool isAutoRecive = false;
+  float interval = 0;
+  bool SetFreeSkill = false;
+  bool SkillComplete = true;
+  bool isAtkCD = true;
+
+  void InitInfo(bool IsPlayScaleAni);
+  void Attack();
+  void Eat();
+  void Skill();
+  void UpdatePlayerHp(float damage);
+  void Die();
+  void Delay_ResetAtkCD();
+
+  // Plays a state of the model's animator, falling back to the controller's
+  // nearest equivalent when the beast's set lacks it ("Hurt" -> "Hit",
+  // "Blend Tree" -> locomotion by speed).
+  void PlayAnim(const std::string& state, bool restart = false);
+  // Whether the model's animation set has a clip of that name.
+  bool HasClip(const std::string& clip) const;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void GroundedCheck();
+  void ApplyGravity();
+  void Move();
+  void Regenerate();
+  void UpdateLocomotionState();
+};
+
+}  // namespace yishou

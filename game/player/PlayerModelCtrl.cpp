@@ -1,0 +1,472 @@
+#include "game/player/PlayerModelCtrl.h"
+
+#include <algorithm>
+
+#include "engine/assets/Resources.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/events/EventBus.h"
+#include "engine/physics/Physics.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/FloatingText.h"
+#include "engine/render/Outline.h"
+#include "engine/tween/Tween.h"
+#include "game/data/EffectTable.h"
+#include "game/data/Events.h"
+#include "game/data/OtherSetting.h"
+#include "game/data/PlayerTable.h"
+#include "game/data/PrefKeys.h"
+#include "game/data/SharedTools.h"
+#include "game/data/SkillTable.h"
+#include "game/effects/Dissolve.h"
+#include "game/hud/MusicManager.h"
+#include "game/player/Egg.h"
+#include "game/player/Item.h"
+#include "game/player/PlayerCtrl.h"
+#include "game/player/PlayerSeams.h"
+#include "game/player/PlayerView.h"
+#if defined(YISHOU_WITH_ENEMIES)
+#include "game/enemies/EnemyAi.h"
+#endif
+
+namespace yishou {
+
+namespace {
+constexpr float kBiteShake[3] = {0.2f, 15, 0.5f};
+
+void Analytics(const char* name) {
+  if (PlayerTable::analyticsHook) PlayerTable::analyticsHook(name);
+}
+
+// A white "- 123" rising from a bitten target.
+void DamageText(const glm::vec3& at, float damage, float size) {
+  FloatingTextEntry e;
+  e.worldPosition = at;
+  e.text = "- " + std::to_string(int(damage));
+  e.color = {1, 1, 1, 1};
+  e.size = size;
+  e.speed = 20;
+  e.verticalAcceleration = -1;
+  e.accelerationScale = 4;
+  e.style = FloatingTextStyle::Damage;
+  FloatingText::Spawn(e);
+}
+
+float BiteDamage(float def) {
+  return (float(PlayerTable::Instance().atkValue) - def) * Random::Range(0.85f, 1.15f);
+}
+
+void SetExperienceEffect(bool on) {
+  if (PlayerCtrl* pc = PlayerCtrl::Instance()) MyTools::SetActive(pc->ExperienceEffect.Get(), on);
+}
+
+void SetOutlinePass(bool on) {
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  OutlineEffect* fx = pc && pc->outlineEffect ? pc->outlineEffect.Get() : OutlineEffect::Instance();
+  if (fx) fx->SetEnabled(on);
+}
+
+void PublishExp(float exp) {
+  SetExperienceEffect(true);
+  EventBus::Publish(ev::UpdatePlayerExp, exp);
+}
+
+const AudioClipPtr* PickFirst(const std::vector<AudioClipPtr>& clips, int n) {
+  int count = std::min<int>(n, int(clips.size()));
+  return count > 0 ? &clips[size_t(Random::Range(0, count))] : nullptr;
+}
+
+GameObject* OutlineNodeOf(GameObject& go) {
+#if defined(YISHOU_WITH_ENEMIES)
+  if (auto* ai = go.GetComponent<EnemyAi>())
+    if (GameObject* node = ai->OutLineNode.Get()) return node;
+#endif
+  return &go;
+}
+}  // namespace
+
+float PlayerModelCtrl::BiteRadius(int lv) const {
+  return lv >= 50 ? AtkRadius * (1 + 0.05f * float(lv - 50)) : AtkRadius;
+}
+
+glm::vec3 PlayerModelCtrl::AtkPoint() const {
+  return AtkPos ? AtkPos->transform().position() : transform().position();
+}
+
+void PlayerModelCtrl::Start() {
+  const std::string skillTemplate = PlayerTable::Instance().skill();
+  if (skillTemplate.empty()) {
+    EventBus::Publish(ev::EnableSkill, false, std::string(), std::string());
+    return;
+  }
+  if (!SkillGo) {
+    if (PrefabPtr prefab = Resources::Load(skillTemplate)) SkillGo = Instantiate(prefab, gameObject());
+  }
+  if (!skill && SkillGo && PlayerSeams::FindSkill) skill = PlayerSeams::FindSkill(SkillGo.Get());
+  std::string name = skillTemplate.substr(skillTemplate.find_last_of('/') + 1), icon;
+  for (const SkillInfo& s : SkillTable::Instance().skillInfos)
+    if (s.skillPrefab == skillTemplate) { name = s.skillName; icon = s.skillIcon; }
+  EventBus::Publish(ev::EnableSkill, true, name, icon);
+  PlayerPrefs::SetString(keys::SkillUnlockKey(name), name);
+  Write(keys::CurrentSkillName, name);
+}
+
+bool PlayerModelCtrl::OnAnimationEvent(const std::string& function) {
+  if (function == "AttackEvent") AttackEvent();
+  else if (function == "AttackOverEvent") AttackOverEvent();
+  else if (function == "HurtAnimEvent") HurtAnimEvent();
+  else if (function == "PlayRunSound") PlayRunSound();
+  else return false;
+  return true;
+}
+
+void PlayerModelCtrl::AttackEvent() {
+  PlaySound(atk);
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  const bool freeSkill = pc && pc->SetFreeSkill;
+  Atk(freeSkill);
+  if (isCanEat) Eat(freeSkill);
+}
+
+void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
+  if (isSetFreeSkill) {
+    if (PlayerSeams::SetFree && skill) PlayerSeams::SetFree(skill.Get());
+    return;
+  }
+  const float radius = BiteRadius(PlayerTable::Instance().lv);
+  std::vector<Collider*> cols = Physics::OverlapSphere(AtkPoint(), radius, LayerMask::GetMask({"Enemy", "Egg"}));
+  if (cols.empty() || !cols[0]->gameObject()->activeInHierarchy()) return;
+
+  if (const AudioClipPtr* c = PickFirst(audioHits, 3)) PlaySound(*c);
+  SpeedChangeAni(0.5f);
+  FrameFrozen(1);
+  if (auto blood = EffectTable::Instance().GetEffect(EffectType::Blood); blood && Resources::Has(*blood)) {
+    GameObject* fx = Instantiate(Resources::Load(*blood), AtkPoint(), glm::quat(1, 0, 0, 0));
+    Destroy(fx, 2);
+  }
+
+  GameObject& first = *cols[0]->gameObject();
+  const float ownDef = PlayerTable::Instance().def;
+  if (first.CompareTag("Prop")) {
+    chaseTarget = &first;
+    isFocusEnemy = true;
+    Egg* egg = first.GetComponentInParent<Egg>();
+    CurrentEgg = egg;
+    if (!egg || egg->hp <= 0) return;
+    const float damage = BiteDamage(ownDef);
+    egg->hp -= damage;
+    if (PlayerSeams::EggPanelHit) PlayerSeams::EggPanelHit(*egg, egg->maxhp > 0 ? damage / egg->maxhp : 0);
+    player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
+    MyTools::SetActive(egg->HatchEffect.Get(), true);
+    egg->PlayShake();
+    DamageText(egg->transform().position(), damage, 100);
+    if (egg->hp <= 0) egg->gameObject()->layer = LayerMask::NameToLayer("EggDie");
+  } else if (first.CompareTag("Hand")) {
+    chaseTarget = &first;
+    isFocusEnemy = true;
+    CurrentTrap = &first;
+    float maxhp = 0;
+    float* hp = PlayerSeams::TrapHp ? PlayerSeams::TrapHp(&first, &maxhp) : nullptr;
+    if (!hp || *hp <= 0) return;
+    const float damage = BiteDamage(ownDef);
+    *hp -= damage;
+    if (PlayerSeams::TrapPanelHit) PlayerSeams::TrapPanelHit(&first, maxhp > 0 ? damage / maxhp : 0);
+    player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
+    DamageText(first.transform().position(), damage, 100);
+    if (*hp <= 0) first.layer = LayerMask::NameToLayer("EnemyDie");
+  } else if (first.CompareTag("Enemy")) {
+#if defined(YISHOU_WITH_ENEMIES)
+    EnemyAi* ai = first.GetComponentInParent<EnemyAi>();
+    if (!ai) return;
+    chaseTarget = ai->gameObject();
+    isFocusEnemy = true;
+    if (ai->currentEnemyInfo.hp <= 0) return;
+    if (isFirst) {
+      ai->PlaySound(ai->die);
+      isFirst = false;
+    }
+    const float damage = BiteDamage(ai->currentEnemyInfo.def);
+    ai->UpdateEnemyHp(damage);
+    player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
+    DamageText(ai->transform().position(), damage, 100);
+    EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(ai->currentEnemyInfo), true);
+    if (ai->currentEnemyInfo.hp <= 0) {
+      isFirst = true;
+      ai->gameObject()->layer = LayerMask::NameToLayer("EnemyDie");
+    }
+    Handle<EnemyAi> target(ai);
+    TimeManager::DelayCallBack(5, [target] {
+      if (EnemyAi* e = target.Get()) EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(e->currentEnemyInfo), false);
+    });
+#endif
+  } else {
+    auto boss = std::find_if(cols.begin(), cols.end(), [](Collider* c) { return c->gameObject()->CompareTag("Boss"); });
+    if (boss == cols.end()) return;
+    GameObject& go = *(*boss)->gameObject();
+    EnemyInfo* info = PlayerSeams::BossInfo ? PlayerSeams::BossInfo(&go) : nullptr;
+    if (!info || info->hp <= 0) return;
+    const float damage = BiteDamage(info->def);
+#if defined(YISHOU_WITH_ENEMIES)
+    if (BaseAi* brain = go.GetComponentInParent<BaseAi>()) brain->UpdateEnemyHp(damage);
+#endif
+    player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
+    DamageText(go.transform().position(), damage, 4);
+    EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(*info), true);
+    if (info->hp <= 0) go.layer = LayerMask::NameToLayer("EnemyDie");
+  }
+}
+
+void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
+  if (isSetFreeSkill) {
+    if (PlayerSeams::SetFree && skill) PlayerSeams::SetFree(skill.Get());
+    return;
+  }
+  std::vector<Collider*> cols =
+      Physics::OverlapSphere(AtkPoint(), AtkRadius + 5, LayerMask::GetMask({"EnemyDie", "EggDie"}));
+  if (cols.empty() || !cols[0]->gameObject()->activeInHierarchy()) return;
+
+  EventBus::Publish(ev::Eating);
+  EventBus::Publish(ev::EndToEat);
+
+  GameObject& first = *cols[0]->gameObject();
+  Handle<PlayerModelCtrl> self(this);
+  auto clearEat = [self] {
+    if (PlayerModelCtrl* m = self.Get()) m->isIn = m->isCanEat = false;
+  };
+
+  if (first.CompareTag("Prop")) {
+    GameObject* eggGo = first.GetComponentInParent<Egg>() ? first.GetComponentInParent<Egg>()->gameObject() : &first;
+    if (PlayerSeams::OpenEggPopup) PlayerSeams::OpenEggPopup(5);
+    else Log::Warn("PlayerModelCtrl: no egg pop-up connected");
+    Handle<GameObject> egg(eggGo);
+    DOScale(eggGo->transform(), 0.f, 0.4f).OnComplete([egg] {
+      Analytics("eatEgg");
+      if (GameObject* g = egg.Get()) Destroy(g);
+    });
+    SetExperienceEffect(false);
+    const float exp = Random::Range(0.8f, 1.2f) * (float(PlayerTable::Instance().lv) * 100);
+    TimeManager::DelayCallBack(1, [clearEat, exp] {
+      clearEat();
+      PublishExp(exp);
+    });
+  } else if (first.CompareTag("Enemy")) {
+#if defined(YISHOU_WITH_ENEMIES)
+    EnemyAi* ai = first.GetComponentInParent<EnemyAi>();
+    if (!ai) return;
+    GameObject* body = ai->gameObject();
+    Handle<GameObject> bodyH(body);
+    Handle<GameObject> outlineNode(OutlineNodeOf(*body));
+    auto removeOutline = [outlineNode] {
+      if (GameObject* n = outlineNode.Get())
+        if (auto* o = n->GetComponent<Outline>()) Destroy(o);
+    };
+    Tween shrink = DOScale(body->transform(), 0.f, 0.4f);
+    if (Dissolve* fader = body->GetComponent<Dissolve>()) {
+      shrink.OnComplete([bodyH] {
+        if (GameObject* g = bodyH.Get()) g->SetActive(false);
+      });
+      fader->DoFade([] { SetOutlinePass(false); },
+                    [removeOutline, clearEat] {
+                      removeOutline();
+                      SetExperienceEffect(false);
+                      clearEat();
+                    });
+    } else {
+      shrink.OnComplete([bodyH, clearEat] {
+        if (GameObject* g = bodyH.Get()) g->SetActive(false);
+        clearEat();
+      });
+      removeOutline();
+      SetExperienceEffect(false);
+    }
+    const int type = int(ai->currentEnemyInfo.enemyType);
+    if (type == int(EnemyType::巨鲲)) {
+      TimeManager::DelayCallBack(1, [self, type] {
+        if (PlayerModelCtrl* m = self.Get()) m->BossBookkeeping(type);
+      });
+    }
+    const float exp = ai->currentEnemyInfo.exp;
+    TimeManager::DelayCallBack(1, [exp] { PublishExp(exp); });
+#endif
+  } else if (first.CompareTag("Boss")) {
+    EnemyInfo* info = PlayerSeams::BossInfo ? PlayerSeams::BossInfo(&first) : nullptr;
+    if (!info) {
+      Log::Warn("PlayerModelCtrl: no record for boss \"{}\"", first.name);
+      return;
+    }
+    const int type = int(info->enemyType);
+    const float exp = info->exp;
+    Handle<GameObject> bossH(&first);
+    DOScale(first.transform(), 0.f, 0.4f);
+    auto onComplete = [self, bossH, clearEat, type] {
+      clearEat();
+      if (GameObject* g = bossH.Get()) g->SetActive(false);
+      TimeManager::DelayCallBack(2, [self, type] {
+        SetExperienceEffect(false);
+        if (type >= 0 && type <= 2)
+          TimeManager::DelayCallBack(1, [self, type] {
+            if (PlayerModelCtrl* m = self.Get()) m->BossBookkeeping(type);
+          });
+      });
+    };
+    if (Dissolve* fader = first.GetComponent<Dissolve>()) {
+      fader->DoFade([] { SetOutlinePass(false); }, onComplete);
+    } else {
+      SetOutlinePass(false);
+      onComplete();
+    }
+    TimeManager::DelayCallBack(1, [exp] { PublishExp(exp); });
+  }
+}
+
+void PlayerModelCtrl::BossBookkeeping(int enemyType) {
+  struct Row {
+    keys::IntKey key;
+    const char* event;
+    const char* tip;
+  };
+  static const Row rows[4] = {
+      {keys::ScoIsDead, "defeatFirstBoss", "成功击败<color=#ffff00>魔鏖巨蝎</color>!"},
+      {keys::ApeIsDead, "defeatSecondBoss", "成功击败<color=#ffff00>齐天巨猿</color>!"},
+      {keys::DarIsDead, "defeatThirdBoss", "成功击败<color=#ffff00>炼狱魔龙</color>!"},
+      {keys::KunIsDead, "defeatFourthBoss", "成功击败<color=#ffff00>噬月巨鲲</color>!"},
+  };
+  if (enemyType < 0 || enemyType > 3) return;
+  const Row& r = rows[enemyType];
+  Write(r.key, 1);
+  Analytics(r.event);
+  if (PlayerSeams::ShowMissonTips) PlayerSeams::ShowMissonTips(r.tip);
+  if (enemyType == int(EnemyType::巨鲲)) {
+    MusicManager::PlayMusic(2, 0, 0.5f, true);
+    if (PlayerSeams::ShowWinPanel) PlayerSeams::ShowWinPanel();
+    else Log::Warn("PlayerModelCtrl: no win panel connected");
+  }
+}
+
+// --- eat zone ---
+
+void PlayerModelCtrl::OnEdibleSeen(GameObject& go, bool fromStay) {
+  static const int enemyDie = LayerMask::NameToLayer("EnemyDie");
+  static const int eggDie = LayerMask::NameToLayer("EggDie");
+  if (go.layer == enemyDie && (go.CompareTag("Enemy") || go.CompareTag("Boss"))) {
+    if (fromStay) {
+      if (isIn) return;
+      isIn = true;
+    }
+    isCanEat = true;
+    GameObject* node = &go;
+    if (go.CompareTag("Enemy")) {
+#if defined(YISHOU_WITH_ENEMIES)
+      tmpEnemyAi = go.GetComponentInParent<EnemyAi>();
+#endif
+      node = OutlineNodeOf(go);
+    } else {
+      tmpBossAI = &go;
+    }
+    if (!node->GetComponent<Outline>()) node->AddComponent<Outline>();
+    SetOutlinePass(true);
+    EventBus::Publish(ev::CanEat, true);
+  } else if (go.layer == eggDie) {
+    if (fromStay) {
+      if (!go.CompareTag("Prop") || isIn) return;
+      isIn = true;
+    }
+    isCanEat = true;
+    EventBus::Publish(ev::CanEat, true);
+  }
+}
+
+void PlayerModelCtrl::OnTriggerEnter(Collider& other) {
+  GameObject& go = *other.gameObject();
+  if (go.layer == LayerMask::NameToLayer("Item")) {
+    TmpItem = go.GetComponentInParent<Item>();
+    EventBus::Publish(ev::ShowItemInfo, true, TmpItem.Get());
+    return;
+  }
+  OnEdibleSeen(go, false);
+}
+
+void PlayerModelCtrl::OnTriggerStay(Collider& other) { OnEdibleSeen(*other.gameObject(), true); }
+
+void PlayerModelCtrl::OnTriggerExit(Collider& other) {
+  GameObject& go = *other.gameObject();
+  if (go.layer == LayerMask::NameToLayer("EnemyDie") || go.layer == LayerMask::NameToLayer("EggDie")) {
+    isIn = false;
+    SetOutlinePass(false);
+    isCanEat = false;
+    EventBus::Publish(ev::CanEat, false);
+  } else if (go.layer == LayerMask::NameToLayer("Item")) {
+    EventBus::Publish(ev::ShowItemInfo, false, go.GetComponentInParent<Item>());
+  }
+}
+
+// --- feedback ---
+
+void PlayerModelCtrl::PlaySound(const AudioClipPtr& clip) {
+  if (!audioSource) audioSource = gameObject()->AddComponent<AudioSource>();
+  AudioSource* src = audioSource.Get();
+  if (!clip || !src) return;
+  const bool mute = Read(keys::SoundMute) == 1;
+  src->SetVolume(mute ? 0.f : OtherSetting::Instance().SoundVolume);
+  if (!mute) src->PlayOneShot(clip);
+}
+
+void PlayerModelCtrl::PlayRunSound() {
+  if (const AudioClipPtr* c = PickFirst(audioSteps, 4)) PlaySound(*c);
+}
+
+void PlayerModelCtrl::HurtAnimEvent() {
+  if (const AudioClipPtr* c = PickFirst(audioHits, 3)) PlaySound(*c);
+  SpeedChangeAni(0.5f);
+}
+
+void PlayerModelCtrl::AttackOverEvent() {
+  if (Egg* egg = CurrentEgg.Get()) {
+    MyTools::SetActive(egg->HatchEffect.Get(), false);
+    egg->PauseShake();
+  }
+}
+
+void PlayerModelCtrl::SpeedChangeAni(float interval) {
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  if (!pc) return;
+  Handle<PlayerCtrl> h(pc);
+  pc->RunSpeed = 0;
+  Tween::To([h] { return h ? h->RunSpeed : 0.f; }, [h](float v) { if (h) h->RunSpeed = v; },
+            PlayerTable::Instance().runSpeed, 2 * interval)
+      .SetTarget(static_cast<const Component*>(pc))
+      .OnComplete([h] { if (h) h->RunSpeed = PlayerTable::Instance().runSpeed; });
+}
+
+void PlayerModelCtrl::FrameFrozen(float time) { ffTimeer = ffTimerTotal = time; }
+
+void PlayerModelCtrl::FixedUpdate() {
+  if (ffTimeer > 0) {
+    ffTimeer -= Time::fixedDeltaTime;
+    float k = ffTimerTotal > 0 ? std::clamp(1 - ffTimeer / ffTimerTotal, 0.f, 1.f) : 1.f;
+    Time::timeScale = 0.5f + (1 - 0.5f) * k;
+  }
+  if (isFocusEnemy) FocusPlayer();
+}
+
+void PlayerModelCtrl::FocusPlayer() {
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  GameObject* target = chaseTarget.Get();
+  if (!pc || !target) return;
+  Transform& pt = pc->transform();
+  glm::vec3 d = target->transform().position() - pt.position();
+  d.y = 0;
+  if (glm::dot(d, d) > 1e-8f)
+    pt.SetRotation(glm::slerp(pt.rotation(), LookRotation(glm::normalize(d)), std::min(1.f, Time::fixedDeltaTime * 20)));
+  Handle<PlayerModelCtrl> self(this);
+  TimeManager::DelayCallBack(0.1f, [self] {
+    if (PlayerModelCtrl* m = self.Get()) {
+      m->chaseTarget = nullptr;
+      m->isFocusEnemy = false;
+    }
+  });
+}
+
+}  // namespace yishou

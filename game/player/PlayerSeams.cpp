@@ -1,0 +1,19 @@
+#include "game/player/PlayerSeams.h"
+
+namespace yishou {
+
+void PlayerSeams::Clear() {
+  ShowLosePanel = {};
+  ShowWinPanel = {};
+  ShowMissonTips = {};
+  OpenEggPopup = {};
+  FindSkill = {};
+  SetFree = {};
+  BossInfo = {};
+  TrapHp = {};
+  TrapPanelHit = {};
+  EggPanelName = {};
+  EggPanelHit = {};
+}
+
+}  // namespace yishou

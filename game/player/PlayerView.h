@@ -1,0 +1,21 @@
+// Render-side steps of the player objects, kept in their own units: the
+// physics and render headers cannot share a translation unit yet.
+#pragma once
+#include <glm/glm.hpp>
+#include "engine/core/GameObject.h"
+
+namespace yishou {
+
+class SkinnedMeshRenderer;
+
+namespace player_view {
+// The first skinned mesh below `model` (inactive parts included), or null.
+void FindSkinnedMesh(GameObject* model, Handle<SkinnedMeshRenderer>& out);
+// The growth reveal on the model's mesh: a rim glow fading from 5 to 0
+// over 2.5 s, then the previous shader back.
+void PlayInnerGloss(const Handle<SkinnedMeshRenderer>& mesh);
+// The platform's camera shake on the main camera.
+void ShakeCamera(float duration, float speed, float size);
+}  // namespace player_view
+
+}  // namespace yishou
