@@ -115,9 +115,10 @@ TEST_F(ADManagerTest, AdModeComesFromTheHostExceptAbroad) {
 TEST_F(ADManagerTest, ASecondManagerDestroysItselfAndAnalyticsFlowToTheHost) {
   ADManager* first = Make(1);
   GameObject* other = GameObject::Create("ADManager2");
+  Handle<GameObject> otherHandle(other);
   other->AddComponent<ADManager>();
   Runtime::Tick(kFrame);
-  EXPECT_TRUE(other->isDestroyed() || !Handle<GameObject>(other));
+  EXPECT_FALSE(otherHandle);  // gone at the end of the frame
   EXPECT_EQ(ADManager::instance.Get(), first);
   EXPECT_EQ(ADManager::Instance(), first);
 
