@@ -1,0 +1,218 @@
+// The bite, the eat and the eat zone of the beast model.
+#include "PlayerFixture.h"
+#include "engine/core/Time.h"
+#include "engine/events/EventBus.h"
+#include "engine/physics/Physics.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/FloatingText.h"
+#include "game/data/EnemyTable.h"
+#include "game/data/Events.h"
+#include "game/enemies/EnemyAi.h"
+#include "game/player/Egg.h"
+#include "game/player/Item.h"
+#include "game/player/PlayerSeams.h"
+
+namespace yishou::test {
+namespace {
+
+class PlayerModelCtrlTest : public PlayerWorld {
+ protected:
+  // An egg lying `distance` m in front of the bite centre.
+  Egg* MakeEgg(float distance) {
+    GameObject* g = GameObject::Create("Egg");
+    g->tag = "Prop";
+    g->layer = LayerMask::NameToLayer("Egg");
+    g->transform().SetPosition(Model().transform().position() + glm::vec3(0, 0, distance));
+    g->AddComponent<SphereCollider>()->radius = 0.01f;
+    Egg* egg = g->AddComponent<Egg>();
+    Frames(1);
+    return egg;
+  }
+  // An enemy body stand-in with its own working record.
+  EnemyAi* MakeEnemy(float distance, float hp, float def, float exp) {
+    GameObject* g = GameObject::Create("Enemy");
+    g->tag = "Enemy";
+    g->layer = LayerMask::NameToLayer("Enemy");
+    g->transform().SetPosition(Model().transform().position() + glm::vec3(0, 0, distance));
+    g->AddComponent<BoxCollider>()->size = {0.02f, 0.02f, 0.02f};
+    EnemyAi* ai = g->AddComponent<EnemyAi>();
+    ai->enemyType = EnemyType::鸡;
+    ai->currentEnemyInfo.enemyType = EnemyType::鸡;
+    ai->currentEnemyInfo.hp = ai->currentEnemyInfo.maxHp = hp;
+    ai->currentEnemyInfo.def = def;
+    ai->currentEnemyInfo.exp = exp;
+    Frames(1);
+    return ai;
+  }
+  glm::vec3 BiteCentre() { return Model().transform().position(); }
+};
+
+TEST_F(PlayerModelCtrlTest, BiteRadiusGrowsFromLevelFifty) {
+  MakePlayer();
+  PlayerModelCtrl& m = Model();
+  EXPECT_FLOAT_EQ(m.BiteRadius(49), 2.5f);
+  EXPECT_FLOAT_EQ(m.BiteRadius(50), 2.5f);
+  EXPECT_FLOAT_EQ(m.BiteRadius(60), 3.75f);
+
+  Egg* egg = MakeEgg(3.2f);
+  const float full = egg->hp;
+  PlayerTable::Instance().lv = 49;
+  m.Atk(false);
+  EXPECT_FLOAT_EQ(egg->hp, full) << "out of reach at level 49";
+  PlayerTable::Instance().lv = 60;
+  m.Atk(false);
+  EXPECT_LT(egg->hp, full) << "within 3.75 m at level 60";
+}
+
+TEST_F(PlayerModelCtrlTest, EggStartsAtFourTimesAttackAndTakesAttackMinusOwnDefence) {
+  MakePlayer();  // atk 50, def 10
+  Egg* egg = MakeEgg(1);
+  EXPECT_FLOAT_EQ(egg->maxhp, 200.f);
+  EXPECT_FLOAT_EQ(egg->hp, 200.f);
+  float lost = 0;
+  PlayerSeams::EggPanelHit = [&](Egg&, float fraction) { lost = fraction; };
+  Model().Atk(false);
+  const float damage = 200 - egg->hp;
+  EXPECT_GE(damage, 40 * 0.85f - 1e-3f);
+  EXPECT_LE(damage, 40 * 1.15f + 1e-3f);
+  EXPECT_FLOAT_EQ(lost, damage / 200);
+  EXPECT_EQ(Model().CurrentEgg.Get(), egg);
+  EXPECT_TRUE(Model().isFocusEnemy);
+  EXPECT_FLOAT_EQ(Model().ffTimeer, 1.f) << "time-scale hit effect started";
+  EXPECT_FLOAT_EQ(pc->RunSpeed, 0.f) << "hit slowdown";
+  Frames(50);
+  EXPECT_LT(pc->RunSpeed, 6.f) << "still regaining: the hit effect slows time too";
+  Frames(50);
+  EXPECT_FLOAT_EQ(pc->RunSpeed, 6.f) << "speed regained after 2 × 0.5 s of game time";
+}
+
+TEST_F(PlayerModelCtrlTest, DamageFormulaOnEnemiesIncludingNegative) {
+  struct Case {
+    float def;
+    float lo, hi;  // (atk − def) × [0.85, 1.15], atk 50
+  };
+  for (const Case& c : {Case{10, 34, 46}, Case{70, -23, -17}}) {
+    SCOPED_TRACE(c.def);
+    TearDown();
+    SetUp();
+    MakePlayer();
+    EnemyAi* ai = MakeEnemy(1, 500, c.def, 30);
+    int shown = 0;
+    EventBus::On(ev::ShowEnemyInfo, [&](EnemyInfo, bool show) { shown += show ? 1 : 0; });
+    FloatingText::Clear();
+    Model().Atk(false);
+    const float damage = 500 - ai->currentEnemyInfo.hp;
+    EXPECT_GE(damage, c.lo - 1e-3f);
+    EXPECT_LE(damage, c.hi + 1e-3f);
+    EXPECT_EQ(shown, 1);
+    ASSERT_FALSE(FloatingText::Entries().empty());
+    EXPECT_EQ(FloatingText::Entries().back().text, "- " + std::to_string(int(damage)));
+  }
+}
+
+TEST_F(PlayerModelCtrlTest, EatingABodyGivesItsExperienceOneSecondLater) {
+  MakePlayer();
+  EnemyAi* ai = MakeEnemy(1, 0, 5, 42);
+  ai->gameObject()->layer = LayerMask::NameToLayer("EnemyDie");
+  std::vector<std::string> order;
+  std::vector<float> exps;
+  EventBus::On(ev::Eating, [&] { order.push_back("Eating"); });
+  EventBus::On(ev::EndToEat, [&] { order.push_back("EndToEat"); });
+  EventBus::On(ev::UpdatePlayerExp, [&](float e) { exps.push_back(e); });
+  Model().Eat(false);
+  EXPECT_EQ(order, (std::vector<std::string>{"Eating", "EndToEat"}));
+  Frames(45);  // 0.9 s
+  EXPECT_TRUE(exps.empty());
+  EXPECT_FALSE(ai->gameObject()->activeSelf()) << "shrunk and put away";
+  Frames(10);
+  ASSERT_EQ(exps.size(), 1u);
+  EXPECT_FLOAT_EQ(exps[0], 42.f);
+}
+
+TEST_F(PlayerModelCtrlTest, EatingABrokenEggGivesLevelBasedExperience) {
+  MakePlayer();
+  PlayerTable::Instance().lv = 20;
+  Egg* egg = MakeEgg(1);
+  egg->gameObject()->layer = LayerMask::NameToLayer("EggDie");
+  float popupDelay = -1;
+  PlayerSeams::OpenEggPopup = [&](float d) { popupDelay = d; };
+  std::vector<float> exps;
+  EventBus::On(ev::UpdatePlayerExp, [&](float e) { exps.push_back(e); });
+  Handle<GameObject> eggGo(egg->gameObject());
+  Model().Eat(false);
+  EXPECT_FLOAT_EQ(popupDelay, 5.f);
+  Frames(55);
+  ASSERT_EQ(exps.size(), 1u);
+  EXPECT_GE(exps[0], 1600.f);
+  EXPECT_LE(exps[0], 2400.f);
+  EXPECT_FALSE(eggGo) << "destroyed after shrinking";
+  EXPECT_NE(std::find(analytics.begin(), analytics.end(), "eatEgg"), analytics.end());
+}
+
+TEST_F(PlayerModelCtrlTest, EatOfSomethingElseOnlyAnnouncesTheEat) {
+  MakePlayer();
+  GameObject* g = GameObject::Create("Stone");
+  g->layer = LayerMask::NameToLayer("EnemyDie");
+  g->transform().SetPosition(BiteCentre() + glm::vec3(0, 0, 1));
+  g->AddComponent<BoxCollider>();
+  Frames(1);
+  int announced = 0, exps = 0;
+  EventBus::On(ev::EndToEat, [&] { ++announced; });
+  EventBus::On(ev::UpdatePlayerExp, [&](float) { ++exps; });
+  Model().Eat(false);
+  Frames(60);
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(exps, 0);
+  EXPECT_TRUE(g->activeSelf());
+}
+
+TEST_F(PlayerModelCtrlTest, EatZoneOffersADeadBodyAndForgetsItOnLeaving) {
+  MakePlayer();
+  std::vector<bool> canEat;
+  EventBus::On(ev::CanEat, [&](bool b) { canEat.push_back(b); });
+  GameObject* body = GameObject::Create("Body");
+  body->tag = "Enemy";
+  body->layer = LayerMask::NameToLayer("EnemyDie");
+  body->transform().SetPosition(BiteCentre() + glm::vec3(0, 0, 1));
+  auto* trig = body->AddComponent<BoxCollider>();
+  trig->isTrigger = true;
+  Frames(3);
+  EXPECT_TRUE(Model().isCanEat);
+  ASSERT_FALSE(canEat.empty());
+  EXPECT_TRUE(canEat.front());
+  body->transform().SetPosition({50, 0, 50});
+  Frames(2);
+  EXPECT_FALSE(Model().isCanEat);
+  EXPECT_FALSE(canEat.back());
+}
+
+TEST_F(PlayerModelCtrlTest, ItemRegrowsAfterAMinute) {
+  GameObject* g = GameObject::Create("Fruit");
+  GameObject* visible = GameObject::Create("Visible", g);
+  Item* item = g->AddComponent<Item>();
+  auto* box = g->AddComponent<BoxCollider>();
+  box->isTrigger = true;
+  item->HideNode = visible;
+  item->boxCollider = box;
+  item->BeEat();
+  EXPECT_FALSE(visible->activeSelf());
+  EXPECT_FALSE(box->enabled());
+  Frames(59 * 4, 0.25);
+  EXPECT_FALSE(visible->activeSelf());
+  Frames(5, 0.25);
+  EXPECT_TRUE(visible->activeSelf());
+  EXPECT_TRUE(box->enabled());
+}
+
+TEST_F(PlayerModelCtrlTest, TimeScaleDipsToHalfAndReturnsOverTheEffect) {
+  MakePlayer();
+  Model().FrameFrozen(1);
+  Frames(1);
+  EXPECT_LT(Time::timeScale, 0.55f);
+  EXPECT_GE(Time::timeScale, 0.5f);
+  Frames(120);
+  EXPECT_FLOAT_EQ(Time::timeScale, 1.f);
+}
+
+}  // namespace
+}  // namespace yishou::test
