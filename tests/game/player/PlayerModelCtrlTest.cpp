@@ -7,6 +7,7 @@
 #include "engine/render/FloatingText.h"
 #include "game/data/EnemyTable.h"
 #include "game/data/Events.h"
+#include "game/data/PrefKeys.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/player/Egg.h"
 #include "game/player/Item.h"
@@ -127,6 +128,39 @@ TEST_F(PlayerModelCtrlTest, EatingABodyGivesItsExperienceOneSecondLater) {
   Frames(10);
   ASSERT_EQ(exps.size(), 1u);
   EXPECT_FLOAT_EQ(exps[0], 42.f);
+}
+
+TEST_F(PlayerModelCtrlTest, EatingTheSeaBossRecordsTheWin) {
+  MakePlayer();
+  EnemyAi* kun = MakeEnemy(1, 0, 5, 900);
+  kun->currentEnemyInfo.enemyType = EnemyType::巨鲲;
+  kun->gameObject()->layer = LayerMask::NameToLayer("EnemyDie");
+  std::string tip;
+  int wins = 0;
+  PlayerSeams::ShowMissonTips = [&](const std::string& t) { tip = t; };
+  PlayerSeams::ShowWinPanel = [&] { ++wins; };
+  Model().Eat(false);
+  Frames(45);
+  EXPECT_EQ(Read(keys::KunIsDead), 0);
+  Frames(10);
+  EXPECT_EQ(Read(keys::KunIsDead), 1);
+  EXPECT_EQ(tip, "成功击败<color=#ffff00>噬月巨鲲</color>!");
+  EXPECT_EQ(wins, 1);
+  EXPECT_NE(std::find(analytics.begin(), analytics.end(), "defeatFourthBoss"), analytics.end());
+}
+
+TEST_F(PlayerModelCtrlTest, BiteOnADeadEnemyOnlyGivesTheHitFeedback) {
+  MakePlayer();
+  EnemyAi* ai = MakeEnemy(1, 0, 5, 10);
+  int shown = 0;
+  EventBus::On(ev::ShowEnemyInfo, [&](EnemyInfo, bool) { ++shown; });
+  FloatingText::Clear();
+  Model().Atk(false);
+  EXPECT_FLOAT_EQ(ai->currentEnemyInfo.hp, 0.f);
+  EXPECT_EQ(shown, 0);
+  EXPECT_TRUE(FloatingText::Entries().empty());
+  EXPECT_FLOAT_EQ(Model().ffTimeer, 1.f) << "the hit feedback has already played";
+  EXPECT_TRUE(Model().isFirst);
 }
 
 TEST_F(PlayerModelCtrlTest, EatingABrokenEggGivesLevelBasedExperience) {
