@@ -1,6 +1,13 @@
 // Shared brain operations: facing, distances, clips, attack lock, sounds.
 #include "game/enemies/BaseAi.h"
 
+#include <cmath>
+#include <limits>
+
+#include "engine/prefs/Prefs.h"
+#include "game/data/OtherSetting.h"
+#include "game/data/PrefKeys.h"
+
 namespace yishou {
 
 std::string_view AIStateName(AIState s) {
@@ -11,10 +18,51 @@ std::string_view AIStateName(AIState s) {
   return i >= 0 && i < int(std::size(names)) ? names[i] : std::string_view{};
 }
 
-bool BaseAi::CheckTargetIsForword(const glm::vec3&, bool) { return false; }
-float BaseAi::GetDistanceWithTarget(DisUnit, const GameObject*, bool) const { return 0; }
-bool BaseAi::CheckClipName(std::string_view) const { return false; }
-Routine BaseAi::AttackTime() { co_return; }
-void BaseAi::PlaySound(const AudioClipPtr&) {}
+bool BaseAi::CheckTargetIsForword(const glm::vec3& target, bool isLookAt) {
+  Transform& t = transform();
+  glm::vec3 own = t.position();
+  glm::vec3 d = target - own;
+  d.y = 0;
+  // A target exactly above or below has no direction to face.
+  if (glm::dot(d, d) < 1e-12f) return false;
+  d = glm::normalize(d);
+  bool ahead = glm::dot(t.forward(), d) > 0.98f;
+  if (ahead || !isLookAt) return ahead;
+  float dy = target.y - own.y + (canFly ? 1.2f : 0.f);
+  glm::vec3 aim(target.x - own.x, dy, target.z - own.z);
+  glm::quat look = LookRotation(aim);
+  glm::quat cur = t.localRotation();
+  // Keeps the current x part: the turn is meant about the vertical.
+  glm::quat goal(look.w, cur.x, look.y, look.z);
+  t.SetLocalRotation(glm::slerp(cur, glm::normalize(goal), 0.1f));
+  return false;
+}
+
+float BaseAi::GetDistanceWithTarget(DisUnit disUnit, const GameObject* target, bool isFly) const {
+  if (!target) return std::numeric_limits<float>::infinity();
+  glm::vec3 a = transform().position(), b = target->transform().position();
+  if (isFly) a.y = b.y = 0;
+  float m = glm::distance(a, b);
+  return disUnit == DisUnit::CM ? m * 100.f : m;
+}
+
+bool BaseAi::CheckClipName(std::string_view clipName) const {
+  const Animator* a = anim.Get();
+  return a && a->HasClip(clipName);
+}
+
+Routine BaseAi::AttackTime() {
+  co_await Wait(atkTime * 2);
+  isAttack = false;
+}
+
+void BaseAi::PlaySound(const AudioClipPtr& clip) {
+  if (!audioSource && gameObject()) audioSource = gameObject()->AddComponent<AudioSource>();
+  AudioSource* source = audioSource.Get();
+  if (!clip || !source) return;
+  int mute = Read(keys::SoundMute);
+  source->SetVolume(mute == 0 ? OtherSetting::Instance().SoundVolume : 0.f);
+  if (mute != 1) source->PlayOneShot(clip);
+}
 
 }  // namespace yishou

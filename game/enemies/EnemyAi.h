@@ -15,11 +15,13 @@
 
 namespace yishou {
 
-// Kept incomplete here: the physics and render headers do not mix in one unit
-// yet, so the brain's render-side steps live in EnemyAiView.cpp.
 class BoxCollider;
 class SkinnedMeshRenderer;
+class Dissolve;
 
+// Templates give the object its NavMeshAgent, Animator, colliders and head
+// bar before EnemyAi (or build it inactive): Awake takes the agent and the
+// animator from the object, and InitData takes any it missed.
 class EnemyAi : public BaseAi {
  public:
   // Class members use yishou::AIState: the field below has the enum's name.
@@ -38,6 +40,7 @@ class EnemyAi : public BaseAi {
   Handle<GameObject> attackTarget;
   Handle<GameObject> hpPanel;      // the head bar's object
   float scale = 1;
+  Handle<Dissolve> dissolve;       // optional material fades
   Handle<GameObject> player;       // the object tagged "Player"
   Handle<GameObject> OutLineNode;  // where the player's eat zone hangs the outline
   std::vector<Handle<SkinnedMeshRenderer>> meshRenderers;
@@ -48,12 +51,11 @@ class EnemyAi : public BaseAi {
   float currentWSpeed = 0, currentRSpeed = 0;
   static inline bool isHavedChaseAi = false;
 
-  // The head bar (hud) and the material fades (effects) are other
-  // subsystems; they plug in here so the brain does not link them.
+  // The head bar (HeadHPPanel on hpPanel) belongs to the HUD, which plugs
+  // its two calls in here; without them the bar steps are skipped.
   struct Seams {
     std::function<void(GameObject& hpPanel, int lv, const std::string& name)> headHpInitData;
     std::function<void(GameObject& hpPanel, float fraction)> headHpShowEnemyInfo;
-    std::function<void(EnemyAi&)> dissolveGetMeterials, dissolveFadeIn, dissolveHurtFade;
   };
   static inline Seams seams;
 
@@ -95,12 +97,11 @@ class EnemyAi : public BaseAi {
   void Revive();
   void OnBossComing();
   float PlayerDistanceToHome() const;
-  GameObject* Player() const { return player.Get(); }
-  // Render side (EnemyAiView.cpp).
-  void CollectMeshRenderers();
-  void SetRenderersEnabled(bool on);
-  static float PlayerMeshHeight();  // local bounds height of the player's mesh, 0 without one
+  void BindParts();
+  void HeadHpInit();
+  void HeadHpShow(float fraction);
   TimerId regenTimer_ = 0;
+  int deathSerial_ = 0;  // a revival belongs to the death that scheduled it
   bool agentOnMesh() const;
 };
 
