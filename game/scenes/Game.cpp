@@ -15,6 +15,8 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
+#include "game/host/HostBridge.h"
+#include "game/host/ScriptedHost.h"
 #include "game/scenes/Scenario.h"
 #include "game/scenes/Scenes.h"
 
@@ -66,6 +68,8 @@ void InstallEngine(const GameOptions& o) {
   else RenderSystem::Install(std::make_unique<NullBackend>());
   if (o.installAudio) o.installAudio();
   else AudioSystem::Install(std::make_unique<NullAudioBackend>());
+  if (o.installHost) o.installHost();
+  else if (o.headless) HostBridge::Install(std::make_shared<ScriptedHost>());
 }
 
 void RegisterScenes() {

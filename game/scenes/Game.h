@@ -19,6 +19,9 @@ struct GameOptions {
   // The front end's back ends; null render and silent audio when empty.
   std::function<void()> installRenderer;
   std::function<void()> installAudio;
+  // The host bridge; when empty, headless runs get the scripted host that
+  // scenarios answer, and windowed runs keep the silent default.
+  std::function<void()> installHost;
 };
 
 struct Game {

@@ -1,0 +1,97 @@
+#include "game/world/LevelMgr.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/tween/Tween.h"
+#include "game/data/PrefKeys.h"
+#include "game/hud/MusicManager.h"
+
+namespace yishou {
+
+double Stopwatch::Now() {
+  if (clock) return clock();
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+void LevelMgr::Awake() {
+  MonoSigleton<LevelMgr>::Awake();
+  if (Read(keys::ClearDat) == 0) {
+    PlayerPrefs::DeleteAll();
+    Write(keys::ClearDat, 1);
+    PlayerPrefs::Save();
+  }
+  // One handler for every load (the notification has no way to unregister,
+  // so registering per load would run the handler once more each time).
+  SceneManager::OnSceneLoaded([self = Handle<LevelMgr>(this)](int scene) {
+    if (LevelMgr* m = self.Get()) m->CallBack(scene);
+  });
+}
+
+void LevelMgr::Start() {
+  if (GameObject* loading = GameObject::Find("Init/Loading")) {
+    image = loading->GetComponent<ui::Image>();
+    DontDestroyOnLoad(loading->transform().root()->gameObject());
+  }
+  if (!image) Log::Warn("LevelMgr: no fade overlay at \"Init/Loading\"");
+  LoadScene(1);
+}
+
+void LevelMgr::SetColorAlpha(float alpha) {
+  ui::Image* img = image.Get();
+  if (!img) return;
+  img->color.a = std::clamp(alpha, 0.f, 1.f);
+}
+
+int LevelMgr::SceneCount() {
+  int n = 0;
+  while (SceneManager::HasScene(n)) ++n;
+  return n;
+}
+
+int LevelMgr::TargetIndex(int lv, int sceneCount) {
+  if (sceneCount < 2) return -1;
+  const int m = sceneCount - 1;
+  const int index = ((lv % m) + m) % m;  // a negative level still maps inside the build
+  return index == 0 ? sceneCount - 1 : index;
+}
+
+void LevelMgr::LoadScene(int lv) {
+  SetColorAlpha(0);
+  tmpLv = lv;
+  // Unscaled: a load asked for while the game is paused still goes through.
+  Tween::FromTo([self = Handle<LevelMgr>(this)](float a) { if (self) self->SetColorAlpha(a); }, 0, 1, kFadeTime)
+      .SetEase(Ease::Linear)
+      .SetUpdate(true)
+      .SetTarget(this)
+      .OnComplete([self = Handle<LevelMgr>(this), lv] {
+        LevelMgr* m = self.Get();
+        if (!m) return;
+        int target = TargetIndex(lv, SceneCount());
+        if (target < 0) {
+          Log::Error("LevelMgr: cannot load level {} with {} scenes", lv, SceneCount());
+          return;
+        }
+        m->sw.Restart();
+        SceneManager::LoadSceneAsync(target);
+      });
+}
+
+void LevelMgr::CallBack(int scene, int) {
+  if (scene == 2) MusicManager::PlayMusic(1, 0, 1, true);
+  else if (scene == 1) MusicManager::PlayMusic(0, 0, 1, true);
+  SetColorAlpha(1);
+  Tween::FromTo([self = Handle<LevelMgr>(this)](float a) { if (self) self->SetColorAlpha(a); }, 1, 0, kFadeTime)
+      .SetEase(Ease::Linear)
+      .SetUpdate(true)
+      .SetTarget(this);
+  LoadTime = "加载: " + std::to_string(sw.ElapsedMilliseconds()) + " ms";
+  sw.Stop();
+}
+
+}  // namespace yishou
