@@ -13,6 +13,10 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/Prefs.h"
+#include "game/host/DesktopHost.h"
+#include "game/host/DesktopOverlay.h"
+#include "game/host/HostBridge.h"
+#include "game/scenes/AutoPlay.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/Scenario.h"
 
@@ -63,6 +67,8 @@ int main(int argc, char** argv) {
   std::string script, dataDir, contentDir, lang = "zh";
   int width = 1280, height = 720;
   std::string screenshot;
+  int adMode = 0;
+  double adSeconds = 5;
   long frames = -1;
   double frameTime = 1.0 / 60.0;
   app.add_flag("--headless", headless, "Run without a window or sound, at a fixed frame length");
@@ -78,6 +84,9 @@ int main(int argc, char** argv) {
   app.add_option("--frames", frames, "Stop after this many frames");
   app.add_option("--frame-time", frameTime, "Seconds per frame when headless")->check(CLI::Range(0.001, 0.25));
   app.add_option("--screenshot", screenshot, "Save a PNG of the last frame to FILE (with --frames)");
+  app.add_option("--ad-mode", adMode, "Desktop host's ad mode: 0 rewards without videos, 1 simulated videos")
+      ->check(CLI::Range(0, 2));
+  app.add_option("--ad-seconds", adSeconds, "Length of a simulated rewarded video")->check(CLI::Range(0.0, 60.0));
   app.add_flag("--strict", strict, "Exit with code 1 if any warning or error was logged");
   app.add_flag("-v,--verbose", verbose, "Debug log lines");
   app.add_flag("--version", version, "Print the version");
@@ -91,7 +100,6 @@ int main(int argc, char** argv) {
   opt.dataDir = dataDir;
   opt.contentDir = contentDir;
   opt.lang = lang;
-  (void)autoplay;
   std::unique_ptr<Window> window;
   if (!headless) {
     WindowOptions wo;
@@ -106,12 +114,24 @@ int main(int argc, char** argv) {
     }
     opt.installRenderer = [w = window.get()] { w->InstallRenderer(); };
     opt.installAudio = [] { AudioSystem::Install(OpenAudioDevice()); };
+    // Simulated videos and toasts as overlays; analytics as JSON lines in the data folder.
+    opt.installHost = [&, w = window.get()] {
+      auto host = std::make_shared<DesktopHost>(dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir));
+      host->adMode = adMode;
+      auto video = std::make_shared<DesktopVideoPresenter>();
+      video->seconds = float(adSeconds);
+      host->videoPresenter = video;
+      host->toastPresenter = std::make_shared<DesktopToastPresenter>();
+      host->onExitGame = [w] { w->RequestQuit(); };
+      HostBridge::Install(host);
+    };
   }
   if (std::string err = Game::Boot(opt); !err.empty()) {
     std::cerr << "yishou: cannot start: " << err << std::endl;
     return 2;
   }
   Scenario::frameTime = frameTime;
+  if (autoplay) AutoPlay::Begin();
   int rc = 0;
   if (!script.empty()) {
     if (script == "-") {
