@@ -11,6 +11,10 @@
 #include "engine/assets/Content.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
+#include "engine/prefs/Prefs.h"
+#include "game/data/PlayerTable.h"
+#include "game/data/PrefKeys.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -89,7 +93,20 @@ void BuildMenu() {
   GameObject* start = GameObject::Create("StartBtn", canvas);
   ui::Rt(start)->Place({0.5f, 0.3f}, {0, 0}, {260, 90});
   start->AddComponent<ui::Image>()->sprite = ui::SpriteFactory::Get("UI/Button");
-  start->AddComponent<ui::Button>()->onClick.AddListener([] { MusicManager::PlaySound(0, 1, 1, false); });
+  // Until the full menu with the egg lottery and hatching exists, the start
+  // button gives a first-time player a random cub, as hatching would, and
+  // enters the world.
+  start->AddComponent<ui::Button>()->onClick.AddListener([] {
+    MusicManager::PlaySound(0, 1, 1, false);
+    auto& table = PlayerTable::Instance();
+    if (Read(keys::isHaveRole) == 0) {
+      table.stateType = 0;
+      table.InitPlayerData(0, Random::Range(0, int(table.Y_Pool.Monsters.size())));
+      Write(keys::isHaveRole, 1);
+      PlayerPrefs::Save();
+    }
+    LevelMgr::Instance()->LoadScene(2);
+  });
   CreateText(start, "Label", "开始", 40, {0.5f, 0.5f}, {0, 0}, {240, 80});
   // A replaced or unwritable store is told once, on the first menu.
   if (!Game::storeNotice.empty()) {
