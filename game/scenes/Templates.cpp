@@ -1,0 +1,197 @@
+#include "game/scenes/Templates.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/ProceduralPose.h"
+#include "engine/assets/Content.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/render/Renderer.h"
+#include "game/data/EnemyTable.h"
+#include "game/data/PlayerTable.h"
+#include "game/enemies/EnemyAi.h"
+#include "game/player/PlayerModelCtrl.h"
+
+namespace yishou {
+namespace {
+
+constexpr const char* kController = "beast";
+
+struct State {
+  std::map<std::string, CreatureModel> models;
+  std::vector<std::string> paths;
+};
+State& S() {
+  static State s;
+  return s;
+}
+
+// A kind's entry in a recipe's "kinds": its own scale and colours over the recipe.
+void AddKinds(const nlohmann::json& recipe, const std::string& file) {
+  if (!recipe.contains("kinds")) return;
+  const auto& kinds = recipe["kinds"];
+  if (!kinds.is_object()) {
+    Log::Error("{}: field 'kinds': expected an object of kind name: {{scale, colors, fly}}", file);
+    return;
+  }
+  for (auto& [kind, over] : kinds.items()) {
+    nlohmann::json merged = recipe;
+    merged.erase("kinds");
+    if (!over.is_object()) {
+      Log::Error("{}: field 'kinds.{}': expected an object", file, kind);
+      continue;
+    }
+    if (over.contains("scale")) merged["scale"] = over["scale"];
+    if (over.contains("colors")) merged["colors"].update(over["colors"]);
+    RecipeLoad load = ModelBuilder::Parse(merged, file + " kinds." + kind);
+    for (auto& e : load.errors) Log::Error("{}", e);
+    if (S().models.count(kind)) Log::Error("{}: kind \"{}\" is already drawn from {}", file, kind, S().models[kind].recipeFile);
+    CreatureModel m{kind, load.recipe, over.value("fly", false), file};
+    m.recipe.name = kind;
+    S().models[kind] = m;
+  }
+}
+
+void LoadModels() {
+  S().models.clear();
+  // The content folder the game was started with (ModelBuilder's own default is the working folder's).
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (auto& entry : std::filesystem::directory_iterator(Content::Dir() / "models", ec))
+    if (entry.path().extension() == ".json") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& path : files) {
+    std::ifstream in(path);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) continue;  // the model builder reports bad recipes itself
+    AddKinds(j, path.filename().string());
+  }
+}
+
+void EnsureController() {
+  if (AnimatorControllers::Get(kController)) return;
+  AnimatorControllers::LoadFile((Content::Dir() / "anim" / (std::string(kController) + ".json")).string());
+}
+
+// The model under `root`; returns its rough size (width, height, length) in metres.
+glm::vec3 AddModel(GameObject* root, const std::string& kind) {
+  const CreatureModel* m = CreatureTemplates::Model(kind);
+  if (!m) {
+    Log::Error("content/models: no recipe lists \"{}\" under \"kinds\"; it is drawn as a box", kind);
+    ModelBuilder::BuildFallback(kind, root);
+    return glm::vec3(1);
+  }
+  ModelBuilder::Build(m->recipe, root);
+  const ModelRecipe& r = m->recipe;
+  glm::vec3 size(r.bodyWidth, r.bodyHeight + r.legLength, r.bodyLength + r.headSize);
+  if (r.plan == BodyPlan::Blob) size.y = r.bodyHeight;
+  return glm::max(size * r.scale, glm::vec3(0.3f));
+}
+
+void AddAnimation(GameObject* root, float height) {
+  auto* anim = root->AddComponent<Animator>();
+  anim->SetController(kController);
+  root->AddComponent<ProceduralPose>()->size = height;
+}
+
+BoxCollider* AddBox(GameObject* go, glm::vec3 size, bool trigger) {
+  auto* b = go->AddComponent<BoxCollider>();
+  b->size = size;
+  b->center = {0, size.y * 0.5f, 0};
+  b->isTrigger = trigger;
+  return b;
+}
+
+}  // namespace
+
+const CreatureModel* CreatureTemplates::Model(const std::string& kind) {
+  auto it = S().models.find(kind);
+  return it == S().models.end() ? nullptr : &it->second;
+}
+
+const std::vector<std::string>& CreatureTemplates::Paths() { return S().paths; }
+
+// Enemy: root (tag "Enemy", layer "Enemy") with its brain, agent, animator,
+// solid body box and the eat trigger that wakes when it dies; the model and
+// an empty head-bar anchor below it.
+GameObject* CreatureTemplates::BuildEnemy(int enemyType, GameObject* parent) {
+  EnemyInfo info = EnemyTable::Instance().GetEnemyInfo(enemyType);
+  std::string kind(NameOf(EnemyType(enemyType)));
+  GameObject* root = GameObject::Create(kind, parent);
+  root->SetActive(false);  // the brain wakes with every field in place
+  root->tag = "Enemy";
+  root->layer = LayerMask::NameToLayer("Enemy");
+  glm::vec3 size = AddModel(root, kind);
+  GameObject* hp = GameObject::Create("HpPanel", root);
+  hp->transform().SetLocalPosition({0, size.y + 0.6f, 0});
+  AddAnimation(root, size.y);
+  auto* agent = root->AddComponent<NavMeshAgent>();
+  agent->SetRadius(glm::clamp(std::max(size.x, size.z) * 0.35f, 0.3f, 2.0f));
+  agent->SetHeight(size.y);
+  agent->SetSpeed(info.walkSpeed > 0 ? info.walkSpeed : 2);
+  BoxCollider* body = AddBox(root, size, false);
+  BoxCollider* eatBox = AddBox(root, size * 1.2f, true);
+  eatBox->SetEnabled(false);
+  auto* ai = root->AddComponent<EnemyAi>();
+  ai->enemyType = EnemyType(enemyType);
+  if (const CreatureModel* m = Model(kind)) ai->canFly = m->fly;
+  ai->AICollider = Handle<BoxCollider>(body);
+  ai->AITrigger = Handle<BoxCollider>(eatBox);
+  ai->hpPanel = Handle<GameObject>(hp);
+  ai->OutLineNode = Handle<GameObject>(root->transform().GetChild(0)->gameObject());
+  for (auto* r : root->GetComponentsInChildren<SkinnedMeshRenderer>(true)) ai->meshRenderers.emplace_back(r);
+  root->SetActive(true);
+  return root;
+}
+
+// Beast: the model the player controller instantiates under its ModelNode:
+// the model controller with its bite point ahead of the head and the eat zone.
+GameObject* CreatureTemplates::BuildBeast(const std::string& name, GameObject* parent) {
+  GameObject* root = GameObject::Create(name, parent);
+  root->SetActive(false);
+  glm::vec3 size = AddModel(root, name);
+  AddAnimation(root, size.y);
+  GameObject* atkPos = GameObject::Create("AtkPos", root);
+  atkPos->transform().SetLocalPosition({0, size.y * 0.5f, size.z * 0.5f + 0.5f});
+  // The eat zone reaches a little past the bite so a body that fell in front is
+  // offered. It sits on the model root: trigger calls go to the collider's own object.
+  auto* sphere = root->AddComponent<SphereCollider>();
+  sphere->isTrigger = true;
+  sphere->radius = 3;
+  sphere->center = {0, size.y * 0.5f, size.z * 0.5f};
+  auto* ctrl = root->AddComponent<PlayerModelCtrl>();
+  ctrl->AtkPos = Handle<GameObject>(atkPos);
+  root->SetActive(true);
+  return root;
+}
+
+void CreatureTemplates::Register() {
+  EnsureController();
+  LoadModels();
+  S().paths.clear();
+  auto& table = PlayerTable::Instance();
+  for (const MonsterPool* pool : {&table.Y_Pool, &table.M_Pool, &table.H_Pool, &table.A_Pool, &table.S_Pool})
+    for (const MonsterData& m : pool->Monsters) {
+      if (Resources::Has(m.prefab) && std::find(S().paths.begin(), S().paths.end(), m.prefab) != S().paths.end()) continue;
+      std::string name = m.prefab.substr(m.prefab.rfind('/') + 1);
+      Resources::Register(m.prefab, [name](GameObject* parent) { return BuildBeast(name, parent); });
+      S().paths.push_back(m.prefab);
+    }
+  const auto& infos = EnemyTable::Instance().enemyInfos;
+  for (size_t k = 0; k < infos.size(); ++k) {
+    int kind = int(k);
+    Resources::Register(infos[k].prefab, [kind](GameObject* parent) { return BuildEnemy(kind, parent); });
+    S().paths.push_back(infos[k].prefab);
+  }
+}
+
+}  // namespace yishou

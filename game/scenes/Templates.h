@@ -1,0 +1,37 @@
+// The creature templates: "Monster/<name>" for every roster beast and
+// "Enemy/<kind>" for every enemy kind, each a procedural model from the
+// recipe in content/models that lists the kind under "kinds" (with its own
+// scale, colours and whether it flies), animated by the "beast" controller.
+// Enemies carry their brain, a navigation agent and their body and eat-zone
+// boxes; beasts carry the model controller with its bite point and eat zone.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/render/ModelBuilder.h"
+
+namespace yishou {
+
+class GameObject;
+
+struct CreatureModel {
+  std::string kind;        // beast or enemy kind name
+  ModelRecipe recipe;      // with the kind's own scale and colours
+  bool fly = false;
+  std::string recipeFile;  // for messages
+};
+
+struct CreatureTemplates {
+  // Reads every recipe's "kinds" and registers one template per roster beast
+  // and enemy kind. A kind no recipe lists gets a plain box and one error line.
+  static void Register();
+  // The model of a kind, or null when no recipe lists it.
+  static const CreatureModel* Model(const std::string& kind);
+  // Every template path registered by Register, roster first.
+  static const std::vector<std::string>& Paths();
+
+  static GameObject* BuildEnemy(int enemyType, GameObject* parent);
+  static GameObject* BuildBeast(const std::string& name, GameObject* parent);
+};
+
+}  // namespace yishou

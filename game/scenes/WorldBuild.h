@@ -1,0 +1,34 @@
+// Pieces of the world scene's build, shared by WorldScene.cpp and the
+// benchmarks: the ground (terrain, water, obstacles, navigation mesh), the
+// sky and light, and the scenario vocabulary of the world.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace yishou {
+
+class GameObject;
+class Terrain;
+
+struct WorldGround {
+  std::shared_ptr<const Terrain> terrain;
+  GameObject* root = nullptr;  // "Terrain": renderer and collider
+  bool navBuilt = false;
+  bool navFromCache = false;
+  double navSeconds = 0;
+};
+
+// Loads content/world/terrain.json; null (and the reason in `error`) when it is bad.
+std::shared_ptr<const Terrain> LoadWorldTerrain(std::string* error);
+// Ground object, water planes, obstacles and the navigation mesh (cached in
+// `navCacheDir` when not empty).
+WorldGround BuildGround(std::shared_ptr<const Terrain> terrain, const std::filesystem::path& navCacheDir);
+void BuildSkyAndLight();
+// Where the navigation mesh is cached: the data folder's "navcache", or
+// nothing when the game keeps no files (tests).
+std::filesystem::path NavCacheDir();
+
+void RegisterWorldCommands();  // move, look, teleport; dump "player" and "enemies"
+
+}  // namespace yishou

@@ -1,0 +1,102 @@
+// The world's scenario vocabulary: move and look (held until changed, as a
+// stick or a finger would), teleport, and the dump fields "player" and
+// "enemies". ("press" belongs to the interface commands.)
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "game/data/PlayerTable.h"
+#include "game/enemies/EnemyAi.h"
+#include "game/player/PlayerCtrl.h"
+#include "game/scenes/Scenario.h"
+#include "game/scenes/WorldBuild.h"
+
+namespace yishou {
+namespace {
+
+std::string Num(const nlohmann::json& a, const char* key, double limit, float* out) {
+  if (!a.contains(key)) return std::string("missing \"") + key + "\"";
+  if (!a[key].is_number()) return std::string("\"") + key + "\" must be a number";
+  double v = a[key].get<double>();
+  if (!std::isfinite(v) || std::abs(v) > limit)
+    return std::string("\"") + key + "\" out of range [-" + std::to_string(int(limit)) + ", " + std::to_string(int(limit)) + "]";
+  *out = float(v);
+  return {};
+}
+
+// Two numbers "x" and "y", each within ±limit.
+std::string Vec2Arg(const nlohmann::json& a, double limit, glm::vec2* out) {
+  if (auto p = Num(a, "x", limit, &out->x); !p.empty()) return p;
+  return Num(a, "y", limit, &out->y);
+}
+
+nlohmann::json Vec(glm::vec3 v) { return {v.x, v.y, v.z}; }
+
+nlohmann::json PlayerDump() {
+  auto& t = PlayerTable::Instance();
+  nlohmann::json p;
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  p["pos"] = pc ? Vec(pc->transform().position()) : nlohmann::json(nullptr);
+  p["hp"] = t.hp.get();
+  p["maxHp"] = t.maxHp.get();
+  p["lv"] = t.lv.get();
+  p["exp"] = t.exp.get();
+  p["maxExp"] = t.maxExp.get();
+  p["stateType"] = t.stateType.get();
+  p["monsterId"] = t.monsterId.get();
+  p["isDie"] = pc ? pc->isDie : false;
+  p["isGod"] = pc ? pc->isGod : false;
+  p["canMove"] = pc ? pc->canMove : false;
+  return p;
+}
+
+nlohmann::json EnemiesDump() {
+  nlohmann::json list = nlohmann::json::array();
+  // Bosses join this list when their brain exists.
+  for (EnemyAi* e : EnemyAi::All()) {
+    nlohmann::json o;
+    o["kind"] = std::string(NameOf(e->enemyType));
+    o["state"] = std::string(AIStateName(e->AIState));
+    o["hp"] = e->currentEnemyInfo.hp;
+    o["pos"] = Vec(e->transform().position());
+    o["active"] = e->gameObject()->activeInHierarchy();
+    list.push_back(o);
+  }
+  return list;
+}
+
+}  // namespace
+
+void RegisterWorldCommands() {
+  Scenario::AddCommand("move", [](const nlohmann::json& a) {
+    glm::vec2 v;
+    if (auto p = Vec2Arg(a, 1, &v); !p.empty()) return p;
+    Input::SetMove(v);
+    return std::string();
+  });
+  Scenario::AddCommand("look", [](const nlohmann::json& a) {
+    glm::vec2 v;
+    if (auto p = Vec2Arg(a, 10000, &v); !p.empty()) return p;
+    Input::SetLook(v);
+    return std::string();
+  });
+  Scenario::AddCommand("teleport", [](const nlohmann::json& a) {
+    glm::vec3 v;
+    if (auto p = Num(a, "x", 100000, &v.x); !p.empty()) return p;
+    if (auto p = Num(a, "y", 100000, &v.y); !p.empty()) return p;
+    if (auto p = Num(a, "z", 100000, &v.z); !p.empty()) return p;
+    PlayerCtrl* pc = PlayerCtrl::Instance();
+    if (!pc) return std::string("no player in this scene");
+    pc->transform().SetPosition(v);
+    pc->_verticalVelocity = 0;
+    Physics::SyncTransforms();
+    return std::string();
+  });
+  // Same name as the data spine's field: this one adds the body's state.
+  Scenario::AddDumpField("player", PlayerDump);
+  Scenario::AddDumpField("enemies", EnemiesDump);
+}
+
+}  // namespace yishou

@@ -1,0 +1,94 @@
+// Every creature template — each roster beast and each enemy kind — is
+// built once: drawn from a recipe that lists it, animated with the states
+// the brains ask for, and carrying the parts its controller needs.
+#include <gtest/gtest.h>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/ProceduralPose.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/render/Renderer.h"
+#include "game/data/EnemyTable.h"
+#include "game/data/PlayerTable.h"
+#include "game/enemies/EnemyAi.h"
+#include "game/player/PlayerModelCtrl.h"
+#include "game/scenes/Game.h"
+#include "game/scenes/Templates.h"
+
+namespace yishou {
+namespace {
+
+class TemplatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GameOptions o;
+    o.headless = true;
+    o.memoryStore = true;
+    ASSERT_EQ(Game::Boot(o), "");
+    errorsBefore = Log::errors;
+    CreatureTemplates::Register();
+  }
+  void TearDown() override { Game::Shutdown(); }
+  long errorsBefore = 0;
+};
+
+void ExpectAnimated(GameObject* go, const std::string& path) {
+  auto* anim = go->GetComponent<Animator>();
+  ASSERT_NE(anim, nullptr) << path;
+  for (const char* s : {"Idle_1", "Walk_1", "Fly_01", "Die", "Atk_1"}) EXPECT_TRUE(anim->HasState(s)) << path << " " << s;
+  EXPECT_NE(go->GetComponent<ProceduralPose>(), nullptr) << path;
+  EXPECT_FALSE(go->GetComponentsInChildren<SkinnedMeshRenderer>().empty()) << path;
+}
+
+TEST_F(TemplatesTest, EveryBeastAndEnemyKindBuildsOnce) {
+  size_t beasts = 0, enemies = 0;
+  for (const MonsterPool* pool : {&PlayerTable::Instance().Y_Pool, &PlayerTable::Instance().M_Pool,
+                                  &PlayerTable::Instance().H_Pool, &PlayerTable::Instance().A_Pool,
+                                  &PlayerTable::Instance().S_Pool})
+    for (const MonsterData& m : pool->Monsters) {
+      ++beasts;
+      std::string name = m.prefab.substr(m.prefab.rfind('/') + 1);
+      EXPECT_NE(CreatureTemplates::Model(name), nullptr) << "no recipe lists " << name;
+      GameObject* go = Instantiate(Resources::Load(m.prefab));
+      ASSERT_NE(go, nullptr) << m.prefab;
+      ExpectAnimated(go, m.prefab);
+      auto* ctrl = go->GetComponent<PlayerModelCtrl>();
+      ASSERT_NE(ctrl, nullptr) << m.prefab;
+      ASSERT_TRUE(ctrl->AtkPos) << m.prefab;
+      EXPECT_GT(ctrl->AtkPos->transform().localPosition().z, 0) << "the bite is ahead of " << m.prefab;
+      auto* zone = go->GetComponentInChildren<SphereCollider>();
+      ASSERT_NE(zone, nullptr) << m.prefab;
+      EXPECT_TRUE(zone->isTrigger) << m.prefab;
+      Destroy(go);
+    }
+  const auto& infos = EnemyTable::Instance().enemyInfos;
+  for (size_t k = 0; k < infos.size(); ++k) {
+    ++enemies;
+    const std::string kind(NameOf(EnemyType(int(k))));
+    EXPECT_NE(CreatureTemplates::Model(kind), nullptr) << "no recipe lists " << kind;
+    GameObject* go = Instantiate(Resources::Load(infos[k].prefab));
+    ASSERT_NE(go, nullptr) << infos[k].prefab;
+    ExpectAnimated(go, infos[k].prefab);
+    EXPECT_EQ(go->tag, "Enemy");
+    EXPECT_EQ(go->layer, LayerMask::NameToLayer("Enemy"));
+    auto* ai = go->GetComponent<EnemyAi>();
+    ASSERT_NE(ai, nullptr) << infos[k].prefab;
+    EXPECT_EQ(int(ai->enemyType), int(k));
+    EXPECT_NE(go->GetComponent<NavMeshAgent>(), nullptr);
+    ASSERT_TRUE(ai->AICollider && ai->AITrigger) << infos[k].prefab;
+    EXPECT_FALSE(ai->AICollider->isTrigger);
+    EXPECT_TRUE(ai->AITrigger->isTrigger);
+    EXPECT_FALSE(ai->AITrigger->enabled()) << "a living enemy cannot be eaten";
+    EXPECT_FALSE(ai->meshRenderers.empty());
+    Destroy(go);
+  }
+  EXPECT_EQ(CreatureTemplates::Paths().size(), beasts + enemies);
+  EXPECT_EQ(Log::errors, errorsBefore) << "building the templates logged errors";
+}
+
+}  // namespace
+}  // namespace yishou

@@ -1,0 +1,202 @@
+// The world through the real executable: a young beast in XLY walks with the
+// stick to an enemy, bites it until it falls, eats it and gains its
+// experience; the driver reads each dump and answers as a player would
+// (--script - takes commands as they arrive).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "ScenarioHarness.h"
+
+namespace {
+
+// The game on the other end of two pipes.
+class LiveGame {
+ public:
+  LiveGame(const std::filesystem::path& dataDir, const std::string& flags = "") {
+    int toGame[2], fromGame[2];
+    if (pipe(toGame) != 0 || pipe(fromGame) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(toGame[0], 0);
+      dup2(fromGame[1], 1);
+      close(toGame[1]);
+      close(fromGame[0]);
+      std::string log = (dataDir / "log.txt").string();
+      freopen(log.c_str(), "w", stderr);
+      std::string cmd = std::string("exec ") + YISHOU_EXE + " --headless --seed 3 --data-dir '" + dataDir.string() +
+                        "' --script - " + flags;
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
+      _exit(127);
+    }
+    close(toGame[0]);
+    close(fromGame[1]);
+    in_ = fdopen(toGame[1], "w");
+    out_ = fdopen(fromGame[0], "r");
+  }
+  ~LiveGame() { Finish(); }
+  bool ok() const { return in_ && out_; }
+  void Send(const std::string& line) {
+    fputs((line + "\n").c_str(), in_);
+    fflush(in_);
+  }
+  nlohmann::json Dump() {
+    Send("{\"cmd\":\"dump\"}");
+    char buf[1 << 20];
+    if (!fgets(buf, sizeof buf, out_)) return nullptr;
+    return nlohmann::json::parse(buf, nullptr, false);
+  }
+  int Finish() {
+    if (pid_ <= 0) return exit_;
+    if (in_) fclose(in_);
+    in_ = nullptr;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    if (out_) fclose(out_);
+    out_ = nullptr;
+    pid_ = 0;
+    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  int exit_ = -1;
+};
+
+bool Has(const nlohmann::json& list, const std::string& name) {
+  for (auto& n : list) if (n == name) return true;
+  return false;
+}
+
+double Flat(const nlohmann::json& a, const nlohmann::json& b) {
+  return std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
+}
+
+// A 幼兽 爪蛙 as hatching leaves it, a little sturdier so a crowd of
+// chickens cannot end the test before the bite it is about.
+const char* kBeast =
+    "{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":0,\"monsterId\":0,\"lv\":1},"
+    "\"float\":{\"hp\":600,\"maxHp\":600,\"atkValue\":30,\"def\":8,\"runSpeed\":6,\"maxExp\":80,\"exp\":0,"
+    "\"originalScale_x\":1,\"originalScale_y\":1,\"originalScale_z\":1}}";
+
+TEST(WorldScenario, BeastWalksToAnEnemyBitesItDownAndEatsIt) {
+  auto dir = FreshDataDir("world-bite");
+  LiveGame game(dir);
+  ASSERT_TRUE(game.ok());
+  game.Send(kBeast);
+  game.Send("{\"cmd\":\"advance\",\"seconds\":3}");  // start-up hands over to the menu
+  game.Send("{\"cmd\":\"load\",\"scene\":2}");
+  game.Send("{\"cmd\":\"advance\",\"seconds\":2}");
+  nlohmann::json d = game.Dump();
+  ASSERT_TRUE(d.is_object());
+  ASSERT_EQ(d["scene"], 2);
+  ASSERT_TRUE(d["player"]["pos"].is_array()) << d.dump();
+  EXPECT_TRUE(d["enemies"].empty()) << "regions fill only when the beast walks in";
+  const double z0 = d["player"]["pos"][2].get<double>();
+  // North into XLY's nearest spawning ground (18 m away, 12 m across).
+  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":1}");
+  game.Send("{\"cmd\":\"advance\",\"seconds\":1.5}");
+  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
+  game.Send("{\"cmd\":\"advance\",\"seconds\":1}");
+  d = game.Dump();
+  ASSERT_TRUE(d.is_object());
+  EXPECT_GT(d["player"]["pos"][2].get<double>(), z0 + 6) << "the stick's up did not walk north";
+  ASSERT_FALSE(d["enemies"].empty()) << "walking into XLY filled no enemies";
+  const float exp0 = d["player"]["exp"].get<float>();
+
+  int target = -1;
+  bool fell = false, ate = false;
+  int bites = 0, eatPresses = 0;
+  for (int step = 0; step < 400; ++step) {
+    d = game.Dump();
+    ASSERT_TRUE(d.is_object());
+    ASSERT_FALSE(d["player"]["isDie"].get<bool>()) << "the beast died";
+    const auto& enemies = d["enemies"];
+    if (target < 0) {  // the nearest living one
+      double best = 1e9;
+      for (size_t i = 0; i < enemies.size(); ++i) {
+        double dist = Flat(enemies[i]["pos"], d["player"]["pos"]);
+        if (enemies[i]["hp"].get<double>() > 0 && dist < best) best = dist, target = int(i);
+      }
+      ASSERT_GE(target, 0);
+    }
+    const auto& e = enemies[size_t(target)];
+    if (e["hp"].get<double>() <= 0) fell = true;
+    if (fell && d["player"]["exp"].get<float>() > exp0) {
+      ate = true;
+      break;
+    }
+    if (fell && Has(d["active"], "EatBtn")) {
+      // A press during the bite's cool-down does nothing; a player presses again.
+      game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
+      game.Send("{\"cmd\":\"press\",\"target\":\"EatBtn\"}");
+      game.Send("{\"cmd\":\"advance\",\"seconds\":1.5}");
+      ++eatPresses;
+      continue;
+    }
+    double dx = e["pos"][0].get<double>() - d["player"]["pos"][0].get<double>();
+    double dz = e["pos"][2].get<double>() - d["player"]["pos"][2].get<double>();
+    double dist = std::hypot(dx, dz);
+    if (dist > 2.2) {
+      // The camera has not been turned, so the stick's "up" is north (+z).
+      game.Send("{\"cmd\":\"move\",\"x\":" + std::to_string(dx / dist) + ",\"y\":" + std::to_string(dz / dist) + "}");
+      game.Send("{\"cmd\":\"advance\",\"seconds\":0.1}");
+    } else {
+      game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
+      if (!fell) {
+        game.Send("{\"cmd\":\"press\",\"target\":\"AttackBtn\"}");
+        ++bites;
+      }
+      game.Send("{\"cmd\":\"advance\",\"seconds\":0.9}");
+    }
+  }
+  ASSERT_TRUE(fell) << "no bite brought the enemy down after " << bites << " bites";
+  ASSERT_TRUE(ate) << "no experience from the body after " << eatPresses << " presses of the eat button";
+  d = game.Dump();
+  ASSERT_TRUE(d.is_object());
+  // The least a body of these regions is worth is a chicken's 20.
+  EXPECT_GE(d["player"]["exp"].get<float>() - exp0, 19.9f) << "no experience after the eat: " << d["player"].dump();
+  EXPECT_GT(bites, 0);
+  EXPECT_EQ(game.Finish(), 0);
+}
+
+TEST(WorldScenario, MoveLookTeleportCheckTheirArguments) {
+  const char* bad[] = {
+      "{\"cmd\":\"move\",\"x\":0}",
+      "{\"cmd\":\"move\",\"x\":2,\"y\":0}",
+      "{\"cmd\":\"look\",\"x\":\"left\",\"y\":0}",
+      "{\"cmd\":\"teleport\",\"x\":1,\"y\":2}",
+  };
+  for (const char* line : bad) {
+    auto r = RunScenario(std::string(line) + "\n", FreshDataDir("world-bad"));
+    EXPECT_EQ(r.exitCode, 2) << line;
+    EXPECT_NE(r.log.find("script line 1"), std::string::npos) << r.log;
+  }
+  // Teleport needs a body to move.
+  auto r = RunScenario("{\"cmd\":\"teleport\",\"x\":1,\"y\":2,\"z\":3}\n", FreshDataDir("world-nobody"));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.log.find("no player"), std::string::npos) << r.log;
+}
+
+TEST(WorldScenario, TeleportMovesTheBeastAndTheDumpShowsIt) {
+  auto r = RunScenario(std::string(kBeast) + "\n{\"cmd\":\"advance\",\"seconds\":3}\n{\"cmd\":\"load\",\"scene\":2}\n{\"cmd\":\"advance\",\"seconds\":0.5}\n"
+                       "{\"cmd\":\"teleport\",\"x\":-80,\"y\":6,\"z\":-222}\n{\"cmd\":\"advance\",\"seconds\":1}\n{\"cmd\":\"dump\"}\n",
+                       FreshDataDir("world-teleport"));
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  ASSERT_EQ(r.dumps.size(), 1u);
+  const auto& p = r.dumps[0]["player"];
+  EXPECT_NEAR(p["pos"][0].get<double>(), -80, 1.0);
+  EXPECT_NEAR(p["pos"][2].get<double>(), -222, 1.0);
+  EXPECT_EQ(p["canMove"], true);
+  EXPECT_EQ(p["isDie"], false);
+  EXPECT_EQ(r.dumps[0]["prefs"]["JXHA"], 1) << "landing in 苣薢海岸 records the visit";
+}
+
+}  // namespace
