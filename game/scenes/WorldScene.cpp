@@ -73,7 +73,7 @@ GameObject* Marker(const char* name, GameObject* parent, MeshPtr mesh, glm::vec3
 
 void AddSpawner(GameObject* region, const Terrain& t, const RegionLayout& r, size_t index) {
   const SpawnerLayout& s = r.spawners[index];
-  GameObject* go = GameObject::Create("EnemyBorn" + std::to_string(index), region);
+  GameObject* go = GameObject::Create("EnemyBorn_" + r.name + "_" + std::to_string(index), region);
   go->transform().SetPosition(OnGround(t, r.center + s.at));
   auto* sphere = go->AddComponent<SphereCollider>();
   sphere->isTrigger = true;

@@ -36,10 +36,19 @@ TEST_F(WorldLayoutTest, ShippedLayoutHasEveryRegionInLevelOrderWithItsKey) {
     bool keyed = r.name != "XLY" && r.name != "SSY";
     EXPECT_EQ(r.hasLanding && !r.landing.pointName.empty(), keyed) << r.name;
     if (keyed) EXPECT_EQ(r.landing.pointName, r.name);
-    // Every spawner stands on land the beasts can walk.
-    for (const SpawnerLayout& s : r.spawners) {
-      glm::vec2 p = r.center + s.at;
-      EXPECT_FALSE(terrain->IsWater(p.x, p.y)) << r.name;
+    // Spawners scatter over the walkable land of their disc (the sea has no
+    // navigation mesh): most of each disc must be land.
+    for (size_t k = 0; k < r.spawners.size(); ++k) {
+      const SpawnerLayout& s = r.spawners[k];
+      int land = 0, all = 0;
+      for (float dx = -s.radius; dx <= s.radius; dx += 1)
+        for (float dz = -s.radius; dz <= s.radius; dz += 1) {
+          if (dx * dx + dz * dz > s.radius * s.radius) continue;
+          glm::vec2 p = r.center + s.at + glm::vec2(dx, dz);
+          ++all;
+          land += !terrain->IsWater(p.x, p.y);
+        }
+      EXPECT_GE(land, all * 95 / 100) << r.name << ".spawners[" << k << "]: " << land << " of " << all << " m² on land";
       for (const EnemyCount& c : s.enemies) EXPECT_GE(int(c.enemyType), kBossCount);
     }
   }
