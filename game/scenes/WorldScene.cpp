@@ -191,7 +191,6 @@ void BuildWorld() {
     Log::Error("world: {}", e.what());
     return;
   }
-  CreatureTemplates::Register();
   BuildGround(terrain, NavCacheDir());
   BuildSkyAndLight();
 
@@ -217,6 +216,12 @@ void BuildWorld() {
 }  // namespace
 
 void RegisterWorld() {
+  // At start-up, so the menus can show a beast before any world exists.
+  try {
+    CreatureTemplates::Register();
+  } catch (const ContentError& e) {
+    Log::Error("templates: {}", e.what());
+  }
   SceneManager::Register(2, "World", [] { BuildWorld(); });
   RegisterWorldCommands();
 }

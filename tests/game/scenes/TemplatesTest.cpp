@@ -28,9 +28,8 @@ class TemplatesTest : public ::testing::Test {
     GameOptions o;
     o.headless = true;
     o.memoryStore = true;
-    ASSERT_EQ(Game::Boot(o), "");
     errorsBefore = Log::errors;
-    CreatureTemplates::Register();
+    ASSERT_EQ(Game::Boot(o), "");  // registers the templates
   }
   void TearDown() override { Game::Shutdown(); }
   long errorsBefore = 0;
@@ -87,7 +86,7 @@ TEST_F(TemplatesTest, EveryBeastAndEnemyKindBuildsOnce) {
     Destroy(go);
   }
   EXPECT_EQ(CreatureTemplates::Paths().size(), beasts + enemies);
-  EXPECT_EQ(Log::errors, errorsBefore) << "building the templates logged errors";
+  EXPECT_EQ(Log::errors, errorsBefore) << "registering or building the templates logged errors";
 }
 
 }  // namespace
