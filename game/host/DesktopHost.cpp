@@ -12,11 +12,6 @@
 namespace yishou {
 
 namespace {
-std::string FirstText(const HostArgs& args) {
-  if (!args.empty())
-    if (const auto* s = std::get_if<std::string>(&args[0])) return *s;
-  return "";
-}
 
 std::string UtcNow() {
   auto now = std::chrono::system_clock::now();

@@ -33,4 +33,10 @@ std::string DescribeCall(const std::string& name, const HostArgs& args) {
   return out + ")";
 }
 
+std::string FirstText(const HostArgs& args) {
+  if (!args.empty())
+    if (const auto* s = std::get_if<std::string>(&args[0])) return *s;
+  return "";
+}
+
 }  // namespace yishou

@@ -43,5 +43,7 @@ class HostBridge {
 
 // Texts for logs and records: "showNative(10, 20, 3)", argument lists as JSON-ish text.
 std::string DescribeCall(const std::string& name, const HostArgs& args);
+// The first argument when it is a text, else the empty text.
+std::string FirstText(const HostArgs& args);
 
 }  // namespace yishou

@@ -4,14 +4,6 @@
 
 namespace yishou {
 
-namespace {
-std::string FirstText(const HostArgs& args) {
-  if (!args.empty())
-    if (const auto* s = std::get_if<std::string>(&args[0])) return *s;
-  return "";
-}
-}  // namespace
-
 void ScriptedHost::Call(const std::string& name, const HostArgs& args) {
   calls.push_back({name, args});
   if (name == "showVideo") videoPending = true;

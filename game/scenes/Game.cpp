@@ -41,21 +41,6 @@ void InstallStore(const GameOptions& o) {
     Game::storeNotice = "无法保存进度：" + report.reason;
 }
 
-void RegisterDump() {
-  Scenario::InstallCoreCommands();
-  Scenario::AddDumpField("player", [] {
-    auto& t = PlayerTable::Instance();
-    nlohmann::json p;
-    p["hp"] = t.hp.get();
-    p["maxHp"] = t.maxHp.get();
-    p["lv"] = t.lv.get();
-    p["exp"] = t.exp.get();
-    p["maxExp"] = t.maxExp.get();
-    p["stateType"] = t.stateType.get();
-    p["monsterId"] = t.monsterId.get();
-    return p;
-  });
-}
 
 void InstallEngine(const GameOptions& o) {
   InputSystem::Install();
@@ -93,7 +78,7 @@ std::string Game::Boot(const GameOptions& o) {
     return e.what();
   }
   InstallEngine(o);
-  RegisterDump();
+  Scenario::InstallCoreCommands();  // scene builders add their own commands and dump fields
   RegisterScenes();
   if (!storeNotice.empty()) Log::Warn("{}", storeNotice);
   SceneManager::LoadScene(0);
