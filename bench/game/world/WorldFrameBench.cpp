@@ -1,7 +1,7 @@
 // A headless world frame with every region filled, and with ten times as
 // many enemies: the bot plays in XLY while the rest of the world lives on.
 // Reports the median and the 99th percentile of the frame time, and the
-// counts behind them (enemies, agents in the crowd).
+// counts behind them (enemies, agents in the crowd); and the world's load.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,6 +65,23 @@ void WorldFrame(benchmark::State& state) {
   Game::Shutdown();
 }
 BENCHMARK(WorldFrame)->Arg(1)->Arg(10)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+// Building the world scene from content, navigation mesh included (the
+// benchmark keeps no files, so the mesh is built cold every time).
+void WorldLoadCold(benchmark::State& state) {
+  GameOptions o;
+  o.headless = true;
+  o.memoryStore = true;
+  Game::Boot(o);
+  Scenario::AdvanceSeconds(3);
+  for (auto _ : state) {
+    SceneManager::LoadScene(2);
+    Scenario::AdvanceFrames(1);
+  }
+  state.counters["objects"] = double(GameObject::All().size());
+  Game::Shutdown();
+}
+BENCHMARK(WorldLoadCold)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace yishou
