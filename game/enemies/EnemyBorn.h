@@ -33,7 +33,10 @@ class EnemyBorn : public Component {
   void OnTriggerEnter(Collider& other) override;
   void OnTriggerExit(Collider& other) override;
 
-  static constexpr int kRandomPointTries = 64;
+  // Draws fill a ball but only points within 1 m of the mesh count, so most
+  // miss on open ground; a generous bound keeps regions full and still ends
+  // for a sphere that never meets the mesh.
+  static constexpr int kRandomPointTries = 2000;
 };
 
 }  // namespace yishou
