@@ -171,6 +171,7 @@ GameObject* BuildPlayer(GameObject* camera) {
   cc2->CameraTarget = Handle<GameObject>(cameraRoot);
   cc2->VirtualCamera = Handle<VirtualCameraRig>(rig);
   cc2->_input = Handle<PlayerInputs>(go->GetComponent<PlayerInputs>());
+  cc2->_targetPitch = 18;  // start looking down on the beast rather than at the horizon
   go->SetActive(true);
   camera->SetActive(true);
   return go;
