@@ -1,7 +1,9 @@
 // yishou: the desktop game, and the same game headless for tests, bots and
 // benchmarks (--headless, --script, --autoplay).
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -9,10 +11,14 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
+#include "engine/assets/Content.h"
+#include "engine/core/SceneManager.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/ui/DevOverlay.h"
 #include "game/host/DesktopHost.h"
 #include "game/host/DesktopOverlay.h"
 #include "game/host/HostBridge.h"
@@ -23,11 +29,42 @@
 using namespace yishou;
 
 namespace {
+// Every text the content shows, so that the developer overlay's font has its glyphs.
+std::string ContentText() {
+  std::string all;
+  std::error_code ec;
+  for (auto& e : std::filesystem::recursive_directory_iterator(Content::Dir(), ec)) {
+    if (e.path().extension() != ".json") continue;
+    std::ifstream in(e.path());
+    all.append(std::istreambuf_iterator<char>(in), {});
+  }
+  return all;
+}
+
+// F3 shows frame time and scene at the top left.
+void InstallDevOverlay(Window& window) {
+  if (!DevOverlay::Init(window.sdl(), SDL_GL_GetCurrentContext(), ContentText())) return;
+  DevOverlay::visible = std::getenv("YISHOU_DEV_OVERLAY") != nullptr;
+}
+
+void DrawDevOverlay(double frameSeconds) {
+  if (!DevOverlay::active() || !DevOverlay::visible) return;
+  char line[160];
+  std::snprintf(line, sizeof line, "%.1f ms  %.0f fps  scene %d  %zu objects", frameSeconds * 1000,
+                frameSeconds > 0 ? 1 / frameSeconds : 0, SceneManager::activeSceneIndex(), GameObject::All().size());
+  DevOverlay::Label({8, 8}, line, {1, 1, 0.6f, 1});
+}
+
 // The windowed game: real frame times, SDL input, a frame-rate cap.
 int RunWindow(Window& window, long frames, const std::string& screenshot) {
   double pausedScale = 1;
   bool paused = false;
-  window.onEvent = [](const SDL_Event& e) { Input::HandleSdlEvent(e); };
+  window.onEvent = [](const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3 && !e.key.repeat) DevOverlay::visible = !DevOverlay::visible;
+    if (DevOverlay::active() && DevOverlay::visible && DevOverlay::ProcessEvent(e)) return;
+    Input::HandleSdlEvent(e);
+  };
+  InstallDevOverlay(window);
   // Focus loss pauses the game and commits the store; focus gain resumes.
   window.onFocusLost = [&] {
     if (paused) return;
@@ -50,6 +87,9 @@ int RunWindow(Window& window, long frames, const std::string& screenshot) {
     last = now;
     Input::SetScreenSize({float(window.width()), float(window.height())});
     Runtime::Tick(dt);
+    DevOverlay::NewFrame();
+    DrawDevOverlay(dt);
+    DevOverlay::Render();
     window.Present();
   }
   if (!screenshot.empty() && !window.SaveScreenshot(screenshot)) {
@@ -151,6 +191,7 @@ int main(int argc, char** argv) {
     Scenario::AdvanceFrames(frames < 0 ? 600 : int(frames));
   }
   Game::Shutdown();
+  DevOverlay::Shutdown();
   window.reset();
   if (rc == 0 && strict && (Log::warnings > 0 || Log::errors > 0)) {
     std::cerr << "yishou: --strict: " << Log::warnings << " warnings, " << Log::errors << " errors logged" << std::endl;
