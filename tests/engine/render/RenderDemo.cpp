@@ -1,6 +1,8 @@
 // render_demo: opens a window (or the offscreen driver), draws the demo
 // world for a few frames and saves a screenshot.
 //   render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects]
+// --hud-text: the HUD is a real interface canvas with a line of Chinese rich
+// text through the glyph atlas instead of the stand-in quads.
 // --effects: radial blur at its peak, the second beast faded to half and the
 // third dissolving, to look at the effect paths.
 #include <cstdlib>
@@ -14,6 +16,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 #include "tests/engine/render/DemoScene.h"
 
 using namespace yishou;
@@ -21,7 +27,7 @@ using namespace yishou;
 int main(int argc, char** argv) {
   std::string out = "render_demo.png";
   int frames = 3, beasts = 3;
-  bool hidden = false, effects = false;
+  bool hidden = false, effects = false, hudText = false;
   for (int i = 1; i < argc; ++i) {
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
     if (!std::strcmp(argv[i], "--out")) out = next();
@@ -29,8 +35,9 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--beasts")) beasts = std::max(0, std::atoi(next()));
     else if (!std::strcmp(argv[i], "--hidden")) hidden = true;
     else if (!std::strcmp(argv[i], "--effects")) effects = true;
+    else if (!std::strcmp(argv[i], "--hud-text")) hudText = true;
     else {
-      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects]\n");
+      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects] [--hud-text]\n");
       return 2;
     }
   }
@@ -44,6 +51,21 @@ int main(int argc, char** argv) {
     return 3;
   }
   DemoScene::Build(beasts);
+  if (hudText) {
+    // The interface refills the overlay each frame, replacing the stand-in quads.
+    UiSystem::Install();
+    GameObject* canvas = GameObject::Create("Canvas");
+    canvas->AddComponent<ui::Canvas>();
+    GameObject* bar = GameObject::Create("TopBar", canvas);
+    ui::Rt(bar)->Place({0.5f, 1}, {0, -40}, {1280, 80});
+    bar->AddComponent<ui::Image>()->color = {0, 0, 0, 0.55f};
+    GameObject* line = GameObject::Create("HudLine", bar);
+    ui::Rt(line)->Stretch();
+    auto* text = line->AddComponent<ui::Text>();
+    text->text = "<color=#ffd24a>噬月巨鲲</color> Lv:45  <color=#ff4040>生命 1200/1500</color>";
+    text->fontSize = 44;
+    text->alignment = ui::TextAnchor::MiddleCenter;
+  }
   if (effects) {
     CameraEffects::RadialBlur({0.52f, 0.48f}, 2 * frames / 60.f, 0.25f);
     for (const char* name : {"dragon", "frog"})

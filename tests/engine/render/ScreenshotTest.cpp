@@ -18,7 +18,7 @@ bool Have(const char* tool) {
 TEST(ScreenshotTest, DemoPictureShowsSkyGroundAndBeasts) {
   auto png = (std::filesystem::temp_directory_path() / "yishou-render-demo.png").string();
   std::filesystem::remove(png);
-  std::string demo = std::string(RENDER_DEMO) + " --frames 3 --out " + png;
+  std::string demo = std::string(RENDER_DEMO) + " --frames 3 --hud-text --out " + png;
   std::string cmd = Have("xvfb-run") ? "xvfb-run -a -s \"-screen 0 1280x720x24\" " + demo : demo;
   int rc = std::system(cmd.c_str());
   if (rc != 0 && !std::filesystem::exists(png)) GTEST_SKIP() << "no display or GL available: " << cmd;
@@ -48,5 +48,18 @@ TEST(ScreenshotTest, DemoPictureShowsSkyGroundAndBeasts) {
   }
   EXPECT_GT(sky, total * 3 / 4);
   EXPECT_GT(ground, total / 2);
+  // The HUD line: gold glyphs and red glyphs on the dark bar at the top, in
+  // two separate stretches of the line (the name, then the hit points).
+  int gold = 0, red = 0;
+  int goldMaxX = 0, redMinX = w;
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto* p = at(x, y);
+      if (p[0] > 200 && p[1] > 150 && p[1] < 235 && p[2] < 110) ++gold, goldMaxX = std::max(goldMaxX, x);
+      if (p[0] > 200 && p[1] < 90 && p[2] < 90) ++red, redMinX = std::min(redMinX, x);
+    }
+  EXPECT_GT(gold, 300) << "no gold text in the HUD line";
+  EXPECT_GT(red, 300) << "no red text in the HUD line";
+  EXPECT_LT(goldMaxX, redMinX) << "the coloured runs are out of order";
   stbi_image_free(px);
 }
