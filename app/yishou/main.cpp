@@ -18,6 +18,7 @@
 #include "engine/assets/Content.h"
 #include "engine/core/SceneManager.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/text/Font.h"
 #include "engine/ui/DevOverlay.h"
 #include "game/host/DesktopHost.h"
 #include "game/host/DesktopOverlay.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
   std::string script, dataDir, contentDir, lang = "zh";
   int width = 1280, height = 720;
   std::string screenshot;
+  std::string font;
   int adMode = 0;
   double adSeconds = 5;
   long frames = -1;
@@ -124,6 +126,7 @@ int main(int argc, char** argv) {
   app.add_option("--frames", frames, "Stop after this many frames");
   app.add_option("--frame-time", frameTime, "Seconds per frame when headless")->check(CLI::Range(0.001, 0.25));
   app.add_option("--screenshot", screenshot, "Save a PNG of the last frame to FILE (with --frames)");
+  app.add_option("--font", font, "Font file (path[#face]) or fontconfig pattern; default WenQuanYi Micro Hei");
   app.add_option("--ad-mode", adMode, "Desktop host's ad mode: 0 rewards without videos, 1 simulated videos")
       ->check(CLI::Range(0, 2));
   app.add_option("--ad-seconds", adSeconds, "Length of a simulated rewarded video")->check(CLI::Range(0.0, 60.0));
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   Log::Init(verbose);
+  if (!font.empty()) Fonts::SetSetting(font);
   opt.headless = headless;
   opt.dataDir = dataDir;
   opt.contentDir = contentDir;
