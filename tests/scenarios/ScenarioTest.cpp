@@ -80,3 +80,24 @@ TEST(Scenario, GarbageStoreIsMovedAsideAndPlayStarts) {
   EXPECT_TRUE(movedAside);
   EXPECT_NE(r.log.find("存档损坏"), std::string::npos) << r.log;  // the player is told
 }
+
+// The whole world, enemies and player, from one seed and one script twice.
+TEST(Scenario, SameSeedSameWorld) {
+  const std::string script =
+      "{\"cmd\":\"advance\",\"seconds\":3}\n"
+      "{\"cmd\":\"press\",\"target\":\"StartBtn\"}\n"
+      "{\"cmd\":\"advance\",\"seconds\":3}\n"
+      "{\"cmd\":\"move\",\"x\":0.3,\"y\":1}\n"
+      "{\"cmd\":\"advance\",\"seconds\":6}\n"
+      "{\"cmd\":\"dump\"}\n";
+  auto a = RunScenario(script, FreshDataDir("worldA"), "--seed 9");
+  auto b = RunScenario(script, FreshDataDir("worldB"), "--seed 9");
+  ASSERT_EQ(a.exitCode, 0) << a.log;
+  ASSERT_EQ(b.exitCode, 0) << b.log;
+  ASSERT_EQ(a.dumps.size(), 1u);
+  ASSERT_EQ(b.dumps.size(), 1u);
+  EXPECT_EQ(a.dumps[0]["scene"], 2);
+  EXPECT_FALSE(a.dumps[0]["enemies"].empty());
+  EXPECT_EQ(a.dumps[0]["player"].dump(), b.dumps[0]["player"].dump());
+  EXPECT_EQ(a.dumps[0]["enemies"].dump(), b.dumps[0]["enemies"].dump());
+}
