@@ -104,8 +104,8 @@ void main() {
   }
   float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0);
   if (uWater == 1) {
-    float spec = pow(max(dot(reflect(uLightDir, N), V), 0.0), 60.0);
-    lit = mix(lit, uFogColor, rim * 0.6) + uLightColor * spec * 0.8;
+    float specular = pow(max(dot(reflect(uLightDir, N), V), 0.0), 60.0);
+    lit = mix(lit, uFogColor, rim * 0.6) + uLightColor * specular * 0.8;
     base.a = mix(base.a, 1.0, rim * 0.5);
   }
   lit += uFresnelColor * rim * uFresnel * 0.35;

@@ -18,12 +18,8 @@
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
-#if YISHOU_WITH_PLAYER
 #include "game/player/PlayerCtrl.h"
-#endif
-#if YISHOU_WITH_EFFECTS
 #include "game/effects/Dissolve.h"
-#endif
 
 namespace yishou {
 
@@ -33,44 +29,29 @@ namespace yishou {
 namespace {
 
 bool PlayerIsDie() {
-#if YISHOU_WITH_PLAYER
   if (auto* p = PlayerCtrl::Instance()) return p->isDie;
-#endif
   return false;
 }
 
 bool PlayerIsGod() {
-#if YISHOU_WITH_PLAYER
   if (auto* p = PlayerCtrl::Instance()) return p->isGod;
-#endif
   return false;
 }
 
 void PlayerHurt(float damage) {
-#if YISHOU_WITH_PLAYER
   if (auto* p = PlayerCtrl::Instance()) p->UpdatePlayerHp(damage);
-#else
-  (void)damage;
-#endif
 }
 
 // Height of the local bounds of the player's mesh; 0 without one.
 float PlayerMeshHeight() {
-#if YISHOU_WITH_PLAYER
   if (auto* p = PlayerCtrl::Instance())
     if (auto* r = p->meshRenderer.Get())
       if (r->mesh) return r->mesh->bounds.size().y;
-#endif
   return 0;
 }
 
 template <class F> void WithDissolve(const Handle<Dissolve>& d, F&& f) {
-#if YISHOU_WITH_EFFECTS
   if (auto* x = d.Get()) f(*x);
-#else
-  (void)d;
-  (void)f;
-#endif
 }
 
 std::vector<Handle<EnemyAi>>& Registry() {
@@ -100,9 +81,7 @@ void EnemyAi::BindParts() {
   if (!navMeshAgent) navMeshAgent = GetComponent<NavMeshAgent>();
   if (!anim) anim = GetComponentInChildren<Animator>(true);
   if (!audioSource) audioSource = GetComponent<AudioSource>();
-#if YISHOU_WITH_EFFECTS
   if (!dissolve) dissolve = GetComponent<Dissolve>();
-#endif
   if (!player) player = GameObject::FindWithTag("Player");
 }
 

@@ -25,10 +25,7 @@
 #include "game/player/PlayerModelCtrl.h"
 #include "game/player/PlayerSeams.h"
 #include "game/player/PlayerView.h"
-#if defined(YISHOU_WITH_WORLD) && __has_include("game/world/SceneCtrl.h")
 #include "game/world/SceneCtrl.h"
-#define YISHOU_HAVE_SCENECTRL 1
-#endif
 
 namespace yishou {
 
@@ -155,9 +152,7 @@ void PlayerCtrl::InitInfo(bool IsPlayScaleAni) {
 
   _animator = model->GetComponentInChildren<Animator>(true);
 
-#ifdef YISHOU_HAVE_SCENECTRL
   if (SceneCtrl* sc = SceneCtrl::Instance()) transform().SetPosition(sc->GetBornPoint(t.lv));
-#endif
   if (CameraCtrl* cam = CameraCtrl::Instance()) cam->CameraAdjust();
 }
 

@@ -27,9 +27,7 @@
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerSeams.h"
 #include "game/player/PlayerView.h"
-#if defined(YISHOU_WITH_ENEMIES)
 #include "game/enemies/EnemyAi.h"
-#endif
 
 namespace yishou {
 
@@ -79,10 +77,8 @@ const AudioClipPtr* PickFirst(const std::vector<AudioClipPtr>& clips, int n) {
 }
 
 GameObject* OutlineNodeOf(GameObject& go) {
-#if defined(YISHOU_WITH_ENEMIES)
   if (auto* ai = go.GetComponent<EnemyAi>())
     if (GameObject* node = ai->OutLineNode.Get()) return node;
-#endif
   return &go;
 }
 }  // namespace
@@ -177,7 +173,6 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
     DamageText(first.transform().position(), damage, 100);
     if (*hp <= 0) first.layer = LayerMask::NameToLayer("EnemyDie");
   } else if (first.CompareTag("Enemy")) {
-#if defined(YISHOU_WITH_ENEMIES)
     EnemyAi* ai = first.GetComponentInParent<EnemyAi>();
     if (!ai) return;
     chaseTarget = ai->gameObject();
@@ -200,7 +195,6 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
     TimeManager::DelayCallBack(5, [target] {
       if (EnemyAi* e = target.Get()) EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(e->currentEnemyInfo), false);
     });
-#endif
   } else {
     auto boss = std::find_if(cols.begin(), cols.end(), [](Collider* c) { return c->gameObject()->CompareTag("Boss"); });
     if (boss == cols.end()) return;
@@ -208,9 +202,7 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
     EnemyInfo* info = PlayerSeams::BossInfo ? PlayerSeams::BossInfo(&go) : nullptr;
     if (!info || info->hp <= 0) return;
     const float damage = BiteDamage(info->def);
-#if defined(YISHOU_WITH_ENEMIES)
     if (BaseAi* brain = go.GetComponentInParent<BaseAi>()) brain->UpdateEnemyHp(damage);
-#endif
     player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
     DamageText(go.transform().position(), damage, 4);
     EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(*info), true);
@@ -252,7 +244,6 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
       PublishExp(exp);
     });
   } else if (first.CompareTag("Enemy")) {
-#if defined(YISHOU_WITH_ENEMIES)
     EnemyAi* ai = first.GetComponentInParent<EnemyAi>();
     if (!ai) return;
     GameObject* body = ai->gameObject();
@@ -289,7 +280,6 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
     }
     const float exp = ai->currentEnemyInfo.exp;
     TimeManager::DelayCallBack(1, [exp] { PublishExp(exp); });
-#endif
   } else if (first.CompareTag("Boss")) {
     EnemyInfo* info = PlayerSeams::BossInfo ? PlayerSeams::BossInfo(&first) : nullptr;
     if (!info) {
@@ -358,9 +348,7 @@ void PlayerModelCtrl::OnEdibleSeen(GameObject& go, bool fromStay) {
     isCanEat = true;
     GameObject* node = &go;
     if (go.CompareTag("Enemy")) {
-#if defined(YISHOU_WITH_ENEMIES)
       tmpEnemyAi = go.GetComponentInParent<EnemyAi>();
-#endif
       node = OutlineNodeOf(go);
     } else {
       tmpBossAI = &go;

@@ -35,7 +35,9 @@ TEST_F(WorldLayoutTest, ShippedLayoutHasEveryRegionInLevelOrderWithItsKey) {
     lv = r.maxLv + 1;
     bool keyed = r.name != "XLY" && r.name != "SSY";
     EXPECT_EQ(r.hasLanding && !r.landing.pointName.empty(), keyed) << r.name;
-    if (keyed) EXPECT_EQ(r.landing.pointName, r.name);
+    if (keyed) {
+      EXPECT_EQ(r.landing.pointName, r.name);
+    }
     // Spawners scatter over the walkable land of their disc (the sea has no
     // navigation mesh): most of each disc must be land.
     for (size_t k = 0; k < r.spawners.size(); ++k) {
