@@ -70,6 +70,16 @@ void DestroyCrowd();
 inline const float* V(const glm::vec3& v) { return &v.x; }
 inline glm::vec3 G(const float* p) { return {p[0], p[1], p[2]}; }
 
+// Low-quality avoidance: a few samples per agent, which a large crowd needs.
+inline void UseLowQualityAvoidance(dtCrowd* crowd) {
+  dtObstacleAvoidanceParams p = *crowd->getObstacleAvoidanceParams(0);
+  p.velBias = 0.5f;
+  p.adaptiveDivs = 5;
+  p.adaptiveRings = 2;
+  p.adaptiveDepth = 1;
+  crowd->setObstacleAvoidanceParams(0, &p);
+}
+
 }  // namespace navdetail
 }  // namespace yishou
 

@@ -33,13 +33,7 @@ void RecreateCrowd() {
                s.crowdSettings.maxAgents);
     return;
   }
-  // Low-quality avoidance: a few samples per agent, which a large crowd needs.
-  dtObstacleAvoidanceParams p = *crowd->getObstacleAvoidanceParams(0);
-  p.velBias = 0.5f;
-  p.adaptiveDivs = 5;
-  p.adaptiveRings = 2;
-  p.adaptiveDepth = 1;
-  crowd->setObstacleAvoidanceParams(0, &p);
+  navdetail::UseLowQualityAvoidance(crowd);
   s.crowd = crowd;
   s.warnedFull = false;
   for (NavMeshAgent* a : std::vector<NavMeshAgent*>(s.agents)) NavAgentOps::Place(*a, NavAgentOps::Ground(*a), true);

@@ -170,12 +170,7 @@ void BM_BareCrowdChase(benchmark::State& state) {
   const NavCrowdSettings& cs = NavSystem::settings();
   dtCrowd* crowd = dtAllocCrowd();
   crowd->init(cs.maxAgents, cs.maxAgentRadius, s.mesh);
-  dtObstacleAvoidanceParams op = *crowd->getObstacleAvoidanceParams(0);
-  op.velBias = 0.5f;
-  op.adaptiveDivs = 5;
-  op.adaptiveRings = 2;
-  op.adaptiveDepth = 1;
-  crowd->setObstacleAvoidanceParams(0, &op);
+  navdetail::UseLowQualityAvoidance(crowd);  // the same settings as the component
   dtCrowdAgentParams p{};
   p.radius = 0.5f;
   p.height = 2;
