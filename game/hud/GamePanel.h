@@ -1,0 +1,74 @@
+// The world's head-up display: the beast's portrait, name, class, level,
+// hit-point and experience bars, the card of the enemy last bitten, the eat
+// bar, the growth bar and the class banner. Beyond drawing, it is where
+// experience turns into levels (the bar fills, a full bar opens the level-up
+// panel, one large gain jumps several levels at once) and where a beast
+// grows into its next class (BigUp). Other code reaches it through events.
+#pragma once
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Graphic.h"
+#include "game/data/EnemyTable.h"
+
+namespace yishou {
+
+class LevelUpPanel;
+
+// The hurt flash over the whole screen: a red edge that appears and fades.
+class HitImgAnim : public Component {
+ public:
+  Handle<ui::Image> flash;
+  void Play(const std::string& clip);  // only "hit_img_anim" exists
+ private:
+  Tween tween_;
+};
+
+class GamePanel : public Component {
+ public:
+  static constexpr const char* kTypeName = "GamePanel";
+  static GamePanel* Instance();
+
+  // Experience multiplier of every gain; the experience boost sets it to
+  // OtherSetting::ExpRate for a while and back to 1.
+  static inline float rate = 1;
+
+  Handle<ui::Image> HeadProtrait;
+  Handle<ui::Image> hurtProgress, hpProgress, expProgress;
+  Handle<ui::Text> nameText, classText, lvText;
+  Handle<GameObject> MonsterInfoObj;
+  Handle<ui::Image> MonsterHeadIcon, MonsterHPProgress, MonsterHurtProgress;
+  Handle<ui::Text> MonsterName, MonsterLv, MonsterHp;
+  Handle<GameObject> ClassInfoObj;
+  Handle<ui::Text> classname, classInfo, classdesc;
+  Handle<GameObject> ClassProgressObj;
+  Handle<ui::Image> classProgress;
+  Handle<GameObject> EatProgressObj;
+  Handle<ui::Image> EatProgress;
+  Handle<LevelUpPanel> LvUpPanel;
+  Handle<HitImgAnim> hitAnim;
+
+  int tmpLv = 0;  // the level the pending level-up applies
+  int count = 0;  // levels gained in the current multi-level jump
+
+  void InitData();
+  void UpdatePlayerHp();
+  void UpdatePlayerExp(float gain);
+  void CheckExp(float gain);
+  void ShowEnemyInfo(EnemyInfo info, bool show);
+  void BigUp(int index);
+  void ShowClassInfo(const std::string& name, const std::string& classinfo, const std::string& desc);
+  void PlayerEat();
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDestroy() override;
+
+ private:
+  void Subscribe();
+  bool started_ = false;
+  static inline Handle<GamePanel> instance_;
+};
+
+}  // namespace yishou
