@@ -1,0 +1,81 @@
+// The prop card panel of the world: three stat cards at once, one from each
+// rarity pool of the prop card table. The common card is free, the rare and
+// the mythic card cost a rewarded video each, and the whole offer can be
+// re-drawn for a video. Taking a card adds its bonuses to the beast's stored
+// stats for good and closes the panel.
+//
+// Offers are earned by levelling: one for every kOfferEvery levels reached,
+// kept under "PropOffers" so an offer earned in a fight waits for the player;
+// the prop button ("PropBtn") shows while one is waiting and opens the panel.
+// One offer pays one card: a second press or a late video answer after a
+// card was taken (or after the panel closed) adds nothing.
+#pragma once
+#include <array>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Widgets.h"
+#include "game/data/PrefKeys.h"
+#include "game/data/PropCardTable.h"
+
+namespace yishou {
+
+class RoleItem;
+
+namespace keys {
+// Prop card offers waiting to be taken, and the last level that earned one.
+inline constexpr IntKey PropOffers{"PropOffers", 0};
+inline constexpr IntKey PropOfferLv{"PropOfferLv", 1};
+}  // namespace keys
+
+class PropSelectPanel : public Component {
+ public:
+  static constexpr const char* kTypeName = "PropSelectPanel";
+  static constexpr int kOfferEvery = 5;  // levels between two offers
+
+  Handle<ui::Button> DefaultBtn, SelectBtn1, SelectBtn2, RefashBtn;
+  std::array<Handle<RoleItem>, 3> propItems;
+  PropCardTable* propCardTable = nullptr;  // null: PropCardTable::Instance()
+  Handle<GameObject> LevelUpPopup;
+  int AttributeSelectIndex = 0;
+  Handle<GameObject> LevelUpRefreshPopup;
+  Handle<ui::Button> LevelUpPopupOkay, LevelUpRefreshPopupOkay;
+  Handle<ui::Button> PropBtn;  // the opener on the world canvas
+
+  // The panel of the loaded world, or null.
+  static PropSelectPanel* Instance();
+  // Builds the panel (hidden) and its opener button under `canvas`.
+  static PropSelectPanel* Create(GameObject* canvas);
+  // Shows the panel when an offer waits (the prop button's action).
+  static void Open();
+
+  void InitPropItem() { DisPlayPropInfo(); }
+  void DisPlayPropInfo();
+  void addProp(const std::vector<CardInfo>& cardInfos, int index);
+  void ShowSelectUi(int index);
+  void ClosePanel();
+  void AttributeSelect(int index);
+  void WatchVideoToSelect() { AttributeSelect(AttributeSelectIndex); }
+  void WatchVideoToRefresh();
+  // Offers earned by the level since the last check (called every frame).
+  static void EarnOffers();
+  bool isOpen() const;  // shown, nothing taken yet
+
+  void Awake() override;
+  void Start() override;
+  void OnEnable() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  const PropCardTable& Table() const;
+  const std::vector<CardInfo>& PoolOf(int slot) const;
+  void TakeCard(int slot);
+  void RefreshOpener();
+  bool taken_ = false;   // a card of this showing has been paid
+  int showing_ = 0;      // counts showings, so a stale video answer is recognised
+  static inline Handle<PropSelectPanel> instance_;
+};
+
+}  // namespace yishou
