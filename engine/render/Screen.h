@@ -32,6 +32,10 @@ struct QualitySettings {
   static inline int level = 0;  // index into the project's presets; 0 = the richer one
   static void SetQualityLevel(int l) { level = l < 0 ? 0 : l; }
   static int GetQualityLevel() { return level; }
+  // The preset's resolution (what a full-screen game asks for) and the share
+  // of the camera's view distance it draws to.
+  static inline int resolutionWidth = 1600, resolutionHeight = 720;
+  static inline float viewDistanceShare = 1;
 };
 
 }  // namespace yishou

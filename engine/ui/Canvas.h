@@ -23,6 +23,8 @@ class Canvas : public Component {
 
   // Window size in pixels, shared by every canvas (the app sets it on resize).
   static inline glm::vec2 screenSize{1280, 720};
+  // The player's interface scale, on top of the screen-size matching of every canvas.
+  static inline float interfaceScale = 1;
 
   float scaleFactor() const;  // screen pixels per canvas unit
   glm::vec2 size() const;     // canvas units

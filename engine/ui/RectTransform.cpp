@@ -166,7 +166,7 @@ float Canvas::scaleFactor() const {
   const glm::vec2 ref = glm::max(referenceResolution, glm::vec2(1));
   const float lw = std::log2(s.x / ref.x), lh = std::log2(s.y / ref.y);
   const float m = std::clamp(matchWidthOrHeight, 0.f, 1.f);
-  return std::exp2(lw + (lh - lw) * m);
+  return std::exp2(lw + (lh - lw) * m) * std::clamp(interfaceScale, 0.25f, 4.f);
 }
 
 glm::vec2 Canvas::size() const { return screenSize / scaleFactor(); }

@@ -68,6 +68,11 @@ inline constexpr FloatKey Sensitive{"Sensitive", 2};
 inline constexpr const char* Distance = "Distance";
 inline constexpr const char* Hight = "Hight";
 inline constexpr FloatKey View{"View", 80};
+// Desktop additions, beside the switches so those keep their meaning:
+// volumes (0..1) and the interface scale (0.75..1.5).
+inline constexpr FloatKey MusicVolume{"MusicVolume", 1};
+inline constexpr FloatKey SoundVolume{"SoundVolume", 1};
+inline constexpr FloatKey UiScale{"UiScale", 1};
 
 // --- Menu, eggs and roles ---
 inline constexpr IntKey EggId{"EggId", 0};
@@ -78,6 +83,10 @@ inline constexpr TextKey CurrentSkillName{"CurrentSkillName", ""};
 // A skill is unlocked when the key named after it holds its own name.
 inline std::string SkillUnlockKey(std::string_view skillName) { return std::string(skillName); }
 inline std::string SkillVideoCountKey(std::string_view skillName) { return std::string(skillName) + "_skill"; }
+
+// --- Prop cards: offers waiting to be taken, and the last level that was counted ---
+inline constexpr IntKey PropOffers{"PropOffers", 0};
+inline constexpr IntKey PropOfferLv{"PropOfferLv", 1};
 
 // --- World markers ---
 inline constexpr IntKey JXHA{"JXHA", 0};

@@ -1,5 +1,6 @@
 #include "game/hud/MusicManager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -8,6 +9,14 @@
 #include "game/data/PrefKeys.h"
 
 namespace yishou {
+
+// The tuning volume times the player's own volume setting (0..1).
+float MusicManager::MusicVolume() {
+  return OtherSetting::Instance().BgmVolume * std::clamp(Read(keys::MusicVolume), 0.f, 1.f);
+}
+float MusicManager::SoundVolume() {
+  return OtherSetting::Instance().SoundVolume * std::clamp(Read(keys::SoundVolume), 0.f, 1.f);
+}
 
 void MusicManager::Awake() {
   if (instance_) {
@@ -27,8 +36,8 @@ void MusicManager::Awake() {
 void MusicManager::Start() {
   if (instance_.Get() != this) return;
   const OtherSetting& s = OtherSetting::Instance();
-  if (auto* music = audioSource[0].Get()) music->SetVolume(Read(keys::MusicMute) == 0 ? s.BgmVolume : 0.f);
-  if (auto* sound = audioSource[1].Get()) sound->SetVolume(Read(keys::SoundMute) == 0 ? s.SoundVolume : 0.f);
+  if (auto* music = audioSource[0].Get()) music->SetVolume(Read(keys::MusicMute) == 0 ? MusicVolume() : 0.f);
+  if (auto* sound = audioSource[1].Get()) sound->SetVolume(Read(keys::SoundMute) == 0 ? SoundVolume() : 0.f);
 }
 
 void MusicManager::OnDestroy() {
@@ -45,13 +54,13 @@ void MusicManager::BindClips(const AudioClips& clips, int musicSlots, int soundS
 void MusicManager::PlayMusic(int _Ac, int _As, float, bool IsLoop) {
   MusicManager* m = Instance();
   if (!m) return;
-  m->Play(m->bgMusics, _Ac, _As, IsLoop, Read(keys::MusicMute) == 1, OtherSetting::Instance().BgmVolume);
+  m->Play(m->bgMusics, _Ac, _As, IsLoop, Read(keys::MusicMute) == 1, MusicVolume());
 }
 
 void MusicManager::PlaySound(int _Ac, int _As, float, bool IsLoop) {
   MusicManager* m = Instance();
   if (!m) return;
-  m->Play(m->sounds, _Ac, _As, IsLoop, Read(keys::SoundMute) == 1, OtherSetting::Instance().SoundVolume);
+  m->Play(m->sounds, _Ac, _As, IsLoop, Read(keys::SoundMute) == 1, SoundVolume());
 }
 
 void MusicManager::Play(const std::vector<AudioClipPtr>& list, int slot, int player, bool loop, bool muted,

@@ -24,6 +24,9 @@ class MusicManager : public Component {
   // `_vol` is accepted and not used: the volume always comes from the tuning values.
   static void PlayMusic(int _Ac, int _As = 0, float _vol = 1, bool IsLoop = true);
   static void PlaySound(int _Ac, int _As = 1, float _vol = 1, bool IsLoop = false);
+  // Channel volumes: the tuning values times the player's volume settings.
+  static float MusicVolume();
+  static float SoundVolume();
 
   void Awake() override;
   void Start() override;

@@ -23,12 +23,6 @@ namespace yishou {
 
 class RoleItem;
 
-namespace keys {
-// Prop card offers waiting to be taken, and the last level that earned one.
-inline constexpr IntKey PropOffers{"PropOffers", 0};
-inline constexpr IntKey PropOfferLv{"PropOfferLv", 1};
-}  // namespace keys
-
 class PropSelectPanel : public Component {
  public:
   static constexpr const char* kTypeName = "PropSelectPanel";
@@ -42,6 +36,10 @@ class PropSelectPanel : public Component {
   Handle<GameObject> LevelUpRefreshPopup;
   Handle<ui::Button> LevelUpPopupOkay, LevelUpRefreshPopupOkay;
   Handle<ui::Button> PropBtn;  // the opener on the world canvas
+  Handle<ui::Text> PropBtnCount;
+  // The card window itself; this component stays on an always-active parent
+  // so that offers are counted while the window is hidden.
+  Handle<GameObject> panel;
 
   // The panel of the loaded world, or null.
   static PropSelectPanel* Instance();
@@ -60,11 +58,12 @@ class PropSelectPanel : public Component {
   void WatchVideoToRefresh();
   // Offers earned by the level since the last check (called every frame).
   static void EarnOffers();
+  // Shows the card window and draws an offer (the opening steps).
+  void Show();
   bool isOpen() const;  // shown, nothing taken yet
 
   void Awake() override;
   void Start() override;
-  void OnEnable() override;
   void Update() override;
   void OnDestroy() override;
 

@@ -18,13 +18,6 @@
 
 namespace yishou {
 
-namespace keys {
-// Desktop additions: volumes (0..1) on top of the mute switches, and the interface scale.
-inline constexpr FloatKey MusicVolume{"MusicVolume", 1};
-inline constexpr FloatKey SoundVolume{"SoundVolume", 1};
-inline constexpr FloatKey UiScale{"UiScale", 1};
-}  // namespace keys
-
 // What a quality choice costs on the desktop.
 struct QualityPreset {
   int qualityLevel = 1;   // index into the project's presets (0 the richer one)
@@ -49,6 +42,7 @@ class SettingPanel : public Component {
   Handle<ui::Button> BackHomeBtn;
   Handle<GameObject> HomePanel;
   Handle<ui::Slider> MusicVolume, SoundVolume, UiScale;  // desktop additions
+  bool inWorld = false;
 
   // The panel of the loaded scene, or null.
   static SettingPanel* Instance();
@@ -75,7 +69,6 @@ class SettingPanel : public Component {
   static float StoredUiScale();  // clamped to [kUiScaleMin, kUiScaleMax]
 
   void Awake() override;
-  void Start() override;
   void OnEnable() override;
   void FixedUpdate() override;
   void OnDestroy() override;

@@ -5,6 +5,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/player/PlayerInputs.h"
@@ -89,7 +90,8 @@ void CameraCtrl::CameraAdjust() {
 }
 
 void CameraCtrl::SetFarClip(float distance) {
-  if (VirtualCamera) VirtualCamera->farClipPlane = distance;
+  // The quality preset draws a share of the distance the game asks for.
+  if (VirtualCamera) VirtualCamera->farClipPlane = distance * QualitySettings::viewDistanceShare;
 }
 
 void CameraCtrl::LateUpdate() {

@@ -10,6 +10,7 @@
 // open and the card still exists: a late answer after the panel was closed
 // (or the world was left) grants nothing.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,8 @@ class CircleListTest : public Component {
   static constexpr const char* kTypeName = "CircleListTest";
 
   Handle<CircleList> CircleListInstance;
-  Handle<GameObject> Item;  // card template (inactive)
+  // The card template: builds one empty card under the carousel.
+  std::function<SkillItem*(GameObject* parent)> Item;
   SkillTable* skillTable = nullptr;  // null: SkillTable::Instance()
   bool firstTime = true;
   std::vector<Handle<SkillItem>> TmpRectList;
@@ -80,8 +82,6 @@ class CircleListTest : public Component {
   // Builds the panel (hidden until shown) with its card template, popup and
   // close button under `canvas`; named "SkillselectPanel".
   static CircleListTest* Create(GameObject* canvas);
-  // Shows the panel (the skill-list button's action): the player is safe while it is open.
-  static void Open();
 
   void InitSkillItems();
   void RefreshSkillList();
