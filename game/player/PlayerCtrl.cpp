@@ -152,7 +152,8 @@ void PlayerCtrl::InitInfo(bool IsPlayScaleAni) {
 
   _animator = model->GetComponentInChildren<Animator>(true);
 
-  if (SceneCtrl* sc = SceneCtrl::Instance()) transform().SetPosition(sc->GetBornPoint(t.lv));
+  if (SceneCtrl* sc = SceneCtrl::Instance())
+    if (Transform* born = sc->GetBornPoint(t.lv)) transform().SetPosition(born->position());
   if (CameraCtrl* cam = CameraCtrl::Instance()) cam->CameraAdjust();
 }
 

@@ -16,6 +16,23 @@ void SceneCtrl::Awake() {
   };
 }
 
+void SceneCtrl::Start() {}
+void SceneCtrl::FixedUpdate() {}
+void SceneCtrl::ShowLandTip(int) {}
+void SceneCtrl::ShowBossComing(int) {}
+void SceneCtrl::ShowEggComing(int) {}
+void SceneCtrl::ShowBossChallgePanel(int) {}
+void SceneCtrl::ShowChaseAiComing(int) {}
+void SceneCtrl::InitScene(bool) {}
+void SceneCtrl::InitData() {}
+void SceneCtrl::OpenPortals() {}
+void SceneCtrl::EnterBossScene(int) {}
+void SceneCtrl::SetSky(int) {}
+float SceneCtrl::TurnSky(float v, float, float) { return v; }
+void SceneCtrl::OnBossComing() {}
+Material* SceneCtrl::Sky() const { return nullptr; }
+void SceneCtrl::TweenExposure(float, float) {}
+
 void SceneCtrl::OnDestroy() {
   if (instance_.Get() == this) {
     instance_ = {};
@@ -23,21 +40,18 @@ void SceneCtrl::OnDestroy() {
   }
 }
 
-GameObject* SceneCtrl::BornRegion(int lv) const {
-  if (lv >= 1 && lv <= 10) return XLY.Get();
-  if (lv >= 11 && lv <= 15) return JXHA.Get();
-  if (lv >= 16 && lv <= 20) return ZHD.Get();
-  if (lv >= 21 && lv <= 25) return HKPY.Get();
-  if (lv >= 26 && lv <= 30) return FYP.Get();
-  if (lv >= 31 && lv <= 35) return SSY.Get();
-  if (lv >= 36 && lv <= 40) return PYG.Get();
-  return WLY.Get();
-}
-
-glm::vec3 SceneCtrl::GetBornPoint(int lv) const {
-  if (GameObject* g = BornRegion(lv)) return g->transform().position();
-  Log::Error("SceneCtrl: no spawn region for level {}; placing the player at the origin", lv);
-  return glm::vec3(0);
+Transform* SceneCtrl::GetBornPoint(int lv) const {
+  GameObject* g = nullptr;
+  if (lv >= 1 && lv <= 10) g = XLY.Get();
+  else if (lv >= 11 && lv <= 15) g = JXHA.Get();
+  else if (lv >= 16 && lv <= 20) g = ZHD.Get();
+  else if (lv >= 21 && lv <= 25) g = HKPY.Get();
+  else if (lv >= 26 && lv <= 30) g = FYP.Get();
+  else if (lv >= 31 && lv <= 35) g = SSY.Get();
+  else if (lv >= 36 && lv <= 40) g = PYG.Get();
+  else g = WLY.Get();
+  if (!g) Log::Error("SceneCtrl: no spawn region for level {}", lv);
+  return g ? &g->transform() : nullptr;
 }
 
 void SceneCtrl::LvEvent(int lv) {

@@ -1,39 +1,84 @@
-// The world scene's controller, for now only where a stay starts and the
-// level hook: GetBornPoint(lv) picks the spawn region of a level, LvEvent(lv)
-// is connected to PlayerTable's level hook while the world lives. The realm
-// switching, portals, sky and the hook's announcements come with the rest of
-// this controller; the realm groups are already wired so they can.
+// The world scene's layout and atmosphere: which realm shows and where the
+// player lands in it, which portals are open (from the level and the beaten
+// bosses), where a stay starts (the spawn region of the level), the level
+// hook that announces regions, the dragon, the divine egg and the bosses,
+// and the slowly turning sky that darkens while the dragon attacks.
+//
+// The realms are groups of the one world scene, switched on and off rather
+// than loaded. The boss pop-up it opens is the game manager's
+// `BossFightPanel`.
 #pragma once
 #include <array>
+#include <vector>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
 
 namespace yishou {
+
+class Light;
+class Transform;
 
 class SceneCtrl : public Component {
  public:
   static constexpr const char* kTypeName = "SceneCtrl";
+  static constexpr float kNormalSpeed = 0.5f;
   // The controller of the loaded world scene, or null outside it.
   static SceneCtrl* Instance();
 
+  // --- scene references ---
   Handle<GameObject> BigScene;
   Handle<GameObject> DesertScene, ForestScene, VolcanoScene, SeaScene;
-  Handle<GameObject> Player;  // the player's root
-  // The eight regions of the main world in level order (XLY ... WLY).
+  Handle<GameObject> Player;  // the player's root; realm entries move it
+  Handle<GameObject> DesertSceneDoor, ForestSceneDoor, VolcanoSceneDoor, SeaSceneDoor;
+  Handle<GameObject> DesertStartPos, ForestStartPos, VolcanoStartPos, SeaStartPos;
+  // The sky in use is RenderSettings::skybox; entry 0 serves the main world
+  // and the desert, forest and volcano realms, entry 1 the sea realm.
+  std::vector<MaterialPtr> skyboxMate;
+  Handle<Light> dirLight;
+  // The eight regions of the main world in level order, each with a BornPoint.
   Handle<GameObject> XLY, JXHA, ZHD, HKPY, FYP, SSY, PYG, WLY;
 
-  // Where the player stands at the start of a stay at level `lv`.
-  glm::vec3 GetBornPoint(int lv) const;
-  // The region transform for a level (null when the scene lacks it).
-  GameObject* BornRegion(int lv) const;
+  // --- state ---
+  float v = 176;               // sky rotation, degrees ("_Rotation")
+  float Speed = kNormalSpeed;  // degrees per second
+
+  // --- operations ---
+  // The spawn region of a level (null when the scene lacks it).
+  Transform* GetBornPoint(int lv) const;
   // The level hook: runs at the start of every PlayerTable::LvUp.
   void LvEvent(int lv);
+  void ShowLandTip(int lv);
+  void ShowBossComing(int lv);
+  void ShowEggComing(int lv);
+  void ShowBossChallgePanel(int lv);
+  // Broadcasts "ChaseAiComingEvent" at its levels; not part of the hook.
+  void ShowChaseAiComing(int lv);
+  // Back to the main world (true) or to no world part (false), under the
+  // loading cover; the player may move again and the portals reopen.
+  void InitScene(bool IsBack);
+  void InitData();  // the sky's normal look
+  // Shows the portals the level and the beaten bosses allow; never hides one.
+  void OpenPortals();
+  // Realm entry from a challenge panel (0 desert ... 3 sea).
+  void EnterBossScene(int realm);
+  // Puts sky material `index` of skyboxMate in use (kept turning at `v`).
+  void SetSky(int index);
+  // One physics step of the sky's turn.
+  static float TurnSky(float v, float step, float speed);
 
   void Awake() override;
+  void Start() override;
+  void FixedUpdate() override;
   void OnDestroy() override;
 
  private:
+  void OnBossComing();
+  Material* Sky() const;
+  void TweenExposure(float from, float to);
   static inline Handle<SceneCtrl> instance_;
 };
 

@@ -1,0 +1,142 @@
+// The in-world game manager: one stay in the world scene from its start to
+// the moment the player leaves it. It owns the world's modal panels (loading
+// cover, win, lose, revive, first-game reward, confirmation, user guide, egg
+// pop-up, item panel, rating prompt, pause) and the centred tip line every
+// subsystem shows short messages through, and it runs the transitions that
+// end or restart a stay: death (restart with the penalty, or revive for a
+// video), victory (continue or reincarnate) and reincarnation.
+//
+// Panels others own hang here as plain objects so that any subsystem can
+// show them without knowing their class: `selectPanel` (the role selection,
+// shown with SetActive(true)), `SkillselectPanel`, and the boss pop-up
+// `BossFightPanel`.
+//
+// Escape and the pad's Back and Start close the top open panel by pressing
+// its close button (a button whose name ends in "CloseBtn"), or open the
+// pause panel when no panel is open. The lose, win and loading panels ask
+// for a choice and are not dismissed that way.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Image.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Widgets.h"
+#include "game/data/ContentTypes.h"
+
+namespace yishou {
+
+class BossFightPanel;  // the boss pop-up of the realms
+class Item;
+
+// The item information panel: what the beast stands on, and the pick-up.
+class ItemPanel : public Component {
+ public:
+  static constexpr const char* kTypeName = "ItemPanel";
+  Handle<ui::Image> itemIcon;
+  Handle<ui::Text> itmeName;
+  Handle<ui::Text> itmeDesc;
+  Handle<ui::Button> GetBtn;
+  std::vector<SpritePtr> sprites;  // by ItemType value
+
+  // The icon of an item kind; null for a kind without a picture.
+  SpritePtr GetIcon(ItemType itemType) const;
+};
+
+// One band of the death penalty: a death at a level in [fromLv, toLv] starts
+// again at `lv` with these absolute values.
+struct DeathBand {
+  int fromLv, toLv;
+  int lv;
+  float hpReceiveRate, maxExp, maxHp, atkValue, def;
+};
+
+class GameManager : public Component {
+ public:
+  static constexpr const char* kTypeName = "GameManager";
+  // The manager of the loaded world scene, or null outside it.
+  static GameManager* Instance();
+
+  // --- widgets (set when the scene is built) ---
+  Handle<GameObject> LoadingPanel;
+  Handle<ui::Image> progress;
+  Handle<GameObject> WinPanel;
+  Handle<ui::Button> ResumeBtn;
+  Handle<ui::Button> TurnBtn;
+  Handle<GameObject> RewardPanel;
+  Handle<ui::Button> AdGetBtn;
+  Handle<GameObject> LosePanel;
+  Handle<ui::Button> ReStartBtn;
+  Handle<ui::Button> AdReceiveBtn;
+  Handle<GameObject> BossTipPanel;
+  Handle<GameObject> TipBg;
+  Handle<ui::Text> title;
+  Handle<ui::Text> tip;
+  Handle<ui::Button> ConfirmBtn;
+  Handle<yishou::BossFightPanel> BossFightPanel;
+  Handle<GameObject> UserGuidePanel;
+  Handle<GameObject> EggPopPanel;
+  Handle<GameObject> RevivePanel;
+  Handle<GameObject> HaopingPanel;
+  Handle<yishou::ItemPanel> itemPanel;
+  Handle<GameObject> selectPanel;       // the role selection (shown with SetActive(true))
+  Handle<GameObject> SkillselectPanel;  // the skill list
+  Handle<ui::Text> tipsText;            // the tip line; its parent is shown and hidden
+  float interval = 50;                  // frames between memory collections
+  Handle<GameObject> PausePanel;        // continue, settings, back to menu
+
+  // --- operations ---
+  void ShowMissonTips(const std::string& text);
+  void HideMissonTips();
+  // The tip line's text while it shows, else nothing (state dumps).
+  std::optional<std::string> CurrentTip() const;
+  void ShowBossTipPanel(bool isShow, const std::string& Tips, std::function<void()> callBack,
+                        const std::string& Title);
+  void ShowLoadingPanel();
+  void Turn();
+  void Revive();
+  // Falls the stored beast back to the first level of its band (restart only).
+  static void DeadPunishment(int lv);
+  static const DeathBand& DeathBandFor(int lv);
+  void EggPopPanelAct();
+  void OpenHaoping();
+  void ClickHaoping();
+  // Shown by the player on death and by the last boss's defeat; a second
+  // call while the panel is open changes nothing.
+  void ShowLosePanel();
+  void ShowWinPanel();
+  // Escape: close the top panel, or open the pause panel.
+  void OnCancel();
+  void OpenPausePanel();
+  void ClosePausePanel();
+
+  // Builds the world's panel canvas ("GameCanvas") with every panel above
+  // and returns its manager.
+  static GameManager* Create();
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void LateUpdate() override;
+  void OnDestroy() override;
+
+ private:
+  void Init();
+  void WireButtons();
+  void OnShowItemInfo(bool show, Item* item);
+  void ReStart();
+  void TweenProgress(std::function<void()> done);
+  GameObject* TopPanel() const;
+
+  uint64_t pendingHide_ = 0;     // timer of the tip line's hide (0: none)
+  bool leaving_ = false;         // a restart or reincarnation is under way
+  std::function<void()> confirmAction_;
+  std::function<void()> pickUp_;
+  static inline Handle<GameManager> instance_;
+};
+
+}  // namespace yishou
