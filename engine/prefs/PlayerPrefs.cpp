@@ -15,6 +15,8 @@ namespace {
 struct Slot {
   std::unique_ptr<PrefsStore> store;
   bool warnedEmpty = false;
+  int batchDepth = 0;
+  bool saveHeld = false;  // a Save() arrived inside a batch
   ~Slot() {
     if (store) store->Save();
   }
@@ -45,6 +47,24 @@ PrefsStore& PlayerPrefs::Store() {
     slot.store = std::make_unique<MemoryPrefsStore>();
   }
   return *slot.store;
+}
+
+void PlayerPrefs::Save() {
+  Slot& slot = TheSlot();
+  if (slot.batchDepth > 0) {
+    slot.saveHeld = true;
+    return;
+  }
+  Store().Save();
+}
+
+PlayerPrefs::Batch::Batch() { ++TheSlot().batchDepth; }
+
+PlayerPrefs::Batch::~Batch() {
+  Slot& slot = TheSlot();
+  if (--slot.batchDepth > 0 || !slot.saveHeld) return;
+  slot.saveHeld = false;
+  Store().Save();
 }
 
 std::filesystem::path DefaultDataDir() {

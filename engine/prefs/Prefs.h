@@ -21,18 +21,35 @@
 //    crash or power loss. The first write after a Save() opens the next
 //    transaction (BEGIN IMMEDIATE); a write equal to the stored value is
 //    skipped. The destructor saves whatever is still open (quit).
-//  - Open() runs `PRAGMA quick_check`. A file that is not a database, is
-//    damaged, has a foreign `prefs` table or cannot be opened is renamed to
-//    `<name>.broken-<YYYYmmdd-HHMMSS>` (its -wal/-shm move with it, so they
-//    are never replayed into the fresh file), logged with the new path, and
-//    an empty store is created in its place: report->recovered = true.
-//  - A folder that cannot be created or written (or a file another program
-//    holds locked) gives a working store that lives only in memory for this
-//    session: Persistent() is false, report->reason says progress will not be
-//    kept, and an error is logged. Nothing on disk is touched in that case.
-//  - A write or commit that fails (disk full, locked) is logged; the values
-//    stay in memory and every key touched since the last good commit is
-//    written again at the next Save(), so a passing problem loses nothing.
+//  - A row whose stored SQLite type differs from its kind is read by these
+//    conversions: an int from an integral REAL or a decimal TEXT within the
+//    32-bit range, a float from an INTEGER or a numeric TEXT within float
+//    range, a text from an INTEGER or REAL (its decimal form). Any other row
+//    (BLOB, out of range, unknown kind) is reported, left in the file as it
+//    is, and makes Incomplete() true, so nobody mistakes the store for empty.
+//  - Open() tells two failures apart:
+//    * damaged: not a database (including a short or foreign header), fails
+//      `PRAGMA quick_check`, or holds tables that are not ours. The file is
+//      checked before anything writes to it, renamed untouched to
+//      `<name>.broken-<YYYYmmdd-HHMMSS>` (its -wal/-shm move with it, so they
+//      are never replayed into the fresh file), and an empty store takes its
+//      place: report->recovered = true.
+//    * cannot open now: I/O error, full disk, a lock held by another
+//      program, a read-only file or folder. The file is never moved; what it
+//      holds is read if at all possible (read-only), play goes on in memory
+//      (Persistent() false, report->unavailable), and each Save() retries
+//      (at most once a second) until the file can be written; then every key
+//      changed meanwhile is written over what the file holds.
+//    An empty file (a start that failed before writing) is a fresh store.
+//  - report->restorable names the newest set-aside file that is a sound
+//    store holding keys; Restore() brings it back in place of the current file.
+//  - Every lock wait is zero: a file held by another program makes a write
+//    fail at once and be retried later, never stall a frame. Only the last
+//    save at quit waits up to a second.
+//  - A write or commit that fails is logged; the values stay in memory and
+//    every key touched since the last good commit is written again at the
+//    next Save(), so a passing problem loses nothing. Problem() says what is
+//    wrong while it lasts.
 //  - Single-threaded: one store per file and process, used from the main
 //    thread.
 #pragma once
@@ -72,6 +89,9 @@ class PrefsStore {
   virtual void Save() = 0;  // durable commit of everything written so far
   virtual std::vector<std::string> Keys() const = 0;  // sorted; for dumps
   virtual std::optional<PrefKind> KindOf(std::string_view key) const = 0;
+  // True when the store may hold more than it shows (rows it could not read,
+  // or a file it could not read at all): it must not be taken for empty.
+  virtual bool Incomplete() const { return false; }
 };
 
 // The in-memory map; the store of tests and the cache in front of SQLite.
@@ -102,16 +122,24 @@ class MemoryPrefsStore : public PrefsStore {
   mutable std::set<std::string, std::less<>> kindMismatchLogged_;
 };
 
+struct SqlitePrefsOptions {
+  const char* vfs = nullptr;  // SQLite VFS name (tests inject failures through one)
+  double retrySeconds = 1.0;  // least time between attempts to reach an unavailable file
+};
+
 class SqlitePrefsStore : public PrefsStore {
  public:
   struct OpenReport {
-    bool recovered = false;      // the old file was moved aside; the store starts empty
-    std::string movedAsidePath;  // where it went
-    std::string reason;          // why it was moved, or why nothing will be kept
+    bool recovered = false;      // damaged: the old file was moved aside; the store starts empty
+    bool unavailable = false;    // cannot be written now: in memory, writes retried at each Save()
+    std::string movedAsidePath;  // where a damaged file went
+    std::string reason;          // why it was moved, or why it cannot be written now
+    std::string restorable;      // newest set-aside save that can be brought back, or empty
   };
+  using Options = SqlitePrefsOptions;
   // Never returns null and never throws: the worst case is a session-only store.
-  static std::unique_ptr<SqlitePrefsStore> Open(const std::filesystem::path& file,
-                                                OpenReport* report = nullptr);
+  static std::unique_ptr<SqlitePrefsStore> Open(const std::filesystem::path& file, OpenReport* report = nullptr,
+                                                const Options& options = {});
   ~SqlitePrefsStore() override;
   SqlitePrefsStore(const SqlitePrefsStore&) = delete;
   SqlitePrefsStore& operator=(const SqlitePrefsStore&) = delete;
@@ -130,19 +158,25 @@ class SqlitePrefsStore : public PrefsStore {
   void Save() override;
   std::vector<std::string> Keys() const override { return values_.Keys(); }
   std::optional<PrefKind> KindOf(std::string_view key) const override { return values_.KindOf(key); }
+  bool Incomplete() const override { return incomplete_; }
 
-  bool Persistent() const { return persistent_; }   // false: session-only (memory)
+  bool Persistent() const { return db_ != nullptr; }  // false: in memory until the file can be reached
+  const std::string& Problem() const { return problem_; }  // empty while saves reach the file
   const std::filesystem::path& File() const { return file_; }
+  // Files set aside beside `file` (newest first).
+  static std::vector<std::filesystem::path> SetAsideFiles(const std::filesystem::path& file);
+  // Puts a set-aside save back in place of the current file, which is set
+  // aside in turn (nothing is deleted), and reloads. False, with *error, when
+  // the set-aside file is not a sound store or the swap fails.
+  bool Restore(const std::filesystem::path& setAside, std::string* error);
 
  private:
   struct Statements;
-  SqlitePrefsStore(sqlite3* db, std::filesystem::path file, bool persistent);
-  static std::unique_ptr<SqlitePrefsStore> Connect(const std::filesystem::path& file, std::string* error,
-                                                   bool* busy);
-  static std::unique_ptr<SqlitePrefsStore> SessionOnly(const std::filesystem::path& file,
-                                                       const std::string& reason, OpenReport* report);
+  struct Attempt;
+  SqlitePrefsStore(std::filesystem::path file, Options options);
+  Attempt Connect(bool forQuit = false);
+  void Adopt(Attempt&& a);
   bool Prepare(std::string* error);
-  bool Load(std::string* error);
   void Write(std::string_view key, PrefValue v);
   bool Begin();
   bool Upsert(std::string_view key, const PrefValue& v);
@@ -150,18 +184,24 @@ class SqlitePrefsStore : public PrefsStore {
   bool ClearTable();
   bool Replay();
   void Abandon(const char* what);
+  void Disconnect();
+  void TryReconnect(bool forQuit);
+  void MarkPending(std::string_view key);
 
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> stmts_;
   std::filesystem::path file_;
-  bool persistent_ = true;
+  Options options_;
   MemoryPrefsStore values_;
+  bool incomplete_ = false;
   bool inTransaction_ = false;
   // Since the last good commit: keys touched and whether everything was
   // erased first. Lets a failed transaction be rebuilt from values_.
   std::set<std::string, std::less<>> pending_;
   bool pendingDeleteAll_ = false;
   bool replayNeeded_ = false;
+  double lastAttempt_ = 0;  // steady-clock seconds of the last reconnect attempt
+  std::string problem_;
 };
 
 // $XDG_DATA_HOME/yishou, or ~/.local/share/yishou.
@@ -185,7 +225,20 @@ struct PlayerPrefs {
   static bool HasKey(std::string_view key) { return Store().HasKey(key); }
   static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
   static void DeleteAll() { Store().DeleteAll(); }
-  static void Save() { Store().Save(); }
+  static void Save();
+  static bool Incomplete() { return Store().Incomplete(); }
+
+  // Holds Save() calls back while it lives: the outermost batch ends with
+  // one durable commit of every write made inside it (a burst of stat
+  // writes is one commit, not one per key). Nothing returns to the player
+  // in between, so nothing reported as saved is lost to a kill.
+  class Batch {
+   public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+  };
 };
 
 }  // namespace yishou

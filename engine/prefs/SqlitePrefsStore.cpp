@@ -1,11 +1,18 @@
 // SqlitePrefsStore: the preferences map kept durable in one SQLite file.
-// Open() checks and, if needed, sets aside a bad file; writes go through an
-// open transaction that Save() commits. See Prefs.h for the rules.
+// Open() checks the file before anything writes to it, sets aside a damaged
+// one and plays on in memory while a sound one cannot be reached; writes go
+// through an open transaction that Save() commits. See Prefs.h for the rules.
 #include <sqlite3.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <chrono>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 #include <limits>
 
 #include <spdlog/spdlog.h>
@@ -17,24 +24,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Long enough to ride out a checkpoint by another connection, short enough
-// that a second copy of the game holding the file does not freeze this one.
-constexpr int kBusyTimeoutMs = 500;
-
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS prefs("
     "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID";
 
 // Files SQLite may keep beside the database; they follow it when it moves.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+constexpr const char* kSetAsideMark = ".broken-";
+
+// The last save at quit may wait this long for another program's lock.
+constexpr int kQuitBusyTimeoutMs = 1000;
 
 std::string Describe(sqlite3* db, int rc) {
   return fmt::format("{} (SQLite code {})", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc);
 }
 
-bool IsBusy(int rc) {
-  int primary = rc & 0xff;
-  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+// Only these say the bytes themselves are bad; everything else (I/O, full
+// disk, locks, permissions, memory) may pass, so the file must stay put.
+bool MeansDamaged(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 // Binding a null pointer would store NULL, so empty texts point at "".
@@ -43,23 +57,27 @@ int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
                              SQLITE_UTF8);
 }
 
-// Runs a one-row pragma and returns its first column as text.
-int QueryText(sqlite3* db, const char* sql, std::string* out) {
+std::string ColumnText(sqlite3_stmt* stmt, int col) {
+  const unsigned char* text = sqlite3_column_text(stmt, col);
+  return text ? std::string(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(stmt, col))) : "";
+}
+
+// Runs a query and hands each row to fn; returns the SQLite code.
+template <typename Fn>
+int ForEachRow(sqlite3* db, const char* sql, Fn&& fn) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(stmt, 0);
-      *out = text ? reinterpret_cast<const char*>(text) : "";
-      rc = SQLITE_OK;
-    } else if (rc == SQLITE_DONE) {
-      out->clear();
-      rc = SQLITE_OK;
-    }
+  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    fn(stmt);
+    rc = SQLITE_OK;
   }
   sqlite3_finalize(stmt);
-  return rc;
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int QueryText(sqlite3* db, const char* sql, std::string* out) {
+  out->clear();
+  return ForEachRow(db, sql, [&](sqlite3_stmt* s) { *out = ColumnText(s, 0); });
 }
 
 std::string Timestamp() {
@@ -77,32 +95,107 @@ fs::path WithSuffix(const fs::path& file, std::string_view suffix) {
   return out;
 }
 
-// Renames file (and its companions) to "<file>.broken-<time>", adding
-// "-2", "-3"... if that name is taken. Returns the new path, or empty.
-fs::path MoveAside(const fs::path& file, std::string* error) {
-  const std::string stem = ".broken-" + Timestamp();
-  fs::path target = WithSuffix(file, stem);
+bool Exists(const fs::path& p) {
   std::error_code ec;
-  for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n)
-    target = WithSuffix(file, stem + "-" + std::to_string(n));
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+// Moves file and its companions to `target`. Returns false with *error.
+bool MoveWithCompanions(const fs::path& file, const fs::path& target, std::string* error) {
+  std::error_code ec;
   fs::rename(file, target, ec);
   if (ec) {
     *error = ec.message();
-    return {};
+    return false;
   }
   for (const char* suffix : kCompanions) {
     fs::path from = WithSuffix(file, suffix);
-    if (!fs::exists(fs::symlink_status(from, ec))) continue;
+    if (!Exists(from)) continue;
     fs::rename(from, WithSuffix(target, suffix), ec);
     if (!ec) continue;
     // Left beside the fresh file, the old journal would be replayed into it.
     spdlog::warn("Preferences: cannot move {} aside ({}); deleting it", from.string(), ec.message());
     fs::remove(from, ec);
   }
-  return target;
+  return true;
 }
 
-bool FolderWritable(const fs::path& dir) { return ::access(dir.c_str(), W_OK | X_OK) == 0; }
+// Renames file (and its companions) to "<file><mark><time>", adding "-2",
+// "-3"... if that name is taken. Returns the new path, or empty.
+fs::path MoveAside(const fs::path& file, const char* mark, std::string* error) {
+  const std::string stem = mark + Timestamp();
+  fs::path target = WithSuffix(file, stem);
+  for (int n = 2; Exists(target); ++n) target = WithSuffix(file, stem + "-" + std::to_string(n));
+  return MoveWithCompanions(file, target, error) ? target : fs::path();
+}
+
+// Bytes SQLite would silently treat as an empty database, or a directory,
+// are caught here before SQLite sees them. Empty text: nothing wrong.
+std::string HeaderProblem(const fs::path& file, bool* unreadable) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(file, ec);
+  if (!fs::exists(st)) return {};
+  if (!fs::is_regular_file(st)) return "is not a file";
+  const auto size = fs::file_size(file, ec);
+  if (ec || size == 0) return {};  // empty: a start that failed before writing; SQLite begins it afresh
+  std::ifstream in(file, std::ios::binary);
+  char head[16] = {};
+  in.read(head, sizeof head);
+  if (!in && size >= sizeof head) {
+    *unreadable = true;
+    return {};
+  }
+  if (size < 512 || std::memcmp(head, "SQLite format 3", 16) != 0)
+    return fmt::format("not a database ({} bytes without a database header)", size);
+  return {};
+}
+
+// Conversions for rows whose SQLite type is not their kind's (Prefs.h).
+std::optional<int> AsInt(sqlite3_stmt* s, int col) {
+  switch (sqlite3_column_type(s, col)) {
+    case SQLITE_INTEGER: {
+      sqlite3_int64 v = sqlite3_column_int64(s, col);
+      if (v >= INT_MIN && v <= INT_MAX) return int(v);
+      return std::nullopt;
+    }
+    case SQLITE_FLOAT: {
+      double d = sqlite3_column_double(s, col);
+      if (std::isfinite(d) && d == std::floor(d) && d >= INT_MIN && d <= INT_MAX) return int(d);
+      return std::nullopt;
+    }
+    case SQLITE_TEXT: {
+      std::string t = ColumnText(s, col);
+      int v = 0;
+      auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+      if (ec == std::errc() && end == t.data() + t.size() && !t.empty()) return v;
+      return std::nullopt;
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::optional<float> AsFloat(sqlite3_stmt* s, int col) {
+  double d = 0;
+  switch (sqlite3_column_type(s, col)) {
+    case SQLITE_NULL: return std::numeric_limits<float>::quiet_NaN();  // SQLite turns a stored NaN into NULL
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: d = sqlite3_column_double(s, col); break;
+    case SQLITE_TEXT: {
+      std::string t = ColumnText(s, col);
+      auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+      if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return std::nullopt;
+      break;
+    }
+    default: return std::nullopt;
+  }
+  if (std::isfinite(d) && std::fabs(d) > FLT_MAX) return std::nullopt;
+  return float(d);
+}
+
+std::optional<std::string> AsText(sqlite3_stmt* s, int col) {
+  if (sqlite3_column_type(s, col) == SQLITE_BLOB) return std::nullopt;
+  return ColumnText(s, col);  // NULL reads as "", numbers as their decimal text
+}
 
 }  // namespace
 
@@ -118,131 +211,254 @@ struct SqlitePrefsStore::Statements {
   }
 };
 
+// The outcome of one try at the file: a connection ready to write, or why
+// not; and what could be read either way.
+struct SqlitePrefsStore::Attempt {
+  enum class Fault { None, Damaged, Unavailable } fault = Fault::None;
+  std::string why;
+  sqlite3* db = nullptr;
+  MemoryPrefsStore values;
+  bool loaded = false;      // the file's rows are in `values`
+  bool skippedRows = false;  // some rows could not be read
+  Attempt() = default;
+  Attempt(Attempt&& o) noexcept { *this = std::move(o); }
+  Attempt& operator=(Attempt&& o) noexcept {
+    std::swap(fault, o.fault);
+    std::swap(why, o.why);
+    std::swap(db, o.db);
+    std::swap(values, o.values);
+    std::swap(loaded, o.loaded);
+    std::swap(skippedRows, o.skippedRows);
+    return *this;
+  }
+  ~Attempt() { sqlite3_close(db); }
+  Attempt& Fail(Fault f, std::string w) {
+    fault = f;
+    why = std::move(w);
+    sqlite3_close(db);
+    db = nullptr;
+    return *this;
+  }
+  Attempt& FailRc(int rc, const std::string& what) {
+    return Fail(MeansDamaged(rc) ? Fault::Damaged : Fault::Unavailable, what + ": " + Describe(db, rc));
+  }
+};
+
 namespace {
 
-// Steps a statement to completion and makes it ready for the next use.
-int Run(sqlite3_stmt* stmt) {
-  int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+// The file holds nothing but our table (or nothing at all).
+std::string SchemaProblem(sqlite3* db, int* rc) {
+  std::vector<std::string> foreign;
+  bool ours = false;
+  *rc = ForEachRow(db, "SELECT type, name FROM sqlite_schema", [&](sqlite3_stmt* s) {
+    std::string type = ColumnText(s, 0), name = ColumnText(s, 1);
+    if (type == "table" && name == "prefs") ours = true;
+    else foreign.push_back(type + " " + name);
+  });
+  if (*rc != SQLITE_OK) return {};
+  if (!foreign.empty()) return "holds tables of another program (" + foreign.front() + ")";
+  if (!ours) return {};
+  std::string columns;
+  *rc = ForEachRow(db, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid",
+                   [&](sqlite3_stmt* s) { columns += ColumnText(s, 0) + ","; });
+  if (*rc != SQLITE_OK) return {};
+  if (columns != "key,kind,value,") return "its prefs table has other columns (" + columns + ")";
+  return {};
+}
+
+// Reads every row into values; a row that fits no conversion is reported.
+int LoadRows(sqlite3* db, const fs::path& file, MemoryPrefsStore* values, bool* skipped) {
+  return ForEachRow(db, "SELECT key, kind, value FROM prefs", [&](sqlite3_stmt* s) {
+    std::string key = ColumnText(s, 0);
+    const int kind = sqlite3_column_int(s, 1);
+    bool ok = false;
+    if (kind == 0) {
+      if (auto v = AsInt(s, 2)) ok = (values->Put(key, *v), true);
+    } else if (kind == 1) {
+      if (auto v = AsFloat(s, 2)) ok = (values->Put(key, *v), true);
+    } else if (kind == 2) {
+      if (auto v = AsText(s, 2)) ok = (values->Put(key, std::move(*v)), true);
+    }
+    if (ok) return;
+    *skipped = true;
+    spdlog::warn("Preferences: key \"{}\" in {} cannot be read (kind {} with a value of SQLite type {}); "
+                 "it stays in the file untouched",
+                 key, file.string(), kind, sqlite3_column_type(s, 2));
+  });
+}
+
+// A last look at a file that cannot be opened for writing: read-only, then
+// as immutable (a read-only folder cannot hold the WAL index).
+bool ReadOnlyLoad(const fs::path& file, const char* vfs, MemoryPrefsStore* values, bool* skipped) {
+  for (bool immutable : {false, true}) {
+    sqlite3* db = nullptr;
+    std::string uri = "file:" + file.string() + (immutable ? "?immutable=1" : "");
+    int rc = immutable ? sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs)
+                       : sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, vfs);
+    MemoryPrefsStore read;
+    bool readSkipped = false;
+    std::string check;
+    if (rc == SQLITE_OK) rc = QueryText(db, "PRAGMA quick_check", &check);
+    if (rc == SQLITE_OK && check == "ok") {
+      std::string problem = SchemaProblem(db, &rc);
+      std::string tables;
+      if (rc == SQLITE_OK && problem.empty())
+        rc = QueryText(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'prefs'", &tables);
+      if (rc == SQLITE_OK && problem.empty() && tables == "1") rc = LoadRows(db, file, &read, &readSkipped);
+      sqlite3_close(db);
+      if (rc == SQLITE_OK && problem.empty()) {
+        *values = std::move(read);
+        *skipped = readSkipped;
+        return true;
+      }
+      continue;
+    }
+    sqlite3_close(db);
+  }
+  return false;
 }
 
 }  // namespace
 
-SqlitePrefsStore::SqlitePrefsStore(sqlite3* db, fs::path file, bool persistent)
-    : db_(db), stmts_(std::make_unique<Statements>()), file_(std::move(file)), persistent_(persistent) {}
+SqlitePrefsStore::SqlitePrefsStore(fs::path file, Options options)
+    : file_(std::move(file)), options_(options) {}
 
 SqlitePrefsStore::~SqlitePrefsStore() {
+  if (!db_ && (!pending_.empty() || pendingDeleteAll_)) TryReconnect(true);
   Save();
-  if (persistent_ && (replayNeeded_ || inTransaction_))
-    spdlog::error("Preferences: {} changed keys could not be written to {} and are lost", pending_.size(),
-                  file_.string());
+  if (!pending_.empty() || pendingDeleteAll_)
+    spdlog::error("Preferences: {} changed keys could not be written to {} and are lost ({})", pending_.size(),
+                  file_.string(), problem_.empty() ? "no connection" : problem_);
+  Disconnect();
+}
+
+void SqlitePrefsStore::Disconnect() {
   stmts_.reset();
   if (db_) sqlite3_close(db_);
+  db_ = nullptr;
+  inTransaction_ = false;
 }
 
 // ---------------------------------------------------------------------------
 // Opening
 
-std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& file, OpenReport* report) {
+std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& file, OpenReport* report,
+                                                         const Options& options) {
   OpenReport local;
   OpenReport& out = report ? *report : local;
   out = OpenReport{};
+  std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore(file, options));
 
   fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return SessionOnly(file, fmt::format("cannot create the folder {}: {}", dir.string(), ec.message()), &out);
-  if (!FolderWritable(dir))
-    return SessionOnly(file, fmt::format("the folder {} is not writable", dir.string()), &out);
-
-  std::string error;
-  bool busy = false;
-  if (auto store = Connect(file, &error, &busy)) return store;
-  if (busy)
-    return SessionOnly(file, fmt::format("{} is in use by another program: {}", file.string(), error), &out);
-  if (!fs::exists(fs::symlink_status(file, ec)))
-    return SessionOnly(file, fmt::format("cannot create {}: {}", file.string(), error), &out);
-
-  std::string moveError;
-  fs::path moved = MoveAside(file, &moveError);
-  if (moved.empty())
-    return SessionOnly(file,
-                       fmt::format("{} cannot be used ({}) and cannot be moved aside ({})", file.string(), error,
-                                   moveError),
-                       &out);
-  spdlog::error("Preferences: {} cannot be used ({}); moved it to {} and starting with empty preferences",
-                file.string(), error, moved.string());
-  out.recovered = true;
-  out.movedAsidePath = moved.string();
-  out.reason = error;
-
-  std::string retryError;
-  if (auto store = Connect(file, &retryError, &busy)) return store;
-  auto store = SessionOnly(file, fmt::format("cannot create {}: {}", file.string(), retryError), &out);
-  out.recovered = true;  // the file did move; the player should still hear of it
+  Attempt a = store->Connect();
+  if (a.fault == Attempt::Fault::Damaged) {
+    std::string moveError;
+    fs::path moved = MoveAside(file, kSetAsideMark, &moveError);
+    if (moved.empty()) {
+      a.Fail(Attempt::Fault::Unavailable,
+             fmt::format("{} is damaged ({}) and cannot be moved aside ({})", file.string(), a.why, moveError));
+    } else {
+      spdlog::error("Preferences: {} is damaged ({}); moved it untouched to {} and starting with empty preferences",
+                    file.string(), a.why, moved.string());
+      out.recovered = true;
+      out.movedAsidePath = moved.string();
+      out.reason = a.why;
+      a = store->Connect();
+      if (a.fault == Attempt::Fault::Damaged) a.fault = Attempt::Fault::Unavailable;
+    }
+  }
+  if (a.fault == Attempt::Fault::Unavailable) {
+    out.unavailable = true;
+    if (!out.recovered) out.reason = a.why;
+    spdlog::error("Preferences: {}; playing on with preferences in memory and retrying the writes", a.why);
+    if (!a.loaded && !out.recovered && Exists(file)) {
+      a.loaded = ReadOnlyLoad(file, options.vfs, &a.values, &a.skippedRows);
+      if (a.loaded) spdlog::info("Preferences: read {} keys from {} without writing", a.values.Keys().size(),
+                                 file.string());
+      else spdlog::error("Preferences: cannot read {} either; it stays untouched for a later start", file.string());
+    }
+    store->incomplete_ = !a.loaded && !out.recovered && Exists(file);
+    store->problem_ = a.why;
+    store->lastAttempt_ = SteadySeconds();
+  }
+  store->Adopt(std::move(a));
+  for (const fs::path& p : SetAsideFiles(file)) {
+    MemoryPrefsStore probe;
+    bool skipped = false;
+    if (ReadOnlyLoad(p, options.vfs, &probe, &skipped) && !probe.Keys().empty()) {
+      out.restorable = p.string();
+      spdlog::info("Preferences: {} is a sound earlier save that can be brought back", p.string());
+      break;
+    }
+  }
   return store;
 }
 
-std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Connect(const fs::path& file, std::string* error, bool* busy) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  auto fail = [&](std::string message) -> std::unique_ptr<SqlitePrefsStore> {
-    *error = std::move(message);
-    *busy = IsBusy(rc);
-    return nullptr;
-  };
-  if (rc != SQLITE_OK) {
-    std::string message = Describe(db, rc);
-    sqlite3_close(db);
-    return fail(message);
-  }
-  // From here the store owns db and closes it on any failure.
-  std::unique_ptr<SqlitePrefsStore> store(new SqlitePrefsStore(db, file, true));
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+// Checks first, writes last: nothing touches a file that fails a check.
+SqlitePrefsStore::Attempt SqlitePrefsStore::Connect(bool forQuit) {
+  Attempt a;
+  bool unreadable = false;
+  if (std::string problem = HeaderProblem(file_, &unreadable); !problem.empty())
+    return std::move(a.Fail(Attempt::Fault::Damaged, file_.string() + " " + problem));
+  if (unreadable) return std::move(a.Fail(Attempt::Fault::Unavailable, "cannot read " + file_.string()));
+
+  int rc = sqlite3_open_v2(file_.c_str(), &a.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, options_.vfs);
+  if (rc != SQLITE_OK) return std::move(a.FailRc(rc, "cannot open " + file_.string()));
+  sqlite3_extended_result_codes(a.db, 1);
+  sqlite3_busy_timeout(a.db, forQuit ? kQuitBusyTimeoutMs : 0);
   // Until the file has passed, closing must not fold its journal into it.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_db_config(a.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-  // Read-only checks first, so that a file we set aside is left as found.
   std::string check;
-  rc = QueryText(db, "PRAGMA quick_check", &check);
-  if (rc != SQLITE_OK) return fail(Describe(db, rc));
-  if (check != "ok") {
-    rc = SQLITE_CORRUPT;
-    return fail("integrity check failed: " + check);
-  }
+  rc = QueryText(a.db, "PRAGMA quick_check", &check);
+  if (rc != SQLITE_OK) return std::move(a.FailRc(rc, "cannot check " + file_.string()));
+  if (check != "ok") return std::move(a.Fail(Attempt::Fault::Damaged, "integrity check failed: " + check));
+  std::string problem = SchemaProblem(a.db, &rc);
+  if (rc != SQLITE_OK) return std::move(a.FailRc(rc, "cannot read " + file_.string()));
+  if (!problem.empty()) return std::move(a.Fail(Attempt::Fault::Damaged, problem));
   std::string tables;
-  rc = QueryText(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'prefs'", &tables);
-  if (rc != SQLITE_OK) return fail(Describe(db, rc));
-  if (tables == "1" && !store->Load(error)) {
-    rc = sqlite3_errcode(db);
-    return fail("unexpected contents: " + *error);
-  }
+  rc = QueryText(a.db, "SELECT count(*) FROM sqlite_schema WHERE name = 'prefs'", &tables);
+  if (rc == SQLITE_OK && tables == "1") rc = LoadRows(a.db, file_, &a.values, &a.skippedRows);
+  if (rc != SQLITE_OK) return std::move(a.FailRc(rc, "cannot read " + file_.string()));
+  a.loaded = true;
 
+  // Only now may the file change.
+  if (sqlite3_db_readonly(a.db, "main") == 1)
+    return std::move(a.Fail(Attempt::Fault::Unavailable, file_.string() + " is read-only"));
   std::string mode;
-  rc = QueryText(db, "PRAGMA journal_mode=WAL", &mode);
-  if (rc != SQLITE_OK) return fail(Describe(db, rc));
+  rc = QueryText(a.db, "PRAGMA journal_mode=WAL", &mode);
+  if (rc != SQLITE_OK) return std::move(a.FailRc(rc, "cannot prepare " + file_.string()));
   if (mode != "wal")
-    spdlog::warn("Preferences: {} stays in journal mode \"{}\" (WAL unavailable here)", file.string(), mode);
-  for (const char* sql : {"PRAGMA synchronous=FULL", kSchema}) {
-    rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail(Describe(db, rc));
+    spdlog::warn("Preferences: {} stays in journal mode \"{}\" (WAL unavailable here)", file_.string(), mode);
+  for (const char* sql : {"PRAGMA synchronous=FULL", kSchema, "BEGIN IMMEDIATE", "ROLLBACK"}) {
+    rc = sqlite3_exec(a.db, sql, nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+      return std::move(a.Fail(Attempt::Fault::Unavailable, file_.string() + " is in use by another program"));
+    if (rc != SQLITE_OK) return std::move(a.FailRc(rc, "cannot write " + file_.string()));
   }
-  if (!store->Prepare(error)) {
-    rc = sqlite3_errcode(db);
-    return fail(*error);
-  }
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  spdlog::info("Preferences: {} keys from {}", store->values_.Keys().size(), file.string());
-  return store;
+  sqlite3_db_config(a.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  return a;
 }
 
-std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::SessionOnly(const fs::path& file, const std::string& reason,
-                                                                OpenReport* report) {
-  spdlog::error("Preferences: {}; playing on with preferences in memory, progress will not be kept", reason);
-  report->reason = reason + "; progress will not be kept";
-  return std::unique_ptr<SqlitePrefsStore>(new SqlitePrefsStore(nullptr, file, false));
+void SqlitePrefsStore::Adopt(Attempt&& a) {
+  if (a.loaded) {
+    values_ = std::move(a.values);
+    incomplete_ = a.skippedRows;
+  }
+  if (a.fault != Attempt::Fault::None) return;
+  db_ = std::exchange(a.db, nullptr);
+  stmts_ = std::make_unique<Statements>();
+  std::string error;
+  if (!Prepare(&error)) {
+    spdlog::error("Preferences: {}: {}", file_.string(), error);
+    problem_ = error;
+    Disconnect();
+    return;
+  }
+  problem_.clear();
+  spdlog::info("Preferences: {} keys from {}", values_.Keys().size(), file_.string());
 }
 
 bool SqlitePrefsStore::Prepare(std::string* error) {
@@ -269,83 +485,156 @@ bool SqlitePrefsStore::Prepare(std::string* error) {
   return true;
 }
 
-// Rows that cannot be one of our values (hand edits, older layouts) are
-// skipped with a warning; they stay in the file until erased.
-bool SqlitePrefsStore::Load(std::string* error) {
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs", -1, &stmt, nullptr);
-  while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    rc = SQLITE_OK;
-    std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
-    int kind = sqlite3_column_int(stmt, 1);
-    int type = sqlite3_column_type(stmt, 2);
-    if (kind == 0 && type == SQLITE_INTEGER) {
-      sqlite3_int64 v = sqlite3_column_int64(stmt, 2);
-      if (v >= INT_MIN && v <= INT_MAX) {
-        values_.Put(key, static_cast<int>(v));
-        continue;
-      }
-    } else if (kind == 1 && (type == SQLITE_FLOAT || type == SQLITE_INTEGER || type == SQLITE_NULL)) {
-      // SQLite turns a stored NaN into NULL.
-      values_.Put(key, type == SQLITE_NULL ? std::numeric_limits<float>::quiet_NaN()
-                                           : static_cast<float>(sqlite3_column_double(stmt, 2)));
-      continue;
-    } else if (kind == 2 && (type == SQLITE_TEXT || type == SQLITE_NULL)) {
-      const unsigned char* text = sqlite3_column_text(stmt, 2);
-      values_.Put(key, std::string(text ? reinterpret_cast<const char*>(text) : "", sqlite3_column_bytes(stmt, 2)));
-      continue;
-    }
-    spdlog::warn("Preferences: ignoring key \"{}\" in {}: kind {} with a value of SQLite type {}", key,
-                 file_.string(), kind, type);
+// The file can be reached again: what it holds now, with every key changed
+// meanwhile laid over it, becomes the map, and the changes are written.
+void SqlitePrefsStore::TryReconnect(bool forQuit) {
+  const double now = SteadySeconds();
+  if (!forQuit && now - lastAttempt_ < options_.retrySeconds) return;
+  lastAttempt_ = now;
+  Attempt a = Connect(forQuit);
+  if (a.fault == Attempt::Fault::Damaged) {
+    // Damaged while we were away: keep it, and write the whole map afresh.
+    std::string moveError;
+    fs::path moved = MoveAside(file_, kSetAsideMark, &moveError);
+    if (moved.empty()) return;
+    spdlog::error("Preferences: {} turned out damaged ({}); moved it to {}", file_.string(), a.why, moved.string());
+    a = Connect(forQuit);
+    pendingDeleteAll_ = true;
+    for (const std::string& k : values_.Keys()) pending_.insert(k);
   }
-  if (rc != SQLITE_DONE) *error = Describe(db_, rc);
-  sqlite3_finalize(stmt);
-  return rc == SQLITE_DONE;
+  if (a.fault != Attempt::Fault::None) {
+    problem_ = a.why;
+    return;
+  }
+  MemoryPrefsStore merged = pendingDeleteAll_ ? MemoryPrefsStore() : std::move(a.values);
+  for (const std::string& k : pending_) {
+    if (const PrefValue* v = values_.Find(k)) merged.Put(k, *v);
+    else merged.DeleteKey(k);
+  }
+  a.values = std::move(merged);
+  a.loaded = true;
+  Adopt(std::move(a));
+  if (forQuit) sqlite3_busy_timeout(db_, kQuitBusyTimeoutMs);
+  replayNeeded_ = true;
+  spdlog::info("Preferences: {} can be written again", file_.string());
+}
+
+std::vector<fs::path> SqlitePrefsStore::SetAsideFiles(const fs::path& file) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  const fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const std::string prefix = file.filename().string() + kSetAsideMark;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    bool companion = false;
+    for (const char* suffix : kCompanions) {
+      const std::string s = suffix;
+      companion |= name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+    }
+    if (!companion && e.is_regular_file(ec)) out.push_back(e.path());
+  }
+  // The timestamp sorts by time; the newest first.
+  std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) { return a.string() > b.string(); });
+  return out;
+}
+
+bool SqlitePrefsStore::Restore(const fs::path& setAside, std::string* error) {
+  MemoryPrefsStore probe;
+  bool skipped = false;
+  if (!ReadOnlyLoad(setAside, options_.vfs, &probe, &skipped)) {
+    *error = setAside.string() + " is not a sound save";
+    return false;
+  }
+  Save();
+  Disconnect();
+  if (Exists(file_)) {
+    fs::path current = MoveAside(file_, kSetAsideMark, error);
+    if (current.empty()) {
+      TryReconnect(true);
+      return false;
+    }
+    spdlog::info("Preferences: the replaced save is kept as {}", current.string());
+  }
+  if (!MoveWithCompanions(setAside, file_, error)) return false;
+  pending_.clear();
+  pendingDeleteAll_ = replayNeeded_ = false;
+  Attempt a = Connect();
+  if (a.fault != Attempt::Fault::None) {
+    // The file is in place and sound; it will be reached on a later try.
+    problem_ = a.why;
+    values_ = std::move(probe);
+    incomplete_ = skipped;
+    return true;
+  }
+  Adopt(std::move(a));
+  spdlog::info("Preferences: brought back {} ({} keys)", setAside.string(), values_.Keys().size());
+  return true;
 }
 
 // ---------------------------------------------------------------------------
 // Writing
 
+void SqlitePrefsStore::MarkPending(std::string_view key) {
+  if (pending_.find(key) == pending_.end()) pending_.emplace(key);
+}
+
 void SqlitePrefsStore::Write(std::string_view key, PrefValue v) {
-  if (!values_.Put(key, v) || !persistent_) return;
-  pending_.emplace(key);
-  if (replayNeeded_) return;  // the whole pending set goes in at the next Save
+  if (!values_.Put(key, v)) return;
+  MarkPending(key);
+  if (!db_ || replayNeeded_) return;  // the whole pending set goes in at the next Save
   if (!Begin() || !Upsert(key, v)) Abandon("writing a preference");
 }
 
 void SqlitePrefsStore::DeleteKey(std::string_view key) {
   if (!values_.HasKey(key)) return;
   values_.DeleteKey(key);
-  if (!persistent_) return;
-  pending_.emplace(key);
-  if (replayNeeded_) return;
+  MarkPending(key);
+  if (!db_ || replayNeeded_) return;
   if (!Begin() || !Remove(key)) Abandon("deleting a preference");
 }
 
-// Runs against the table even when the map is empty: rows Load() skipped
-// must go too.
+// Runs against the table even when the map is empty: rows nobody could
+// read must go too.
 void SqlitePrefsStore::DeleteAll() {
   values_.DeleteAll();
-  if (!persistent_) return;
+  incomplete_ = false;
   pending_.clear();
   pendingDeleteAll_ = true;
-  if (replayNeeded_) return;
+  if (!db_ || replayNeeded_) return;
   if (!Begin() || !ClearTable()) Abandon("erasing the preferences");
 }
 
 void SqlitePrefsStore::Save() {
-  if (!persistent_) return;
+  if (!db_) TryReconnect(false);
+  if (!db_) return;
+  const bool replaying = replayNeeded_;
   if (replayNeeded_ && !Replay()) return;
   if (!inTransaction_) return;
-  int rc = Run(stmts_->commit);
-  if (rc != SQLITE_OK) {
+  int rc = sqlite3_step(stmts_->commit);
+  sqlite3_reset(stmts_->commit);
+  if (rc != SQLITE_DONE) {
     Abandon("saving the preferences");
     return;
   }
+  if (replaying)
+    spdlog::info("Preferences: wrote {} pending keys to {} after an earlier failure", pending_.size(),
+                 file_.string());
   inTransaction_ = false;
   pending_.clear();
   pendingDeleteAll_ = false;
+  problem_.clear();
 }
+
+namespace {
+// Steps a statement to completion and makes it ready for the next use
+// (every parameter is bound again before each step).
+int Run(sqlite3_stmt* stmt) {
+  int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+}  // namespace
 
 bool SqlitePrefsStore::Begin() {
   if (inTransaction_) return true;
@@ -374,7 +663,7 @@ bool SqlitePrefsStore::Remove(std::string_view key) {
 bool SqlitePrefsStore::ClearTable() { return Run(stmts_->clear) == SQLITE_OK; }
 
 // Rebuilds the lost transaction from the map: everything touched since the
-// last good commit, as it stands now.
+// last good commit, as it stands now. Save() commits it (and says so only then).
 bool SqlitePrefsStore::Replay() {
   bool ok = Begin() && (!pendingDeleteAll_ || ClearTable());
   for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
@@ -386,16 +675,17 @@ bool SqlitePrefsStore::Replay() {
     return false;
   }
   replayNeeded_ = false;
-  spdlog::info("Preferences: wrote {} pending keys to {} after an earlier failure", pending_.size(), file_.string());
   return true;
 }
 
 // Drops the open transaction after a failure; the map keeps the values and
 // the next Save() writes them again. Logged once per run of failures.
 void SqlitePrefsStore::Abandon(const char* what) {
+  const std::string why = sqlite3_errmsg(db_);
   if (!replayNeeded_)
     spdlog::error("Preferences: {} in {} failed: {}; keeping the values in memory and retrying at the next save",
-                  what, file_.string(), sqlite3_errmsg(db_));
+                  what, file_.string(), why);
+  problem_ = fmt::format("{}: {}", what, why);
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   inTransaction_ = false;
   replayNeeded_ = true;

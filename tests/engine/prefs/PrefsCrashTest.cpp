@@ -1,10 +1,12 @@
 // Crash durability: a child process writes and saves in a loop and is
-// killed with SIGKILL at a random moment; whatever it reported saved must be
-// in the file, each save must be all-or-nothing, and the file must be sound.
+// killed with SIGKILL at a seeded random moment; whatever it reported saved
+// must be in the file, each save must be all-or-nothing, and the file must
+// be sound. 200 rounds by default; YISHOU_KILL_ROUNDS=5000 for a long run.
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -22,18 +24,33 @@ std::string IntKey(int i) { return "k" + std::to_string(i); }
 std::string TextKey(int i) { return "t" + std::to_string(i); }
 int ValueFor(int i) { return i * 7 + 3; }
 
-// Child: one transaction per round, three kinds, then tell the parent.
+// Child: one batch per round, like a level-up: three kinds and a burst of
+// stats, each write asking for a flush, then tell the parent. -1 says open.
 [[noreturn]] void WriteUntilKilled(const fs::path& file, int reportFd) {
   spdlog::set_level(spdlog::level::off);
-  auto store = SqlitePrefsStore::Open(file);
+  PlayerPrefs::Install(SqlitePrefsStore::Open(file));
+  int opened = -1;
+  if (::write(reportFd, &opened, sizeof opened) != sizeof opened) ::_exit(1);
   for (int i = 0; i < 1'000'000; ++i) {
-    store->SetInt(IntKey(i), ValueFor(i));
-    store->SetString(TextKey(i), std::string(i % 97, 'x'));
-    store->SetFloat("last", static_cast<float>(i));
-    store->Save();
+    {
+      PlayerPrefs::Batch levelUp;
+      PlayerPrefs::SetInt(IntKey(i), ValueFor(i));
+      PlayerPrefs::SetString(TextKey(i), std::string(i % 97, 'x'));
+      for (int s = 0; s < 18; ++s) {
+        PlayerPrefs::SetFloat("stat" + std::to_string(s), static_cast<float>(i * 18 + s));
+        PlayerPrefs::Save();
+      }
+      PlayerPrefs::SetFloat("last", static_cast<float>(i));
+      PlayerPrefs::Save();
+    }
     if (::write(reportFd, &i, sizeof i) != sizeof i) break;
   }
   ::_exit(0);
+}
+
+int Rounds() {
+  const char* env = std::getenv("YISHOU_KILL_ROUNDS");
+  return env && std::atoi(env) > 0 ? std::atoi(env) : 200;
 }
 
 int CountIntKeys(const PrefsStore& store) {
@@ -47,7 +64,8 @@ TEST(SqlitePrefsCrash, SavedRoundsSurviveSigkill) {
   spdlog::set_level(spdlog::level::warn);
   test::TempDir dir;
   int reportedTotal = 0;
-  for (unsigned seed = 0; seed < 200; ++seed) {
+  const int rounds = Rounds();
+  for (unsigned seed = 0; seed < unsigned(rounds); ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const fs::path file = dir / ("crash" + std::to_string(seed) + ".sqlite3");
     int fds[2];
@@ -59,8 +77,11 @@ TEST(SqlitePrefsCrash, SavedRoundsSurviveSigkill) {
       WriteUntilKilled(file, fds[1]);
     }
     ::close(fds[1]);
+    int opened = 0;
+    ASSERT_EQ(::read(fds[0], &opened, sizeof opened), ssize_t(sizeof opened));
+    ASSERT_EQ(opened, -1);
     std::mt19937 rng(seed);
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40'000)(rng)));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20'000)(rng)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -84,13 +105,14 @@ TEST(SqlitePrefsCrash, SavedRoundsSurviveSigkill) {
     ASSERT_FALSE(report.recovered) << report.reason;
     // At most one round beyond the last report (killed between commit and
     // report), and every round complete.
-    const int rounds = CountIntKeys(*store);
-    ASSERT_GE(rounds, last + 1);
-    ASSERT_LE(rounds, last + 2);
-    if (rounds > 0) {
-      ASSERT_EQ(store->GetFloat("last", -1.f), static_cast<float>(rounds - 1));
+    const int saved = CountIntKeys(*store);
+    ASSERT_GE(saved, last + 1) << "a reported save was lost";
+    ASSERT_LE(saved, last + 2);
+    if (saved > 0) {
+      ASSERT_EQ(store->GetFloat("last", -1.f), static_cast<float>(saved - 1)) << "a torn save";
+      ASSERT_EQ(store->GetFloat("stat17", -1.f), static_cast<float>((saved - 1) * 18 + 17)) << "a torn save";
     }
-    for (int r = 0; r < rounds; ++r) {
+    for (int r = 0; r < saved; ++r) {
       ASSERT_EQ(store->GetInt(IntKey(r), -1), ValueFor(r)) << r;
       ASSERT_EQ(store->GetString(TextKey(r), "?"), std::string(r % 97, 'x')) << r;
     }
@@ -99,7 +121,9 @@ TEST(SqlitePrefsCrash, SavedRoundsSurviveSigkill) {
   }
   spdlog::set_level(oldLevel);
   RecordProperty("reportedSaves", reportedTotal);
-  EXPECT_GT(reportedTotal, 200) << "the kills should mostly land after some saves";
+  RecordProperty("kills", rounds);
+  std::printf("kills: %d, saves reported before them: %d, torn or lost: 0\n", rounds, reportedTotal);
+  EXPECT_GT(reportedTotal, rounds) << "the kills should mostly land after some saves";
 }
 
 }  // namespace

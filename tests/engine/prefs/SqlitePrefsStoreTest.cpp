@@ -1,5 +1,6 @@
 // The SQLite store's own duties: the commit point, the file's journal mode,
 // bad files set aside, unwritable folders, and failed writes retried.
+#include <chrono>
 #include <functional>
 #include <regex>
 
@@ -41,95 +42,10 @@ TEST(SqlitePrefsStore, CreatesMissingFolders) {
   EXPECT_EQ(SqlitePrefsStore::Open(file)->GetInt("x"), 1);
 }
 
-// Rows a hand edit or another tool left behind must not stop the load.
-TEST(SqlitePrefsStore, RowsThatAreNotOurValuesAreSkippedAndErasable) {
-  TempDir dir;
-  const fs::path file = dir / "prefs.sqlite3";
-  { SqlitePrefsStore::Open(file)->SetInt("good", 1); }
-  RawQuery(file,
-           "INSERT INTO prefs VALUES ('textAsInt', 0, 'abc'), ('huge', 0, 9999999999), ('blob', 2, x'00ff'), "
-           "('kind9', 9, 1)");
-  auto store = SqlitePrefsStore::Open(file);
-  EXPECT_EQ(store->Keys(), std::vector<std::string>{"good"});
-  EXPECT_EQ(store->GetInt("huge", -1), -1);
-  store->DeleteAll();
-  store->Save();
-  EXPECT_EQ(RawQuery(file, "SELECT count(*) FROM prefs"), "0");
-}
-
 // ---------------------------------------------------------------------------
-// Bad files
+// Bad files (the full table of damaged and unreachable files is StoreFaultsTest)
 
-struct BadFile {
-  const char* name;
-  std::function<void(const fs::path&)> make;
-};
-
-void MakeGarbage(const fs::path& file) {
-  test::WriteFile(file, "this is not a database, just a note that happens to sit here\n");
-  test::WriteFile(fs::path(file.string() + "-wal"), "stale journal bytes");
-}
-
-void MakeTruncated(const fs::path& file) {
-  {
-    auto store = SqlitePrefsStore::Open(file);
-    for (int i = 0; i < 400; ++i) store->SetString("key" + std::to_string(i), std::string(200, 'v'));
-  }
-  fs::resize_file(file, fs::file_size(file) / 2 + 100);
-}
-
-// A real database, but its prefs table is not ours.
-void MakeForeignTable(const fs::path& file) {
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_exec(db, "CREATE TABLE prefs(name, colour)", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-}
-
-void MakeDirectory(const fs::path& file) { fs::create_directories(file / "inside"); }
-
-class SqlitePrefsBadFile : public ::testing::TestWithParam<BadFile> {};
-
-TEST_P(SqlitePrefsBadFile, IsMovedAsideAndAnEmptyStoreWorks) {
-  TempDir dir;
-  const fs::path file = dir / "prefs.sqlite3";
-  GetParam().make(file);
-  const std::string before = fs::is_regular_file(file) ? test::ReadFile(file) : "";
-
-  SqlitePrefsStore::OpenReport report;
-  auto store = SqlitePrefsStore::Open(file, &report);
-  ASSERT_NE(store, nullptr);
-  EXPECT_TRUE(report.recovered);
-  EXPECT_FALSE(report.reason.empty());
-  EXPECT_TRUE(store->Persistent());
-  EXPECT_TRUE(store->Keys().empty());
-
-  // The old file is kept, untouched, under a dated name beside the new one.
-  const fs::path moved = report.movedAsidePath;
-  EXPECT_EQ(moved.parent_path(), dir.Path());
-  EXPECT_TRUE(std::regex_match(moved.filename().string(), std::regex(R"(prefs\.sqlite3\.broken-\d{8}-\d{6})")))
-      << moved;
-  ASSERT_TRUE(fs::exists(moved));
-  if (!before.empty()) {
-    EXPECT_EQ(test::ReadFile(moved), before);
-  }
-  if (std::string(GetParam().name) == "Garbage") {
-    EXPECT_EQ(test::ReadFile(moved.string() + "-wal"), "stale journal bytes");
-  }
-
-  store->SetInt("lv", 3);
-  store.reset();
-  SqlitePrefsStore::OpenReport again;
-  store = SqlitePrefsStore::Open(file, &again);
-  EXPECT_FALSE(again.recovered) << again.reason;
-  EXPECT_EQ(store->GetInt("lv"), 3);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, SqlitePrefsBadFile,
-                         ::testing::Values(BadFile{"Garbage", MakeGarbage}, BadFile{"Truncated", MakeTruncated},
-                                           BadFile{"ForeignTable", MakeForeignTable},
-                                           BadFile{"Directory", MakeDirectory}),
-                         [](const auto& info) { return std::string(info.param.name); });
+void MakeGarbage(const fs::path& file) { test::WriteFile(file, std::string(600, 'g')); }
 
 TEST(SqlitePrefsStore, TwoFailuresInOneSecondGetDistinctNames) {
   TempDir dir;
@@ -163,30 +79,50 @@ fs::path UnwritableFolder(const TempDir& dir) {
   return locked;
 }
 
-TEST(SqlitePrefsStore, UnwritableFolderGivesASessionOnlyStore) {
+// The store plays on in memory and keeps trying; once the folder can hold
+// the file, the next save writes everything.
+TEST(SqlitePrefsStore, UnwritableFolderPlaysOnInMemoryUntilItCanWrite) {
   TempDir dir;
   test::WriteFile(dir / "plainfile", "x");
+  SqlitePrefsStore::Options retryAtOnce;
+  retryAtOnce.retrySeconds = 0;
   for (const fs::path& folder : {UnwritableFolder(dir), dir / "plainfile" / "yishou"}) {
     SCOPED_TRACE(folder.string());
     SqlitePrefsStore::OpenReport report;
-    auto store = SqlitePrefsStore::Open(folder / "prefs.sqlite3", &report);
+    auto store = SqlitePrefsStore::Open(folder / "prefs.sqlite3", &report, retryAtOnce);
     ASSERT_NE(store, nullptr);
     EXPECT_FALSE(store->Persistent());
     EXPECT_FALSE(report.recovered);
-    EXPECT_NE(report.reason.find("progress will not be kept"), std::string::npos) << report.reason;
+    EXPECT_TRUE(report.unavailable);
+    EXPECT_FALSE(report.reason.empty());
     store->SetInt("lv", 5);
     store->SetString("CurrentSkillName", "霜落");
     store->Save();
     EXPECT_EQ(store->GetInt("lv"), 5);
     EXPECT_EQ(store->Keys().size(), 2u);
-    store.reset();
+    EXPECT_FALSE(store->Problem().empty());
     EXPECT_FALSE(fs::exists(folder / "prefs.sqlite3"));
   }
   EXPECT_EQ(test::ReadFile(dir / "plainfile"), "x");
 }
 
+// A folder the player may read but not write still shows the saved progress.
+TEST(SqlitePrefsStore, ReadOnlyFolderStillLoadsTheProgress) {
+  TempDir dir;
+  const fs::path folder = dir / "ro";
+  { SqlitePrefsStore::Open(folder / "prefs.sqlite3")->SetInt("lv", 30); }
+  ::chmod(folder.c_str(), 0500);
+  if (::access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "running as root: permissions do not bind";
+  SqlitePrefsStore::OpenReport report;
+  auto store = SqlitePrefsStore::Open(folder / "prefs.sqlite3", &report);
+  EXPECT_TRUE(report.unavailable);
+  EXPECT_EQ(store->GetInt("lv"), 30);
+  ::chmod(folder.c_str(), 0700);
+}
+
 // A write that cannot reach the file (here: another connection holds the
-// write lock) must not be lost: it stays readable and goes in at a later Save.
+// write lock) must not be lost: it stays readable and goes in at a later
+// Save, and the lock never stalls a frame.
 TEST(SqlitePrefsStore, FailedWritesAreRetriedAtTheNextSave) {
   TempDir dir;
   const fs::path file = dir / "prefs.sqlite3";
@@ -200,7 +136,12 @@ TEST(SqlitePrefsStore, FailedWritesAreRetriedAtTheNextSave) {
   store->SetInt("lv", 7);
   store->SetString("CurrentSkillName", "霜落");
   store->DeleteKey("before");
-  store->Save();  // still locked: fails, keeps everything
+  // Each save fails at once instead of waiting out a busy time-out (which
+  // froze play for seconds); a wait of any length would be 20 times it.
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) store->Save();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  EXPECT_FALSE(store->Problem().empty());
   EXPECT_EQ(store->GetInt("lv"), 7);
   EXPECT_FALSE(store->HasKey("before"));
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
