@@ -19,10 +19,23 @@ double Stopwatch::Now() {
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+// A beast, a reincarnation, or rows the store could not read.
+bool HoldsProgress() {
+  if (PlayerPrefs::Incomplete()) return true;
+  for (const char* key : {keys::isHaveRole.name, keys::isFirstGame.name, keys::lv.name, keys::monsterId.name})
+    if (PlayerPrefs::HasKey(key)) return true;
+  return false;
+}
+}  // namespace
+
 void LevelMgr::Awake() {
   MonoSigleton<LevelMgr>::Awake();
   if (Read(keys::ClearDat) == 0) {
-    PlayerPrefs::DeleteAll();
+    // The one-time erase is for a fresh install; a store that holds a beast
+    // (or that could not be read in full) is somebody's progress and stays.
+    if (HoldsProgress()) Log::Warn("LevelMgr: \"ClearDat\" is unset but the store holds progress; not erasing it");
+    else PlayerPrefs::DeleteAll();
     Write(keys::ClearDat, 1);
     PlayerPrefs::Save();
   }

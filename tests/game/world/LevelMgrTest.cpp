@@ -64,11 +64,11 @@ class LevelMgrTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(LevelMgrTest, FirstRunWipesTheStoreOnce) {
-  // A store with progress but no "ClearDat" (an older install) loses it once.
-  PlayerPrefs::SetInt("lv", 12);
+  // A store with settings but no "ClearDat" loses them once.
+  PlayerPrefs::SetInt("MusicMute", 1);
   PlayerPrefs::SetString("CurrentSkillName", "霜落");
   SceneManager::LoadScene(0);
-  EXPECT_FALSE(PlayerPrefs::HasKey("lv"));
+  EXPECT_FALSE(PlayerPrefs::HasKey("MusicMute"));
   EXPECT_FALSE(PlayerPrefs::HasKey("CurrentSkillName"));
   EXPECT_EQ(Read(keys::ClearDat), 1);
   EXPECT_EQ(PlayerPrefs::Store().Keys().size(), 1u);
@@ -79,6 +79,18 @@ TEST_F(LevelMgrTest, FirstRunWipesTheStoreOnce) {
   TweenSystem::Install();
   SceneManager::LoadScene(0);
   EXPECT_EQ(PlayerPrefs::GetInt("lv"), 7);
+  EXPECT_EQ(Read(keys::ClearDat), 1);
+}
+
+// A "ClearDat" that reads as 0 (stored as another type, or lost) must not
+// cost a player the beast they have: the erase is for a fresh install only.
+TEST_F(LevelMgrTest, FirstRunWipeSparesAStoreThatHoldsProgress) {
+  PlayerPrefs::SetInt("isHaveRole", 1);
+  PlayerPrefs::SetInt("lv", 12);
+  PlayerPrefs::SetFloat("ClearDat", 1.f);  // another kind: reads as 0 through the int key
+  SceneManager::LoadScene(0);
+  EXPECT_EQ(PlayerPrefs::GetInt("lv"), 12);
+  EXPECT_EQ(PlayerPrefs::GetInt("isHaveRole"), 1);
   EXPECT_EQ(Read(keys::ClearDat), 1);
 }
 
