@@ -143,8 +143,9 @@ void ComputeVirtual(State& s) {
 
   glm::vec2 mv = s.scriptMove;
   mv += glm::vec2(key(b.moveRight) - key(b.moveLeft), key(b.moveUp) - key(b.moveDown));
-  mv += glm::vec2(padB(GamepadButton::DpadRight) - padB(GamepadButton::DpadLeft),
-                  padB(GamepadButton::DpadUp) - padB(GamepadButton::DpadDown));
+  if (b.dpadMoves)
+    mv += glm::vec2(padB(GamepadButton::DpadRight) - padB(GamepadButton::DpadLeft),
+                    padB(GamepadButton::DpadUp) - padB(GamepadButton::DpadDown));
   mv += glm::vec2(axis(GamepadAxis::LeftX), -axis(GamepadAxis::LeftY));
   s.move = ClampDisc(mv);
 
@@ -183,16 +184,32 @@ void ComputeVirtual(State& s) {
 InputBindings InputBindings::Defaults() {
   InputBindings b;
   using G = GamepadButton;
+  // The left stick moves, so the d-pad is free for the side buttons.
+  b.dpadMoves = false;
   b.actions = {
       {"Attack", {KeyCode::J}, {G::A}},
       {"Eat", {KeyCode::K}, {G::B}},
       {"Skill", {KeyCode::L}, {G::X}},
       {"Sprint", {KeyCode::LeftShift, KeyCode::RightShift}, {G::Y}},
       {"Evolve", {KeyCode::Space}, {G::RightShoulder}},
+      {"SkillList", {KeyCode::Tab}, {G::LeftShoulder}},
+      {"Challenge", {KeyCode::C}, {G::DpadUp}},
+      {"Turn", {KeyCode::T}, {G::DpadDown}},
+      {"ExpUp", {KeyCode::E}, {G::DpadLeft}},
+      {"EggCall", {KeyCode::G}, {G::DpadRight}},
+      {"Settings", {KeyCode::O}, {G::RightStick}},
+      // Popups' accept button; a popup covers the attack button, so A never does both.
+      {"Confirm", {KeyCode::Return}, {G::A}},
       {"Cancel", {KeyCode::Escape}, {G::Back}},
       {"Pause", {KeyCode::P}, {G::Start}},
   };
   return b;
+}
+
+const ActionBinding* InputBindings::Find(std::string_view action) const {
+  for (const ActionBinding& a : actions)
+    if (a.action == action) return &a;
+  return nullptr;
 }
 
 KeyCode KeyFromName(std::string_view name) {

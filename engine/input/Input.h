@@ -10,7 +10,7 @@
 // that frame. Pointer events are kept in order for the interface to consume.
 //
 // Default bindings (InputBindings::Defaults):
-//   move      W A S D (keyboard), left stick and d-pad (gamepad)
+//   move      W A S D (keyboard), left stick (gamepad; the d-pad too when dpadMoves)
 //   look      arrow keys; right mouse button drag anywhere; right stick;
 //             a finger or left-button drag on the on-screen look area
 //             (that one is the interface's DragArea)
@@ -19,6 +19,13 @@
 //   Skill     L,           gamepad X
 //   Sprint    Left/Right Shift, gamepad Y
 //   Evolve    Space,       gamepad right shoulder
+//   SkillList Tab,         gamepad left shoulder
+//   Challenge C,           gamepad d-pad up
+//   Turn      T,           gamepad d-pad down
+//   ExpUp     E,           gamepad d-pad left
+//   EggCall   G,           gamepad d-pad right
+//   Settings  O,           gamepad right stick click
+//   Confirm   Return,      gamepad A      (accept a popup's offer)
 //   Cancel    Escape,      gamepad Back   (close a panel)
 //   Pause     P,           gamepad Start
 // Move is clamped to the unit disc; look is in drag pixels per frame (keys
@@ -81,7 +88,10 @@ struct InputBindings {
   float lookSpeed = 600;     // pixels per second for keys and the right stick
   float stickDeadZone = 0.2f;
   bool mouseRightDragLooks = true;
+  bool dpadMoves = true;
   std::vector<ActionBinding> actions;
+  // The binding of an action by name, or null.
+  const ActionBinding* Find(std::string_view action) const;
   static InputBindings Defaults();
 };
 

@@ -2,6 +2,7 @@
 // the camera shake the fight asks for.
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FloatingText.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
@@ -28,5 +29,18 @@ void PlayInnerGloss(const Handle<SkinnedMeshRenderer>& handle) {
 }
 
 void ShakeCamera(float duration, float speed, float size) { CameraEffects::Shake(duration, speed, size); }
+
+void DamageText(const glm::vec3& at, float damage, float size, glm::vec4 color) {
+  FloatingTextEntry e;
+  e.worldPosition = at;
+  e.text = "- " + std::to_string(int(damage));
+  e.color = color;
+  e.size = size;
+  e.speed = 20;
+  e.verticalAcceleration = -1;
+  e.accelerationScale = 4;
+  e.style = FloatingTextStyle::Damage;
+  FloatingText::Spawn(e);
+}
 
 }  // namespace yishou::player_view

@@ -17,13 +17,14 @@ class AudioSource;
 class Egg;
 class EnemyAi;
 class Item;
+class Skill;
 
 class PlayerModelCtrl : public Component {
  public:
   Handle<GameObject> AtkPos;       // bite centre and hit-effect point (the model itself when unset)
   float AtkRadius = 2.5f;
   Handle<GameObject> SkillGo;
-  Handle<Component> skill;
+  Handle<Skill> skill;
   bool isFirst = true;
   Handle<Egg> CurrentEgg;
   Handle<GameObject> CurrentTrap;

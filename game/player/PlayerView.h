@@ -16,6 +16,8 @@ void FindSkinnedMesh(GameObject* model, Handle<SkinnedMeshRenderer>& out);
 void PlayInnerGloss(const Handle<SkinnedMeshRenderer>& mesh);
 // The platform's camera shake on the main camera.
 void ShakeCamera(float duration, float speed, float size);
+// A "- 123" damage number rising from a hit target (bites, skills, sweeps).
+void DamageText(const glm::vec3& at, float damage, float size, glm::vec4 color);
 }  // namespace player_view
 
 }  // namespace yishou

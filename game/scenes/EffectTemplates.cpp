@@ -15,6 +15,15 @@
 #include "game/hud/EffectCtrl.h"
 
 namespace yishou {
+
+// Shared with the skill templates: an unlit, fading colour.
+MaterialPtr GlowMaterial(glm::vec4 color) {
+  auto m = std::make_shared<Material>(Shaders::Unlit);
+  m->SetColor(color);
+  MaterialModify::SetMaterialRenderingMode(*m, RenderingMode::Fade);
+  return m;
+}
+
 namespace {
 
 struct Part {
@@ -27,13 +36,6 @@ struct EffectLook {
   glm::vec4 color;
   std::vector<Part> parts;
 };
-
-MaterialPtr GlowMaterial(glm::vec4 color) {
-  auto m = std::make_shared<Material>(Shaders::Unlit);
-  m->SetColor(color);
-  MaterialModify::SetMaterialRenderingMode(*m, RenderingMode::Fade);
-  return m;
-}
 
 // Built inactive so that EffectCtrl sees its fields when it wakes; shown on return.
 GameObject* BuildEffect(const std::string& path, const EffectLook& look, GameObject* parent) {
