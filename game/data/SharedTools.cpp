@@ -1,5 +1,8 @@
 #include "game/data/SharedTools.h"
 
+#include <algorithm>
+
+#include "engine/core/Random.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/routine/Timers.h"
 
@@ -17,6 +20,12 @@ void PlayerPrefsTool::SetVector3(const std::string& key, const glm::vec3& v) {
 
 glm::vec3 PlayerPrefsTool::GetVector3(const std::string& key) {
   return {PlayerPrefs::GetFloat(key + "_x", 0), PlayerPrefs::GetFloat(key + "_y", 0), PlayerPrefs::GetFloat(key + "_z", 0)};
+}
+
+float BiteDamage(float atkValue, float def) {
+  // The factor is drawn even for a blocked bite so that one seed gives one game.
+  const float factor = Random::Range(0.85f, 1.15f);
+  return std::max(atkValue - def, 0.f) * factor;
 }
 
 void MyTools::SetActive(GameObject* obj, bool active) {

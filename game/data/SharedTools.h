@@ -46,6 +46,12 @@ struct PlayerPrefsTool {
   static glm::vec3 GetVector3(const std::string& key);
 };
 
+// The damage of one bite: attack minus defence, never below nothing, times a
+// random factor in [0.85, 1.15]. A defence above the attack blocks the bite
+// rather than healing the target or letting the full attack through, so more
+// defence never means more damage.
+float BiteDamage(float atkValue, float def);
+
 struct MyTools {
   // Changes the activity only when the hierarchy activity differs.
   static void SetActive(GameObject* obj, bool active);

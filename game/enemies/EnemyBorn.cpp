@@ -2,6 +2,8 @@
 // later entries, and the hunter request.
 #include "game/enemies/EnemyBorn.h"
 
+#include <algorithm>
+
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -36,7 +38,7 @@ void EnemyBorn::Start() {
 
 void EnemyBorn::OnTriggerEnter(Collider& other) {
   if (!other.gameObject()->CompareTag("Player")) return;
-  if (transform().childCount() == 0) InitEnemy();
+  if (!inits && IsUnfilled()) InitEnemy();
   isPlayerIn = true;
   RecycleOrSetFreeEnemy(true);
 }
@@ -59,8 +61,10 @@ Routine EnemyBorn::InitEnemys() {
         Log::Warn("EnemyBorn '{}': no navigation mesh within 1 m of its sphere; region left empty", gameObject()->name);
         co_return;
       }
-      enemyBorn[i].count += 1;
+      // Counted once made: a fill stopped during the wait must not count an
+      // enemy that never came.
       co_await Wait(0.05);
+      enemyBorn[i].count += 1;
       CreateEnemy(enemyBorn[i].enemyType, p);
     }
   }
@@ -89,8 +93,18 @@ void EnemyBorn::CreateEnemy(EnemyType enemyType, const glm::vec3& pos) {
   else Log::Warn("EnemyBorn: template '{}' has no EnemyAi", info.prefab);
 }
 
+bool EnemyBorn::IsUnfilled() const {
+  return std::any_of(enemyBorn.begin(), enemyBorn.end(), [](const EnemyCount& e) { return e.count < e.maxCount; });
+}
+
 void EnemyBorn::RecycleOrSetFreeEnemy(bool isSetFree) {
-  for (size_t i = 1; i < transform().childCount(); ++i) transform().GetChild(i)->gameObject()->SetActive(isSetFree);
+  for (size_t i = 1; i < transform().childCount(); ++i) {
+    GameObject* g = transform().GetChild(i)->gameObject();
+    const auto* ai = g->GetComponent<EnemyAi>();
+    const bool eaten = !g->activeSelf() && ai && ai->AIState == yishou::AIState::Die;
+    if (isSetFree && eaten) continue;
+    g->SetActive(isSetFree);
+  }
 }
 
 }  // namespace yishou

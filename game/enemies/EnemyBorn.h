@@ -1,7 +1,8 @@
 // A spawning region: a sphere trigger that, the first time the player walks
 // in, scatters its quota of enemies over the navigation mesh inside the
 // sphere, 0.05 s apart. Its enemies are its children and live on under their
-// own brains; a region is filled once. Also turns its first enemy into the
+// own brains. A fill cut short by the player leaving resumes on the next
+// entry, so a region is never left part-filled for good. Also turns its first enemy into the
 // hunter when the world announces one while the player is inside.
 #pragma once
 #include <vector>
@@ -27,7 +28,11 @@ class EnemyBorn : public Component {
   // the bounded retries all miss (a sphere that does not meet the mesh).
   bool RandomPoint(const glm::vec3& center, float range, glm::vec3& result);
   void CreateEnemy(EnemyType enemyType, const glm::vec3& pos);
+  // Shows (or hides) the spawned enemies but the first; an eaten body stays
+  // hidden until its own revival brings it back alive.
   void RecycleOrSetFreeEnemy(bool isSetFree);
+  // Whether some kind has fewer enemies than its quota.
+  bool IsUnfilled() const;
 
   void Start() override;
   void OnTriggerEnter(Collider& other) override;

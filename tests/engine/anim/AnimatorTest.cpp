@@ -246,7 +246,7 @@ TEST(AnimatorControllerFile, BeastControllerLoadsWithItsHitFrames) {
   EXPECT_TRUE(AnimatorControllers::LoadDirectory(YISHOU_SOURCE_DIR "/content/anim").empty());
   auto beast = AnimatorControllers::Get("beast");
   ASSERT_TRUE(beast);
-  for (const char* s : {"Idle_1", "Walk_1", "Run", "Fly_01", "Die", "Atk_1", "Atk_2", "Skill", "Eat", "Hit"})
+  for (const char* s : {"Idle_1", "Walk_1", "Run_1", "Fly_01", "Die", "Atk_1", "Atk_2", "Skill", "Eat", "Hurt"})
     EXPECT_TRUE(beast->FindState(s)) << s;
   auto has = [&](const char* state, const char* fn) {
     for (const auto& e : beast->FindState(state)->events) if (e.function == fn) return true;

@@ -418,8 +418,8 @@ TEST_F(EnemyAiTest, BossPanicRaisesSpeedsForTwentySeconds) {
   EXPECT_FLOAT_EQ(e->navMeshAgent->speed(), 4.5f);  // the escape keeps its entry speed
   EXPECT_FLOAT_EQ(e->currentEnemyInfo.walkSpeed, 7.5f);
   EXPECT_FLOAT_EQ(e->currentEnemyInfo.runSpeed, 10.5f);
-  // No "Run_1" in the beast set: the walk clip runs at runSpeed / 1.5, doubled.
-  EXPECT_FLOAT_EQ(e->anim->speed, 2 * 4.5f / 1.5f);
+  EXPECT_EQ(e->anim->GetCurrentStateName(), "Run_1");  // the beast set's run clip
+  EXPECT_FLOAT_EQ(e->anim->speed, 2);
   e->SetEnemyState(S::Chase);  // a state entered now takes the raised speed
   EXPECT_FLOAT_EQ(e->navMeshAgent->speed(), 10.5f);
   Run(19.9);
@@ -428,6 +428,42 @@ TEST_F(EnemyAiTest, BossPanicRaisesSpeedsForTwentySeconds) {
   EXPECT_FLOAT_EQ(e->currentEnemyInfo.walkSpeed, 1.5f);
   EXPECT_FLOAT_EQ(e->currentEnemyInfo.runSpeed, 4.5f);
   EXPECT_FLOAT_EQ(e->anim->speed, 1);
+}
+
+TEST_F(EnemyAiTest, PreyFleesAwayFromThePlayerFromEverySide) {
+  SetInfo(EnemyType::鸡, [](EnemyInfo& i) { i.enemyAtkType = EnemyAtkType::PassiveAtk; });
+  for (glm::vec3 side : {glm::vec3(4, 0, 0), glm::vec3(-4, 0, 0), glm::vec3(0, 0, 4), glm::vec3(0, 0, -4)}) {
+    SCOPED_TRACE(side.x + 10 * side.z);
+    EnemyAi* e = Spawn({20, 0, 20});
+    PlacePlayer(e->transform().position() + side);
+    e->SetEnemyState(S::Escape);
+    const glm::vec3 run = e->point - e->transform().position();
+    EXPECT_LT(glm::dot(glm::vec2(run.x, run.z), glm::vec2(side.x, side.z)), 0) << "ran toward the player";
+    const float r = glm::length(glm::vec2(run.x, run.z)) / 1.41421356f;
+    EXPECT_GE(r, 10 - 1e-3f);
+    EXPECT_LE(r, 20 + 1e-3f);
+    Destroy(e->gameObject());
+    Run(0.02);
+  }
+}
+
+TEST_F(EnemyAiTest, OnlyAHunterFlyerCruisesOutOfBiteReach) {
+  struct Case { EnemyAtkType type; float ceiling; };
+  for (const Case c : {Case{EnemyAtkType::PassiveAtk, 1.3f}, Case{EnemyAtkType::DoNo, 1.3f}, Case{EnemyAtkType::ActiveAtk, 10.f}}) {
+    SCOPED_TRACE(int(c.type));
+    SetInfo(EnemyType::鸡, [&](EnemyInfo& i) { i.enemyAtkType = c.type; });
+    PlacePlayer({200, 0, 200});  // far out of notice
+    EnemyAi* e = Spawn({1, 0, 1});
+    e->canFly = true;
+    float highest = 0;
+    for (int i = 0; i < 300; ++i) {
+      Run(0.02);
+      highest = std::max(highest, e->navMeshAgent->baseOffset());
+    }
+    EXPECT_NEAR(highest, c.ceiling, 0.051f);
+    Destroy(e->gameObject());
+    Run(0.02);
+  }
 }
 
 TEST_F(EnemyAiTest, AllListsLivingAndDeadEnemies) {

@@ -40,6 +40,23 @@ TEST_F(EnemyBiteTest, ABiteInReachAndAheadTakesAttackMinusDefenceTimesTheRoll) {
   EXPECT_LE(1000 - Hp(), 15 * 1.15f + 1e-3f);
 }
 
+TEST_F(EnemyBiteTest, MoreDefenceNeverMeansMoreDamage) {
+  // The enemy's attack is 20; the roll is taken out by the bounds.
+  float lastHigh = 1e9f;
+  for (float def : {0.f, 5.f, 19.f, 20.f, 25.f, 100.f}) {
+    SCOPED_TRACE(def);
+    PlayerTable::Instance().hp = 1000;
+    PlayerTable::Instance().def = def;
+    Facing(1.2f, 0)->AttackEvent();
+    const float lost = 1000 - Hp();
+    const float high = std::max(20 - def, 0.f) * 1.15f;
+    EXPECT_GE(lost, std::max(20 - def, 0.f) * 0.85f - 1e-3f);
+    EXPECT_LE(lost, high + 1e-3f);
+    EXPECT_LE(high, lastHigh);
+    lastHigh = high;
+  }
+}
+
 TEST_F(EnemyBiteTest, NoDamageOffTheNoseOutOfReachOrInGodMode) {
   struct Case { const char* why; float metres, degrees; bool god; };
   const Case cases[] = {{"12 degrees off", 1.2f, 12, false}, {"out of reach", 2.0f, 0, false}, {"god mode", 1.2f, 0, true}};

@@ -82,7 +82,7 @@ TEST_F(EnemyBornTest, PresetCountsAndFullEntriesCreateOnlyTheRest) {
   EXPECT_EQ(b->enemyBorn[2].count, 4);
 }
 
-TEST_F(EnemyBornTest, LeavingDuringTheFillLeavesItPartlyFilledForGood) {
+TEST_F(EnemyBornTest, LeavingDuringTheFillResumesItOnTheNextEntry) {
   EnemyBorn* b = Region({0, 0, 0}, {{EnemyType::鸡, 5, 0}});
   PlacePlayer({0, 0, 0});
   ASSERT_TRUE(RunUntil(1, [&] { return b->transform().childCount() == 2; }));
@@ -92,26 +92,37 @@ TEST_F(EnemyBornTest, LeavingDuringTheFillLeavesItPartlyFilledForGood) {
   size_t left = b->transform().childCount();
   EXPECT_GE(left, 2u);
   EXPECT_LT(left, 5u);
-  // The increment made before the interrupted wait stays counted.
-  EXPECT_EQ(b->enemyBorn[0].count, int(left) + 1);
+  // Only made enemies are counted, so the quota still tells what is missing.
+  EXPECT_EQ(b->enemyBorn[0].count, int(left));
   PlacePlayer({0, 0, 0});
   Run(1);
-  EXPECT_EQ(b->transform().childCount(), left);
+  EXPECT_EQ(b->transform().childCount(), 5u);
+  EXPECT_EQ(b->enemyBorn[0].count, 5);
+  PlacePlayer({40, 0, 40});
+  Run(0.2);
+  PlacePlayer({0, 0, 0});
+  Run(1);
+  EXPECT_EQ(b->transform().childCount(), 5u) << "a full region never grows";
 }
 
-TEST_F(EnemyBornTest, ReEntryReactivatesAllButTheFirstChild) {
-  EnemyBorn* b = Region({0, 0, 0}, {{EnemyType::鸡, 3, 0}});
+TEST_F(EnemyBornTest, ReEntryReactivatesAllButTheFirstChildAndKeepsEatenBodiesAway) {
+  EnemyBorn* b = Region({0, 0, 0}, {{EnemyType::鸡, 4, 0}});
   PlacePlayer({0, 0, 0});
   Run(0.5);
-  ASSERT_EQ(b->transform().childCount(), 3u);
-  for (Transform* c : b->transform().children()) c->gameObject()->SetActive(false);  // e.g. eaten bodies
+  ASSERT_EQ(b->transform().childCount(), 4u);
+  auto child = [&](size_t i) { return b->transform().GetChild(i)->gameObject(); };
+  // Child 3 was killed and eaten: dead, and hidden until its revival.
+  child(3)->GetComponent<EnemyAi>()->UpdateEnemyHp(1e9f);
+  ASSERT_EQ(child(3)->GetComponent<EnemyAi>()->AIState, yishou::AIState::Die);
+  for (size_t i = 0; i < 4; ++i) child(i)->SetActive(false);
   PlacePlayer({40, 0, 40});
   Run(0.2);
   PlacePlayer({0, 0, 0});
   Run(0.2);
-  EXPECT_FALSE(b->transform().GetChild(0)->gameObject()->activeSelf());
-  EXPECT_TRUE(b->transform().GetChild(1)->gameObject()->activeSelf());
-  EXPECT_TRUE(b->transform().GetChild(2)->gameObject()->activeSelf());
+  EXPECT_FALSE(child(0)->activeSelf());
+  EXPECT_TRUE(child(1)->activeSelf());
+  EXPECT_TRUE(child(2)->activeSelf());
+  EXPECT_FALSE(child(3)->activeSelf()) << "an eaten body must not come back edible";
 }
 
 TEST_F(EnemyBornTest, OnlyTheFirstEnemyOfTheRegionHoldingThePlayerBecomesTheHunter) {
