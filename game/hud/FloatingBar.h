@@ -22,6 +22,10 @@ class FloatingBar {
   // hp fill minus `fraction` (clamped to 0..1; −1 refills), trailing bar tweened over 1 s. Returns the new fill.
   float Lose(float fraction);
   void Refill();  // both fills to 1
+  // A hit on the anchor's owner: shows the anchor, takes the share off, hides the anchor on an empty bar.
+  void Hit(GameObject& anchor, float fraction);
+  // Each frame: the anchor faces the camera and the bar follows its screen point.
+  void Track(GameObject& anchor);
   // Follows the anchor's screen point; hidden when the anchor is behind the camera or `visible` is false.
   void Follow(const GameObject& anchor, bool visible);
   void Destroy();

@@ -51,6 +51,8 @@ class GamePanel : public Component {
 
   int tmpLv = 0;  // the level the pending level-up applies
   int count = 0;  // levels gained in the current multi-level jump
+  // Where the class banner settles, canvas units from the lower left.
+  static constexpr glm::vec2 kBannerTarget{500, 600};
 
   void InitData();
   void UpdatePlayerHp();
@@ -67,7 +69,13 @@ class GamePanel : public Component {
 
  private:
   void Subscribe();
+  void AddExp(float gain);
+  void FinishLevelUp();
+  void SwapModel(int index);
   bool started_ = false;
+  bool levelUpPending_ = false;  // a full bar waits for its panel
+  float heldGain_ = 0;           // gains that arrived meanwhile
+  bool growing_ = false;         // from the growth bar to the new beast
   static inline Handle<GamePanel> instance_;
 };
 

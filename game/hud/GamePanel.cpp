@@ -1,0 +1,397 @@
+#include "game/hud/GamePanel.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "engine/assets/Resources.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/events/EventBus.h"
+#include "engine/ui/SpriteFactory.h"
+#include "game/data/EffectTable.h"
+#include "game/data/Events.h"
+#include "game/data/OtherSetting.h"
+#include "game/data/PlayerTable.h"
+#include "game/data/SharedTools.h"
+#include "game/hud/LevelUpPanel.h"
+#include "game/hud/MusicManager.h"
+#include "game/player/PlayerCtrl.h"
+#include "game/player/PlayerSeams.h"
+
+namespace yishou {
+namespace {
+
+constexpr float kScaleCap = 2.5f;
+
+void Tip(const std::string& text) {
+  if (PlayerSeams::ShowMissonTips) PlayerSeams::ShowMissonTips(text);
+  else Log::Info("tip: {}", text);
+}
+
+void SetFill(const Handle<ui::Image>& img, float v) {
+  if (ui::Image* i = img.Get()) i->SetFillAmount(v);
+}
+float FillOf(const Handle<ui::Image>& img) { return img ? img->fillAmount() : 0; }
+
+// The trailing bar slides to the bar's new value (one slide at a time).
+void Trail(const Handle<ui::Image>& img, float to, float seconds) {
+  ui::Image* i = img.Get();
+  if (!i) return;
+  Tweens::Kill(i);
+  Tween::To([img] { return FillOf(img); }, [img](float v) { SetFill(img, v); }, to, seconds)
+      .SetEase(Ease::OutCubic)
+      .SetTarget(i);
+}
+
+// Sets the object's own activity: the HUD hides its groups while the canvas
+// itself is still waking, when the hierarchy activity reads false anyway.
+void Show(const Handle<GameObject>& go, bool on) {
+  if (GameObject* g = go.Get()) g->SetActive(on);
+}
+bool Showing(const Handle<GameObject>& go) { return go && go->activeInHierarchy(); }
+
+GameObject* ModelNode() {
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  return pc ? pc->ModelNode.Get() : nullptr;
+}
+
+GameObject* SpawnEffect(EffectType type, GameObject* parent) {
+  auto path = EffectTable::Instance().GetEffect(type);
+  if (!path || !Resources::Has(*path)) {
+    Log::Warn("GamePanel: no effect template for effect {}", int(type));
+    return nullptr;
+  }
+  return Instantiate(Resources::Load(*path), parent);
+}
+
+void DestroyLater(const Handle<GameObject>& go, float delay) {
+  if (GameObject* g = go.Get()) Destroy(g, delay);
+}
+
+void ScaleModelTo(glm::vec3 scale) {
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  if (GameObject* m = pc ? pc->PlayerModel.Get() : nullptr) DOScale(m->transform(), scale, 1);
+}
+
+glm::vec3 Capped(glm::vec3 s) { return s.y >= kScaleCap ? glm::vec3(kScaleCap) : s; }
+
+// A float the way the card has always printed it: shortest form, "1200" not "1200.000000".
+std::string FloatText(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+glm::vec4 ClassColour(const std::string& c, glm::vec4 keep) {
+  if (c == "幼兽") return {1, 1, 1, 1};
+  if (c == "猛兽") return {0.5425863f, 0.8396226f, 0.6316972f, 1};
+  if (c == "荒兽") return {0.4392157f, 0.6705883f, 0.8f, 1};
+  if (c == "幻兽") return {0.5215687f, 0.4f, 0.8039216f, 1};
+  if (c == "神兽") return {0.8784314f, 0.4784314f, 0.1215686f, 1};
+  return keep;
+}
+
+}  // namespace
+
+void HitImgAnim::Play(const std::string& clip) {
+  ui::Image* img = flash.Get();
+  if (clip != "hit_img_anim" || !img) return;
+  tween_.Kill();
+  Handle<ui::Image> h = flash;
+  tween_ = Tween::Custom({}, [h](float p) {
+             if (ui::Image* i = h.Get()) i->color.a = 0.55f * (p < 0.25f ? p / 0.25f : (1 - p) / 0.75f);
+           }, 0.45f)
+               .SetEase(Ease::Linear)
+               .SetTarget(img);
+}
+
+GamePanel* GamePanel::Instance() { return instance_.Get(); }
+
+void GamePanel::Awake() {
+  instance_ = Handle<GamePanel>(this);
+  Show(MonsterInfoObj, false);
+  Show(ClassProgressObj, false);
+  Show(EatProgressObj, false);
+}
+
+void GamePanel::OnEnable() {
+  if (started_) return;
+  started_ = true;
+  InitData();
+  Subscribe();
+}
+
+void GamePanel::OnDestroy() {
+  if (instance_.Get() == this) instance_ = {};
+  // Leaving the world: every subscriber subscribes again when its scene starts.
+  EventBus::ClearAll();
+}
+
+void GamePanel::Subscribe() {
+  Handle<GamePanel> self(this);
+  auto alive = [self] { return bool(self); };
+  EventBus::On(ev::ShowHitImgAni, [self] {
+    if (HitImgAnim* a = self ? self->hitAnim.Get() : nullptr) a->Play("hit_img_anim");
+  }, alive);
+  EventBus::On(ev::UpdatePlayerHp, [self] { self->UpdatePlayerHp(); }, alive);
+  EventBus::On(ev::UpdatePlayerExp, [self](float gain) { self->UpdatePlayerExp(gain); }, alive);
+  EventBus::On(ev::ShowEnemyInfo, [self](EnemyInfo info, bool show) { self->ShowEnemyInfo(info, show); }, alive);
+  EventBus::On(ev::UpDatePlayerInfo, [self] { self->InitData(); }, alive);
+  EventBus::On(ev::InitData, [self] { self->InitData(); }, alive);
+  EventBus::On(ev::Eating, [self] { self->PlayerEat(); }, alive);
+  EventBus::On(ev::StartBigUp, [self](int index) { self->BigUp(index); }, alive);
+}
+
+void GamePanel::InitData() {
+  PlayerTable& t = PlayerTable::Instance();
+  if (ui::Image* head = HeadProtrait.Get()) {
+    const std::string portrait = t.headPortrait();
+    head->sprite = ui::SpriteFactory::Get(ui::SpriteFactory::Has(portrait) ? portrait : "UI/Portrait");
+  }
+  const std::string cls = t.classInfo();
+  const int lv = t.lv;
+  if (ui::Text* c = classText.Get()) {
+    c->color = ClassColour(cls, c->color);
+    c->text = lv > 50 ? "神灵" : cls;
+  }
+  if (ui::Text* n = nameText.Get()) n->text = t.monsterName();
+  if (ui::Text* l = lvText.Get()) l->text = "等级 " + std::to_string(lv);
+  const float hpFill = t.hp / t.maxHp;
+  SetFill(hpProgress, hpFill);
+  Trail(hurtProgress, FillOf(hpProgress), 1);
+  SetFill(expProgress, t.exp / t.maxExp);
+}
+
+void GamePanel::UpdatePlayerHp() {
+  PlayerTable& t = PlayerTable::Instance();
+  SetFill(hpProgress, t.hp / t.maxHp);
+  const float now = FillOf(hpProgress);
+  if (FillOf(hurtProgress) != now) Trail(hurtProgress, now, 1);
+}
+
+void GamePanel::UpdatePlayerExp(float gain) {
+  MusicManager::PlaySound(6);
+  gain *= rate;
+  // A broken gain would poison the stored experience for good.
+  if (!std::isfinite(gain) || gain < 0) {
+    Log::Warn("GamePanel: experience gain {} ignored", gain);
+    return;
+  }
+  Tip("恭喜获得<color=#eee443>" + std::to_string(int(gain)) + "</color>点经验");
+  // While a level-up waits for its panel the bar reads full; a gain now would
+  // level up again for free and the waiting remainder would be overwritten.
+  if (levelUpPending_) {
+    heldGain_ += gain;
+    return;
+  }
+  AddExp(gain);
+}
+
+void GamePanel::AddExp(float gain) {
+  PlayerTable& t = PlayerTable::Instance();
+  tmpLv = t.lv;
+  Write(keys::CurrentLv, int(t.lv));
+  count = 0;
+  if (gain > t.maxExp) {
+    CheckExp(gain);
+    return;
+  }
+  t.exp = t.exp + gain;
+  SetFill(expProgress, t.exp / t.maxExp);
+  if (t.exp < t.maxExp) return;
+  const float extra = t.exp - t.maxExp;
+  t.exp = t.maxExp;
+  SetFill(expProgress, t.exp / t.maxExp);
+  if (FillOf(expProgress) < 1) return;
+  Handle<GameObject> fx(SpawnEffect(EffectType::LvUp, ModelNode()));
+  if (t.lv <= 50 && glm::vec3(t.originalScale).y >= kScaleCap) t.originalScale = glm::vec3(kScaleCap);
+  ScaleModelTo(t.originalScale);
+  levelUpPending_ = true;
+  Handle<GamePanel> self(this);
+  TimeManager::DelayCallBack(1, [self, extra, fx] {
+    GamePanel* p = self.Get();
+    if (!p) return;
+    if (LevelUpPanel* panel = p->LvUpPanel.Get()) panel->LvUp(0);
+    MusicManager::PlaySound(3);
+    PlayerTable& t = PlayerTable::Instance();
+    SetFill(p->expProgress, extra / t.maxExp);
+    t.exp = extra;
+    DestroyLater(fx, 2);
+    p->FinishLevelUp();
+  });
+}
+
+void GamePanel::CheckExp(float gain) {
+  PlayerTable& t = PlayerTable::Instance();
+  while (t.maxExp < gain) {
+    const float m = t.maxExp;
+    if (m <= 0) {  // a broken requirement would never let the loop end
+      Log::Error("GamePanel: level {} requires {} experience; jump stopped", tmpLv, m);
+      return;
+    }
+    tmpLv += 1;
+    count += 1;
+    t.LvUp(tmpLv, true);
+    gain -= m;
+    t.exp = gain;
+    SetFill(expProgress, t.exp / t.maxExp);
+    // The last level of the jump is the one where the remainder no longer
+    // exceeds the requirement; a remainder exactly equal to it waits full in
+    // the bar, as after a single level-up, instead of dropping the jump.
+    if (t.exp <= t.maxExp) {
+      Handle<GameObject> fx(SpawnEffect(EffectType::LvUp, ModelNode()));
+      if (t.lv <= 50) {
+        glm::vec3 s = glm::vec3(t.originalScale) + OtherSetting::Instance().ScaleRate * float(count);
+        t.originalScale = Capped(s);
+      }
+      ScaleModelTo(t.originalScale);
+      levelUpPending_ = true;
+      Handle<GamePanel> self(this);
+      const int target = tmpLv;
+      TimeManager::DelayCallBack(1, [self, target, fx] {
+        GamePanel* p = self.Get();
+        if (!p) return;
+        if (LevelUpPanel* panel = p->LvUpPanel.Get()) panel->LvUp(target);
+        p->count = 0;
+        p->tmpLv = 0;
+        MusicManager::PlaySound(3);
+        DestroyLater(fx, 2);
+        p->FinishLevelUp();
+      });
+      return;
+    }
+  }
+}
+
+void GamePanel::FinishLevelUp() {
+  levelUpPending_ = false;
+  const float held = heldGain_;
+  heldGain_ = 0;
+  if (held > 0) AddExp(held);
+}
+
+void GamePanel::ShowEnemyInfo(EnemyInfo info, bool show) {
+  if (!show) {
+    Show(MonsterInfoObj, false);
+    return;
+  }
+  if (!Showing(MonsterInfoObj)) {
+    Show(MonsterInfoObj, true);
+    SetFill(MonsterHurtProgress, 1);
+  }
+  if (ui::Text* n = MonsterName.Get()) n->text = info.aiName;
+  if (ui::Text* l = MonsterLv.Get()) l->text = "Lv:" + std::to_string(info.lv);
+  SetFill(MonsterHPProgress, info.hp / info.maxHp);
+  const float fill = FillOf(MonsterHPProgress);
+  if (FillOf(MonsterHurtProgress) != fill) Trail(MonsterHurtProgress, fill, 0.5f);
+  float shown = info.hp;
+  if (fill <= 0) {
+    shown = 0;
+    Show(MonsterInfoObj, false);
+  }
+  if (ui::Text* h = MonsterHp.Get()) h->text = std::to_string(int(shown)) + "/" + FloatText(info.maxHp);
+}
+
+void GamePanel::BigUp(int index) {
+  MusicManager::PlaySound(7);
+  // The bar shows only part of the sequence; a second start before the new
+  // beast stands would grant a second free level and a second beast.
+  if (Showing(ClassProgressObj) || growing_) return;
+  growing_ = true;
+  GameObject* node = ModelNode();
+  GameObject* parent = node && node->transform().parent() ? node->transform().parent()->gameObject() : node;
+  Handle<GameObject> growFx(SpawnEffect(EffectType::BigUping, parent));
+  if (GameObject* g = growFx.Get()) {
+    g->transform().SetLocalPosition({0, 0.3f, 0});
+    g->transform().SetLocalScale(glm::vec3(1.8f));
+  }
+  Show(ClassProgressObj, true);
+  SetFill(classProgress, 0);
+  Handle<GamePanel> self(this);
+  Handle<ui::Image> bar = classProgress;
+  Tween::FromTo([bar](float v) { SetFill(bar, v); }, 0, 1, OtherSetting::Instance().BigUpTime)
+      .SetTarget(this)
+      .OnComplete([self, growFx, index] {
+        GamePanel* p = self.Get();
+        if (!p) return;
+        MusicManager::PlaySound(9);
+        Show(p->ClassProgressObj, false);
+        Show(growFx, false);
+        Handle<GameObject> overFx(SpawnEffect(EffectType::BigUpOver, ModelNode()));
+        PlayerTable& t = PlayerTable::Instance();
+        t.lv = t.lv + 1;
+        t.LvUp(t.lv, false);
+        TimeManager::DelayCallBack(0.8f, [self, index] {
+          if (GamePanel* p = self.Get()) p->SwapModel(index);
+        });
+        DestroyLater(growFx, 2);
+        DestroyLater(overFx, 3);
+      });
+}
+
+void GamePanel::SwapModel(int index) {
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  GameObject* old = pc ? pc->PlayerModel.Get() : nullptr;
+  Handle<GamePanel> self(this);
+  auto install = [self, index] {
+    GamePanel* p = self.Get();
+    if (!p) return;
+    PlayerCtrl* pc = PlayerCtrl::Instance();
+    if (GameObject* m = pc ? pc->PlayerModel.Get() : nullptr) Destroy(m);
+    PlayerTable& t = PlayerTable::Instance();
+    t.InitPlayerData(t.stateType, index);
+    if (t.lv <= 50) t.originalScale = Capped(glm::vec3(t.originalScale) + OtherSetting::Instance().ScaleRate);
+    if (pc) {
+      pc->InitInfo(true);
+      pc->canMove = true;
+    }
+    p->growing_ = false;
+    EventBus::Publish(ev::BigUpSuccess);
+    p->InitData();
+    p->ShowClassInfo(t.monsterName(), t.classInfo(), t.describe());
+    TimeManager::DelayCallBack(1, [] {
+      if (PlayerTable::Instance().classInfo() == "猛兽") EventBus::Publish(ev::ShowSkillTip);
+    });
+  };
+  if (!old) {
+    install();
+    return;
+  }
+  DOScale(old->transform(), 0.f, 0.1f).OnComplete(install);
+}
+
+void GamePanel::ShowClassInfo(const std::string& name, const std::string& classinfo, const std::string& desc) {
+  GameObject* banner = ClassInfoObj.Get();
+  if (!banner) return;
+  Show(ClassInfoObj, true);
+  Tweens::Kill(banner);
+  DOScale(banner->transform(), 1.4f, 0.8f).SetEase(Ease::Linear);
+  ui::RectTransform* rt = ui::Rt(banner);
+  Handle<ui::RectTransform> r(rt);
+  Tween::To([r] { return r ? glm::vec3(r->anchoredPosition, 0) : glm::vec3(0); }, [r](glm::vec3 v) {
+    if (ui::RectTransform* x = r.Get()) x->anchoredPosition = glm::vec2(v);
+  }, glm::vec3(kBannerTarget, 0), 0.8f).SetTarget(banner);
+  if (ui::Text* t = classname.Get()) t->text = name;
+  if (ui::Text* t = classInfo.Get()) t->text = classinfo;
+  if (ui::Text* t = classdesc.Get()) t->text = desc;
+  Handle<GameObject> h(banner);
+  TimeManager::DelayCallBack(5, [h] {
+    GameObject* b = h.Get();
+    if (!b) return;
+    DOScale(b->transform(), 0.f, 0.5f).SetEase(Ease::Linear).OnComplete([h] { Show(h, false); });
+  });
+}
+
+void GamePanel::PlayerEat() {
+  Show(EatProgressObj, true);
+  SetFill(EatProgress, 0);
+  Handle<ui::Image> bar = EatProgress;
+  Handle<GameObject> group = EatProgressObj;
+  if (ui::Image* i = bar.Get()) Tweens::Kill(i);
+  Tween::FromTo([bar](float v) { SetFill(bar, v); }, 0, 1, OtherSetting::Instance().EatSpeed)
+      .SetEase(Ease::Linear)
+      .SetTarget(bar.Get())
+      .OnComplete([group] { Show(group, false); });
+}
+
+}  // namespace yishou

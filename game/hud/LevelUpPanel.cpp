@@ -1,0 +1,53 @@
+#include "game/hud/LevelUpPanel.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/events/EventBus.h"
+#include "engine/tween/Tween.h"
+#include "game/data/Events.h"
+#include "game/data/PlayerTable.h"
+#include "game/host/ADManager.h"
+#include "game/player/PlayerCtrl.h"
+
+namespace yishou {
+namespace {
+
+void Put(const Handle<ui::Text>& t, float v) {
+  if (ui::Text* x = t.Get()) x->text = std::to_string(int(v));
+}
+
+}  // namespace
+
+void LevelUpPanel::LvUp(int count) {
+  PlayerTable& t = PlayerTable::Instance();
+  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->isGod = true;
+  if (!gameObject()->activeSelf()) {
+    gameObject()->SetActive(true);
+    transform().SetLocalScale(glm::vec3(0.1f));
+    DOScale(transform(), 1.f, 0.3f);
+    ADManager* ad = ADManager::instance.Get();
+    if (t.lv >= 6 && ad && ad->isNotTapTap) ad->showInsertDelay(0.8f, 2);
+  }
+  Put(CurrentLv, float(Read(keys::CurrentLv)));
+  Put(CurrentMaxHp, t.maxHp);
+  Put(CurrentLifeBack, t.hpReceiveRate);
+  Put(CurrentAtk, t.atkValue);
+  Put(CurrentDef, t.def);
+
+  t.lv = count != 0 ? count : t.lv + 1;
+  t.LvUp(t.lv, false);
+
+  Put(NextLv, float(t.lv));
+  Put(NextMaxHp, t.maxHp);
+  Put(NextLifeBack, t.hpReceiveRate);
+  Put(NextAtk, t.atkValue);
+  Put(NextDef, t.def);
+  EventBus::Publish(ev::UpDatePlayerInfo);
+  if (t.IsCanBig(t.lv)) EventBus::Publish(ev::CanBigUp);
+}
+
+void LevelUpPanel::Close() {
+  gameObject()->SetActive(false);
+  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->isGod = false;
+}
+
+}  // namespace yishou

@@ -1,0 +1,209 @@
+// The experience sequence, the multi-level jump, the growth sequence and the
+// HUD's own displays.
+#include <cmath>
+
+#include "HudFixture.h"
+#include "engine/events/EventBus.h"
+#include "engine/prefs/Prefs.h"
+#include "game/data/Events.h"
+#include "game/data/OtherSetting.h"
+#include "game/data/PrefKeys.h"
+
+namespace yishou::test {
+namespace {
+
+class GamePanelTest : public HudWorld {
+ protected:
+  void Gain(float g) { EventBus::Publish(ev::UpdatePlayerExp, g); }
+  PlayerTable& T() { return PlayerTable::Instance(); }
+};
+
+TEST_F(GamePanelTest, GainsFillTheBarAndAFullBarLevelsUpOneSecondLater) {
+  struct Case {
+    const char* what;
+    float exp, gain;  // at level 9, requirement 320
+    int lv;
+    float expAfter;
+  };
+  for (const Case& c : {Case{"below the requirement", 100, 150, 9, 250},
+                        Case{"exactly the requirement", 0, 320, 10, 0},
+                        Case{"one short, then the last point", 319, 1, 10, 0},
+                        Case{"over the bar: the rest carries", 300, 50, 10, 30}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    MakeHud(9, 320, c.exp);
+    Gain(c.gain);
+    EXPECT_EQ(T().lv, 9) << "the level waits for the panel";
+    Seconds(1.1);
+    EXPECT_EQ(T().lv, c.lv);
+    EXPECT_NEAR(T().exp, c.expAfter, 1e-3f);
+    EXPECT_NEAR(hud->expProgress->fillAmount(), c.expAfter / T().maxExp, 1e-5f);
+    EXPECT_EQ(Panel().gameObject()->activeSelf(), c.lv == 10);
+    TearDown();
+  }
+}
+
+TEST_F(GamePanelTest, TipShowsTheBoostedGainTruncated) {
+  MakeHud(9, 320, 0);
+  GamePanel::rate = 1.3f;
+  Gain(45.7f);
+  ASSERT_FALSE(tips.empty());
+  EXPECT_EQ(tips.back(), "恭喜获得<color=#eee443>59</color>点经验");
+  EXPECT_NEAR(T().exp, 45.7f * 1.3f, 1e-3f);
+}
+
+TEST_F(GamePanelTest, JumpOfTwoLevelsKeepsTheRemainderAndGrantsOnlyTheLastLevel) {
+  MakeHud(10, 550, 0);
+  const float hp0 = T().maxHp, atk0 = T().atkValue;
+  const glm::vec3 scale0 = T().originalScale;
+  Gain(2.5f * 550);
+  Seconds(1.1);
+  EXPECT_EQ(T().lv, 12);
+  EXPECT_NEAR(T().exp, 185, 1e-3f);
+  EXPECT_FLOAT_EQ(T().maxExp, LevelTableRow(12)->maxExp);
+  EXPECT_FLOAT_EQ(T().maxHp, hp0 + LevelTableRow(12)->hp) << "level 11's increments are not granted";
+  EXPECT_FLOAT_EQ(T().atkValue, atk0 + LevelTableRow(12)->atk);
+  const glm::vec3 grown = scale0 + 2.f * OtherSetting::Instance().ScaleRate;
+  EXPECT_NEAR(glm::vec3(T().originalScale).y, grown.y, 1e-5f);
+  EXPECT_EQ(Text(Panel().CurrentLv), "10");
+  EXPECT_EQ(Text(Panel().NextLv), "12");
+  EXPECT_EQ(hud->count, 0);
+  EXPECT_EQ(hud->tmpLv, 0);
+}
+
+TEST_F(GamePanelTest, JumpDiscardsTheCollectedExperience) {
+  MakeHud(10, 550, 540);
+  Gain(600);
+  Seconds(1.1);
+  EXPECT_EQ(T().lv, 11);
+  EXPECT_NEAR(T().exp, 50, 1e-3f) << "600 - 550; the 540 collected are gone";
+}
+
+TEST_F(GamePanelTest, JumpEndingExactlyOnARequirementStillAppliesItsLevels) {
+  MakeHud(10, 550, 0);
+  Gain(550 + 640);  // leaves exactly level 12's requirement
+  Seconds(1.1);
+  EXPECT_EQ(T().lv, 11) << "the jump's level is applied, not dropped";
+  EXPECT_FLOAT_EQ(T().exp, T().maxExp) << "the remainder waits as a full bar";
+  Gain(1);
+  Seconds(1.1);
+  EXPECT_EQ(T().lv, 12);
+  EXPECT_NEAR(T().exp, 1, 1e-3f);
+}
+
+TEST_F(GamePanelTest, GainDuringAPendingLevelUpCountsOnceAfterIt) {
+  MakeHud(9, 320, 0);
+  Gain(320);
+  Seconds(0.5);
+  Gain(10);  // the bar reads full until the panel opens
+  Seconds(1.0);
+  EXPECT_EQ(T().lv, 10) << "ten points do not buy a second level";
+  EXPECT_NEAR(T().exp, 10, 1e-3f);
+  EXPECT_EQ(tips.size(), 2u) << "both gains are announced when they arrive";
+}
+
+TEST_F(GamePanelTest, BrokenGainsLeaveTheStoredExperienceAlone) {
+  MakeHud(9, 320, 100);
+  for (float g : {std::nanf(""), -50.f, INFINITY}) Gain(g);
+  Seconds(1.1);
+  EXPECT_FLOAT_EQ(T().exp, 100);
+  EXPECT_EQ(T().lv, 9);
+}
+
+TEST_F(GamePanelTest, ClassLabelNameLevelAndBars) {
+  MakeHud(12, 640, 320);
+  T().stateType = 2;
+  T().monsterId = int(MonsterId::麒麟);
+  T().hp = T().maxHp * 0.25f;
+  hud->InitData();
+  EXPECT_EQ(Text(hud->classText), "荒兽");
+  EXPECT_EQ(Text(hud->nameText), "麒麟");
+  EXPECT_EQ(Text(hud->lvText), "等级 12");
+  EXPECT_NEAR(hud->hpProgress->fillAmount(), 0.25f, 1e-5f);
+  EXPECT_NEAR(hud->expProgress->fillAmount(), 0.5f, 1e-5f);
+  Seconds(1.1);
+  EXPECT_NEAR(hud->hurtProgress->fillAmount(), 0.25f, 1e-4f) << "the trailing bar follows";
+  T().lv = 51;
+  hud->InitData();
+  EXPECT_EQ(Text(hud->classText), "神灵");
+  EXPECT_NEAR(hud->classText->color.r, 0.4392157f, 1e-6f) << "in the class's colour";
+}
+
+TEST_F(GamePanelTest, EnemyCardOfADeadEnemyOpensAndClosesAtOnce) {
+  MakeHud(5, 100);
+  EnemyInfo info;
+  info.aiName = "白虎";
+  info.lv = 12;
+  info.hp = 600;
+  info.maxHp = 1200;
+  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(info), true);
+  EXPECT_TRUE(hud->MonsterInfoObj->activeSelf());
+  EXPECT_EQ(Text(hud->MonsterName), "白虎");
+  EXPECT_EQ(Text(hud->MonsterLv), "Lv:12");
+  EXPECT_EQ(Text(hud->MonsterHp), "600/1200");
+  info.hp = 0;
+  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(info), true);
+  EXPECT_FALSE(hud->MonsterInfoObj->activeSelf());
+  EXPECT_EQ(Text(hud->MonsterHp), "0/1200");
+}
+
+TEST_F(GamePanelTest, EatBarRunsForTheEatTimeAndHides) {
+  MakeHud(5, 100);
+  EventBus::Publish(ev::Eating);
+  EXPECT_TRUE(hud->EatProgressObj->activeSelf());
+  Seconds(OtherSetting::Instance().EatSpeed + 0.1);
+  EXPECT_FALSE(hud->EatProgressObj->activeSelf());
+}
+
+class GrowthTest : public GamePanelTest {
+ protected:
+  // The role selection has stored the next class and broadcasts the choice.
+  void Grow(int lv, int toClass) {
+    MakeHud(lv, 5000);
+    T().stateType = toClass;
+    EventBus::On(ev::BigUpSuccess, [this] { ++successes; });
+    EventBus::On(ev::ShowSkillTip, [this] { ++skillTips; });
+    EventBus::Publish(ev::StartBigUp, 0);
+    Seconds(0.5);
+    EventBus::Publish(ev::StartBigUp, 0);  // a second start while the bar runs
+    Seconds(OtherSetting::Instance().BigUpTime + 0.2);
+    EventBus::Publish(ev::StartBigUp, 0);  // and one while the old model shrinks away
+    Seconds(2.5);
+  }
+  int successes = 0, skillTips = 0;
+};
+
+TEST_F(GrowthTest, GrowthGivesOneFreeLevelANewBeastAndCapsTheScaleOnEveryAxis) {
+  OtherSetting tall;
+  tall.ScaleRate = glm::vec3(0.2f);
+  OtherSetting::SetInstance(tall);
+  Grow(30, 2);  // into 麒麟, whose record stands 2.4 high: 2.6 after the step
+  EXPECT_EQ(T().lv, 31);
+  EXPECT_EQ(successes, 1);
+  EXPECT_EQ(T().monsterName(), "麒麟");
+  EXPECT_EQ(glm::vec3(T().originalScale), glm::vec3(2.5f)) << "capped on x and z too";
+  EXPECT_EQ(skillTips, 0) << "only the first growth shows the skill tip";
+  EXPECT_TRUE(hud->ClassInfoObj->activeSelf());
+  EXPECT_EQ(Text(hud->classname), "麒麟");
+  EXPECT_EQ(Text(hud->classInfo), "荒兽");
+  EXPECT_FALSE(hud->ClassProgressObj->activeSelf());
+  ASSERT_TRUE(pc->PlayerModel);
+  EXPECT_TRUE(pc->canMove);
+  Seconds(6);
+  EXPECT_FALSE(hud->ClassInfoObj->activeSelf()) << "the banner leaves after five seconds";
+}
+
+TEST_F(GrowthTest, AboveFiftyGrowthLeavesTheScaleAlone) {
+  Grow(55, 2);
+  EXPECT_EQ(T().lv, 56);
+  EXPECT_EQ(glm::vec3(T().originalScale), glm::vec3(1, 2.4f, 1)) << "the record's scale, no step, no cap";
+}
+
+TEST_F(GrowthTest, FirstGrowthShowsTheSkillTip) {
+  Grow(10, 1);
+  EXPECT_EQ(skillTips, 1);
+  EXPECT_EQ(T().classInfo(), "猛兽");
+}
+
+}  // namespace
+}  // namespace yishou::test
