@@ -20,6 +20,7 @@
 #include "game/data/SharedTools.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/effects/Dissolve.h"
+#include "game/hud/HeadHPPanel.h"
 
 namespace yishou {
 
@@ -140,12 +141,12 @@ void EnemyAi::InitData(const glm::vec3& pos) {
 }
 
 void EnemyAi::HeadHpInit() {
-  if (auto* panel = hpPanel.Get(); panel && seams.headHpInitData)
-    seams.headHpInitData(*panel, currentEnemyInfo.lv, currentEnemyInfo.aiName);
+  if (auto* panel = hpPanel ? hpPanel->GetComponent<HeadHPPanel>() : nullptr)
+    panel->InitData(currentEnemyInfo.lv, currentEnemyInfo.aiName);
 }
 
 void EnemyAi::HeadHpShow(float fraction) {
-  if (auto* panel = hpPanel.Get(); panel && seams.headHpShowEnemyInfo) seams.headHpShowEnemyInfo(*panel, fraction);
+  if (auto* panel = hpPanel ? hpPanel->GetComponent<HeadHPPanel>() : nullptr) panel->ShowEnemyInfo(fraction);
 }
 
 bool EnemyAi::agentOnMesh() const {

@@ -51,14 +51,6 @@ class EnemyAi : public BaseAi {
   float currentWSpeed = 0, currentRSpeed = 0;
   static inline bool isHavedChaseAi = false;
 
-  // The head bar (HeadHPPanel on hpPanel) belongs to the HUD, which plugs
-  // its two calls in here; without them the bar steps are skipped.
-  struct Seams {
-    std::function<void(GameObject& hpPanel, int lv, const std::string& name)> headHpInitData;
-    std::function<void(GameObject& hpPanel, float fraction)> headHpShowEnemyInfo;
-  };
-  static inline Seams seams;
-
   void InitData(const glm::vec3& pos);
   void SetFreeChaseAi();
   void ShowAi(bool isShow);

@@ -3,15 +3,15 @@
 #include "engine/physics/Physics.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
+#include "game/hud/EggHpPanel.h"
 #include "game/hud/MusicManager.h"
-#include "game/player/PlayerSeams.h"
 #include "game/player/PlayerView.h"
 
 namespace yishou {
 
 void Egg::Start() {
   if (Rigidbody* rb = rigidbody.Get()) rb->useGravity = true;
-  if (PlayerSeams::EggPanelName) PlayerSeams::EggPanelName(*this, Eggname);
+  if (auto* panel = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr) panel->InitData(Eggname);
   hp = maxhp = 4 * float(PlayerTable::Instance().atkValue);
 }
 

@@ -21,6 +21,7 @@
 #include "game/data/SharedTools.h"
 #include "game/data/SkillTable.h"
 #include "game/effects/Dissolve.h"
+#include "game/hud/EggHpPanel.h"
 #include "game/hud/MusicManager.h"
 #include "game/player/Egg.h"
 #include "game/player/Item.h"
@@ -153,7 +154,8 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
     if (!egg || egg->hp <= 0) return;
     const float damage = BiteDamage(ownDef);
     egg->hp -= damage;
-    if (PlayerSeams::EggPanelHit) PlayerSeams::EggPanelHit(*egg, egg->maxhp > 0 ? damage / egg->maxhp : 0);
+    if (auto* panel = egg->headHPPanel ? egg->headHPPanel->GetComponent<EggHpPanel>() : nullptr)
+      panel->ShowEnemyInfo(egg->maxhp > 0 ? damage / egg->maxhp : 0);
     player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
     MyTools::SetActive(egg->HatchEffect.Get(), true);
     egg->PlayShake();

@@ -12,8 +12,6 @@ void PlayerSeams::Clear() {
   BossInfo = {};
   TrapHp = {};
   TrapPanelHit = {};
-  EggPanelName = {};
-  EggPanelHit = {};
 }
 
 }  // namespace yishou

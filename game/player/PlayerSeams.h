@@ -1,6 +1,6 @@
 // Connection points to subsystems the player's fight reaches but that live
 // elsewhere: the in-world game manager's panels and tips, the skills,
-// bosses, trap claws and the egg's small hit-point panel. Each owner connects its function when it exists; an empty one
+// bosses and trap claws. Each owner connects its function when it exists; an empty one
 // makes the step a logged no-op, so the player works in a bare scene.
 #pragma once
 #include <functional>
@@ -12,7 +12,6 @@ namespace yishou {
 
 class Component;
 class GameObject;
-class Egg;
 
 struct PlayerSeams {
   // Game manager.
@@ -29,9 +28,6 @@ struct PlayerSeams {
   // Trap claws: hit points and maximum, and the claw panel's hit display.
   static inline std::function<float*(GameObject* claw, float* maxhp)> TrapHp;
   static inline std::function<void(GameObject* claw, float fraction)> TrapPanelHit;
-  // The egg's small hit-point panel: its name and the share of the bar lost.
-  static inline std::function<void(Egg& egg, const std::string& name)> EggPanelName;
-  static inline std::function<void(Egg& egg, float fraction)> EggPanelHit;
 
   static void Clear();
 };

@@ -19,6 +19,7 @@
 #include "game/data/EnemyTable.h"
 #include "game/data/PlayerTable.h"
 #include "game/enemies/EnemyAi.h"
+#include "game/hud/HeadHPPanel.h"
 #include "game/player/PlayerModelCtrl.h"
 
 namespace yishou {
@@ -133,6 +134,7 @@ GameObject* CreatureTemplates::BuildEnemy(int enemyType, GameObject* parent) {
   glm::vec3 size = AddModel(root, kind);
   GameObject* hp = GameObject::Create("HpPanel", root);
   hp->transform().SetLocalPosition({0, size.y + 0.6f, 0});
+  hp->AddComponent<HeadHPPanel>();
   AddAnimation(root, size.y);
   auto* agent = root->AddComponent<NavMeshAgent>();
   agent->SetRadius(glm::clamp(std::max(size.x, size.z) * 0.35f, 0.3f, 2.0f));

@@ -30,5 +30,6 @@ void BuildSkyAndLight();
 std::filesystem::path NavCacheDir();
 
 void RegisterWorldCommands();  // move, look, teleport; dump "player" and "enemies"
+void RegisterHudCommands();    // HudCommands.cpp: dump "hud"
 
 }  // namespace yishou

@@ -9,7 +9,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
-#include "engine/events/EventBus.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
@@ -18,10 +17,9 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/terrain/Terrain.h"
-#include "game/data/Events.h"
-#include "game/data/PlayerTable.h"
 #include "game/enemies/BornPoint.h"
 #include "game/enemies/EnemyBorn.h"
+#include "game/hud/HudBuild.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
@@ -42,19 +40,6 @@ class NavFocus : public Component {
   float radius = 60;
   void LateUpdate() override {
     if (PlayerCtrl* p = PlayerCtrl::Instance()) NavSystem::SetFocus(p->transform().position(), radius);
-  }
-};
-
-// The experience of an eat lands in the stored total. The HUD's bar, with its
-// level-up panel at a full bar, takes this over when it exists.
-class ExperienceTally : public Component {
- public:
-  void Start() override {
-    Handle<ExperienceTally> self(this);
-    EventBus::On(ev::UpdatePlayerExp, [](float exp) {
-      PlayerTable& t = PlayerTable::Instance();
-      t.exp = t.exp.get() + exp;
-    }, [self] { return bool(self); });
   }
 };
 
@@ -198,7 +183,6 @@ void BuildWorld() {
   GameObject* ctrlGo = GameObject::Create("SceneCtrl");
   auto* sc = ctrlGo->AddComponent<SceneCtrl>();
   ctrlGo->AddComponent<NavFocus>();
-  ctrlGo->AddComponent<ExperienceTally>();
   GameObject* bigScene = GameObject::Create("BigScene");
   sc->BigScene = Handle<GameObject>(bigScene);
   Handle<GameObject>* regions[] = {&sc->XLY, &sc->JXHA, &sc->ZHD, &sc->HKPY, &sc->FYP, &sc->SSY, &sc->PYG, &sc->WLY};
@@ -210,6 +194,7 @@ void BuildWorld() {
     *realms[i] = Handle<GameObject>(BuildRealm(bigScene, *terrain, layout.realms[i]));
 
   WorldControls::Create();
+  HudBuild::Build(&terrain->main());
   GameObject* player = BuildPlayer(BuildCamera());
   sc->Player = Handle<GameObject>(player);
 }
@@ -225,6 +210,7 @@ void RegisterWorld() {
   }
   SceneManager::Register(2, "World", [] { BuildWorld(); });
   RegisterWorldCommands();
+  RegisterHudCommands();
 }
 
 }  // namespace yishou

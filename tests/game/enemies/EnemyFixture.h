@@ -44,7 +44,6 @@ class EnemyWorld : public ::testing::Test {
     NavSystem::Install();
     Random::Seed(7);
     EnemyAi::isHavedChaseAi = false;
-    EnemyAi::seams = {};
     if (!NavMesh::IsBuilt()) {
       ASSERT_TRUE(NavMesh::Build(Plane()));
     }

@@ -9,6 +9,7 @@
 #include "game/data/Events.h"
 #include "game/data/PrefKeys.h"
 #include "game/enemies/EnemyAi.h"
+#include "game/hud/EggHpPanel.h"
 #include "game/player/Egg.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerSeams.h"
@@ -70,13 +71,15 @@ TEST_F(PlayerModelCtrlTest, EggStartsAtFourTimesAttackAndTakesAttackMinusOwnDefe
   Egg* egg = MakeEgg(1);
   EXPECT_FLOAT_EQ(egg->maxhp, 200.f);
   EXPECT_FLOAT_EQ(egg->hp, 200.f);
-  float lost = 0;
-  PlayerSeams::EggPanelHit = [&](Egg&, float fraction) { lost = fraction; };
+  GameObject* bar = GameObject::Create("EggHpPanel", egg->gameObject());
+  EggHpPanel* panel = bar->AddComponent<EggHpPanel>();
+  egg->headHPPanel = Handle<GameObject>(bar);
+  Frames(1);
   Model().Atk(false);
   const float damage = 200 - egg->hp;
   EXPECT_GE(damage, 40 * 0.85f - 1e-3f);
   EXPECT_LE(damage, 40 * 1.15f + 1e-3f);
-  EXPECT_FLOAT_EQ(lost, damage / 200);
+  EXPECT_NEAR(panel->hp->fillAmount(), 1 - damage / 200, 1e-5f) << "the egg's bar loses the bite's share";
   EXPECT_EQ(Model().CurrentEgg.Get(), egg);
   EXPECT_TRUE(Model().isFocusEnemy);
   EXPECT_FLOAT_EQ(Model().ffTimeer, 1.f) << "time-scale hit effect started";
