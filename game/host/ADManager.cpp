@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -165,18 +167,23 @@ void ADManager::onEvent(const std::string& str) {
   CallHost("onEvent", {str});
 }
 
+int ADManager::NextVideoRequest() {
+  videoRequested = true;
+  return ++videoRequestId;
+}
+
 void ADManager::showVideo(Action action1, Action falsecb1) {
   // A new request replaces whatever an earlier one left behind.
   action = std::move(action1);
   falsecb = std::move(falsecb1);
   adcallback.reset();
-  videoRequested = true;
+  const int id = NextVideoRequest();
   if (ggtype == 0) {
-    onVideoComplete();
+    onVideoComplete(id);
     return;
   }
   Say("==showVideo==");
-  CallHost("showVideo");
+  CallHost("showVideo", {id});
 }
 
 void ADManager::showVideo(std::weak_ptr<ADCallback> adc, int index) {
@@ -185,13 +192,13 @@ void ADManager::showVideo(std::weak_ptr<ADCallback> adc, int index) {
   Say("==showVideo==");
   adcallback = std::move(adc);
   ADIndex = index;
-  videoRequested = true;
+  const int id = NextVideoRequest();
   if (ggtype == 0) {
     Say("==ggtype=0=");
-    onVideoComplete();
+    onVideoComplete(id);
     return;
   }
-  CallHost("showVideo");
+  CallHost("showVideo", {id});
 }
 
 void ADManager::showInsertDelay(float time, int number) {
@@ -333,9 +340,18 @@ void ADManager::setTimeOut(Action acb, float time, const std::string& key) {
 // [SECTION] Callbacks from the host
 // ---------------------------------------------------------------------------
 
-ADManager::VideoRequest ADManager::TakeVideoRequest(const char* callback) {
+ADManager::VideoRequest ADManager::TakeVideoRequest(const char* callback, int requestId) {
   VideoRequest r;
-  r.pending = videoRequested;
+  if (!videoRequested) {
+    Log::Warn("=={}== no rewarded video is pending: nothing granted", callback);
+    return r;
+  }
+  if (requestId != videoRequestId) {
+    Log::Warn("=={}== answers video request {} but {} is pending: nothing granted", callback, requestId,
+              videoRequestId);
+    return r;
+  }
+  r.pending = true;
   r.action = std::move(action);
   r.falsecb = std::move(falsecb);
   r.listener = adcallback.lock();
@@ -344,46 +360,53 @@ ADManager::VideoRequest ADManager::TakeVideoRequest(const char* callback) {
   falsecb = nullptr;
   adcallback.reset();
   videoRequested = false;
-  if (!r.pending) Log::Warn("=={}== no rewarded video is pending: nothing granted", callback);
   return r;
 }
 
-void ADManager::onVideoComplete() {
+// An answer to an earlier request, while another is pending, must not even
+// toast: the player would read it as the pending video's outcome.
+bool ADManager::IsStaleAnswer(int requestId) const { return videoRequested && requestId != videoRequestId; }
+
+void ADManager::onVideoComplete(int requestId) {
   if (!GameObject::Find(kTypeName)) {
     Say("ADManager");
     return;
   }
   Say("==onVideoComplete==");
-  VideoRequest r = TakeVideoRequest("onVideoComplete");
+  const bool stale = IsStaleAnswer(requestId);
+  VideoRequest r = TakeVideoRequest("onVideoComplete", requestId);
   if (r.pending) {
     if (r.action) r.action();
     else if (r.listener) r.listener->onVideoComplete(r.index);
   }
-  androidToast(Text("成功获得奖励", "Reward for success"));
+  if (!stale) androidToast(Text("成功获得奖励", "Reward for success"));
 }
 
-void ADManager::onVideoFailed() {
+void ADManager::onVideoFailed(int requestId) {
   Say("==onVideoFailed==");
-  VideoRequest r = TakeVideoRequest("onVideoFailed");
+  const bool stale = IsStaleAnswer(requestId);
+  VideoRequest r = TakeVideoRequest("onVideoFailed", requestId);
   if (r.pending) {
     if (r.listener) r.listener->onVideoFailed(r.index);
     if (r.falsecb) r.falsecb();
   }
-  androidToast(Text("暂时无广告", "No advertising for the time being"));
+  if (!stale) androidToast(Text("暂时无广告", "No advertising for the time being"));
 }
 
-void ADManager::onVideoClose() {
+void ADManager::onVideoClose(int requestId) {
   Say("==onVideoClose==");
-  VideoRequest r = TakeVideoRequest("onVideoClose");
+  const bool stale = IsStaleAnswer(requestId);
+  VideoRequest r = TakeVideoRequest("onVideoClose", requestId);
   if (r.pending) {
     if (r.listener) r.listener->onVideoClose(r.index);
     if (r.falsecb) r.falsecb();
   }
-  androidToast(Text("未观看完整视频无法获得奖励", "No reward for not watching full video"));
+  if (!stale) androidToast(Text("未观看完整视频无法获得奖励", "No reward for not watching full video"));
 }
 
-void ADManager::onVideoShow() {
+void ADManager::onVideoShow(int requestId) {
   Say("==onVideoShow==");
+  if (IsStaleAnswer(requestId)) return;
   if (auto l = adcallback.lock(); l && videoRequested) l->onVideoShow(ADIndex);
   androidToast(Text("观看完整视频可获得奖励", "Watch the full video for a reward"));
 }
@@ -419,11 +442,24 @@ void ADManager::OnHostCallback(const std::string& name, const std::optional<std:
     m->onRetrurnBtnStr(*arg);
     return;
   }
-  static const std::map<std::string, void (ADManager::*)()> kNoArgument = {
+  static const std::map<std::string, void (ADManager::*)(int)> kVideo = {
       {"onVideoComplete", &ADManager::onVideoComplete},
       {"onVideoFailed", &ADManager::onVideoFailed},
       {"onVideoClose", &ADManager::onVideoClose},
       {"onVideoShow", &ADManager::onVideoShow},
+  };
+  if (auto video = kVideo.find(name); video != kVideo.end()) {
+    int id = 0;
+    const std::string text = arg.value_or("");
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || id < 0) {
+      Log::Warn("==host callback== {} without a request identity (\"{}\"); nothing granted", name, text);
+      return;
+    }
+    (m->*(video->second))(id);
+    return;
+  }
+  static const std::map<std::string, void (ADManager::*)()> kNoArgument = {
       {"onBannerClose", &ADManager::onBannerClose},
       {"enterVivoGameCenterSucccess", &ADManager::enterVivoGameCenterSucccess},
       {"appExitGame", &ADManager::appExitGame},

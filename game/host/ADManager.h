@@ -11,6 +11,11 @@
 // One rewarded video request gets one outcome: the first of complete, failed
 // or closed consumes the request's actions, so a host that repeats a
 // callback, or calls back with nothing requested, grants nothing twice.
+// Each request carries an identity: "showVideo" goes out with it as its one
+// integer argument, and the host's video callbacks bring it back as their
+// text argument. An outcome for any request but the pending one (a late
+// repeat of an earlier video's callback, say, after its reward asked for the
+// next video) pays nothing; one without an identity is refused.
 #pragma once
 #include <functional>
 #include <map>
@@ -80,6 +85,7 @@ class ADManager : public Component {
   std::weak_ptr<ADCallback> adcallback;
   int ADIndex = 0;
   bool videoRequested = false;  // a rewarded video awaits its one outcome
+  int videoRequestId = 0;       // identity of the latest request (0: none yet)
   Action baneradcallback;
   TextAction snircb;
   Action evgcsuccb;
@@ -118,11 +124,11 @@ class ADManager : public Component {
   void setTimeOut(Action acb, float time, const std::string& key = "");
   size_t pendingTimeOuts() const { return times.size(); }
 
-  // --- callbacks from the host ---
-  void onVideoComplete();
-  void onVideoFailed();
-  void onVideoClose();
-  void onVideoShow();
+  // --- callbacks from the host (video ones with the request's identity) ---
+  void onVideoComplete(int requestId);
+  void onVideoFailed(int requestId);
+  void onVideoClose(int requestId);
+  void onVideoShow(int requestId);
   void onBannerClose();
   void onRetrurnBtnStr(const std::string& str);
   void enterVivoGameCenterSucccess();
@@ -150,7 +156,10 @@ class ADManager : public Component {
   void CallHost(const std::string& name, const HostArgs& args = {});
   bool NoAds() const;             // logs "==ggtype == 0==" when ads are off
   bool IntervalAllows();          // the interstitial interval rule
-  VideoRequest TakeVideoRequest(const char* callback);  // consumes the pending request
+  // Consumes the pending request when requestId is its identity.
+  VideoRequest TakeVideoRequest(const char* callback, int requestId);
+  int NextVideoRequest();
+  bool IsStaleAnswer(int requestId) const;
   void LogoStep();
   const char* Text(const char* domestic, const char* abroad) const { return isGuoNei ? domestic : abroad; }
 

@@ -28,7 +28,7 @@ DesktopHost::DesktopHost(std::filesystem::path dataDir) : analyticsPath_(std::mo
 
 void DesktopHost::Call(const std::string& name, const HostArgs& args) {
   if (name == "onEvent") return WriteAnalytics(FirstText(args));
-  if (name == "showVideo") return ShowVideo();
+  if (name == "showVideo") return ShowVideo(args.size() == 1 && std::holds_alternative<int>(args[0]) ? std::get<int>(args[0]) : 0);
   if (name == "androidToast") {
     std::string text = FirstText(args);
     Log::Info("[toast] {}", text);
@@ -66,27 +66,28 @@ void DesktopHost::WriteAnalytics(const std::string& event) {
   }
 }
 
-void DesktopHost::ShowVideo() {
+void DesktopHost::ShowVideo(int requestId) {
+  const std::string id = std::to_string(requestId);
   if (!videoPresenter) {
     Log::Info("[host] showVideo: no video overlay; reporting no advert");
-    DeliverLater("onVideoFailed");
+    DeliverLater("onVideoFailed", id);
     return;
   }
-  DeliverLater("onVideoShow");
+  DeliverLater("onVideoShow", id);
   // Exactly one outcome per video, even if the overlay reports twice.
   auto answered = std::make_shared<bool>(false);
-  auto once = [answered](const char* cb) {
-    return [answered, cb] {
+  auto once = [answered, id](const char* cb) {
+    return [answered, cb, id] {
       if (*answered) return;
       *answered = true;
-      DeliverLater(cb);
+      DeliverLater(cb, id);
     };
   };
   videoPresenter->Show(once("onVideoComplete"), once("onVideoFailed"), once("onVideoClose"));
 }
 
-void DesktopHost::DeliverLater(const std::string& callback) {
-  Timers::AfterUnscaled(0, [callback] { ADManager::OnHostCallback(callback); });
+void DesktopHost::DeliverLater(const std::string& callback, const std::string& requestId) {
+  Timers::AfterUnscaled(0, [callback, requestId] { ADManager::OnHostCallback(callback, requestId); });
 }
 
 }  // namespace yishou

@@ -49,8 +49,8 @@ class DesktopHost : public HostBridge {
 
  private:
   void WriteAnalytics(const std::string& event);
-  void ShowVideo();
-  static void DeliverLater(const std::string& callback);
+  void ShowVideo(int requestId);  // the outcome comes back with the request's identity
+  static void DeliverLater(const std::string& callback, const std::string& requestId);
 
   std::filesystem::path analyticsPath_;
   std::vector<std::string> toasts_;

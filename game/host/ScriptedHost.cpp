@@ -6,7 +6,10 @@ namespace yishou {
 
 void ScriptedHost::Call(const std::string& name, const HostArgs& args) {
   calls.push_back({name, args});
-  if (name == "showVideo") videoPending = true;
+  if (name == "showVideo") {
+    videoPending = true;
+    videoId = args.size() == 1 && std::holds_alternative<int>(args[0]) ? std::get<int>(args[0]) : 0;
+  }
   if (name == "androidToast") toasts.push_back(FirstText(args));
   if (name == "onEvent") analytics.push_back(FirstText(args));
 }
@@ -19,16 +22,22 @@ std::optional<int> ScriptedHost::CallInt(const std::string& name) {
 
 bool ScriptedHost::Answer(const char* callback) {
   bool was = videoPending;
+  if (was) lastOutcomeId_ = videoId;
+  lastOutcome_ = callback;
   videoPending = false;
-  Deliver(callback);
+  Deliver(callback, std::to_string(lastOutcomeId_));
   return was;
+}
+
+void ScriptedHost::Repeat() {
+  if (!lastOutcome_.empty()) Deliver(lastOutcome_, std::to_string(lastOutcomeId_));
 }
 
 bool ScriptedHost::Complete() { return Answer("onVideoComplete"); }
 bool ScriptedHost::Fail() { return Answer("onVideoFailed"); }
 bool ScriptedHost::Close() { return Answer("onVideoClose"); }
 bool ScriptedHost::Show() {
-  Deliver("onVideoShow");
+  Deliver("onVideoShow", std::to_string(videoId));
   return videoPending;
 }
 
@@ -67,6 +76,8 @@ void ScriptedHost::Clear() {
   toasts.clear();
   analytics.clear();
   videoPending = false;
+  videoId = lastOutcomeId_ = 0;
+  lastOutcome_.clear();
   analyticsTaken_ = toastsTaken_ = 0;
 }
 

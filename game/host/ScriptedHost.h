@@ -30,18 +30,23 @@ class ScriptedHost : public HostBridge {
   std::vector<std::string> toasts;
   std::vector<std::string> analytics;
   bool videoPending = false;  // "showVideo" called and not yet answered
+  int videoId = 0;            // identity of the latest "showVideo" request
 
   void Call(const std::string& name, const HostArgs& args) override;
   std::optional<int> CallInt(const std::string& name) override;
   int Market() const override { return market; }
   bool IsNotTapTap() const override { return notTapTap; }
 
-  // Answer the pending rewarded video. Each delivers its callback even when
-  // no video is pending (a misbehaving host), and returns whether one was.
+  // Answer the pending rewarded video, with its identity. Each delivers its
+  // callback even when no video is pending (a misbehaving host: then with the
+  // identity of the last answered one), and returns whether one was.
   bool Complete();
   bool Fail();
   bool Close();
   bool Show();  // "onVideoShow": the video started; it stays pending
+  // The last video outcome again, with the identity it carried (a host that
+  // repeats a callback late).
+  void Repeat();
   // Any callback by name, as a host would send it.
   void Deliver(const std::string& name, const std::optional<std::string>& arg = std::nullopt);
 
@@ -54,6 +59,8 @@ class ScriptedHost : public HostBridge {
 
  private:
   bool Answer(const char* callback);
+  std::string lastOutcome_;
+  int lastOutcomeId_ = 0;
   size_t analyticsTaken_ = 0, toastsTaken_ = 0;
 };
 

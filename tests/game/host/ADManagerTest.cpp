@@ -307,6 +307,36 @@ TEST_F(ADManagerTest, TheFirstOutcomeConsumesTheRequest) {
   EXPECT_EQ(rewards, 101);
 }
 
+// A reward that at once asks for the next video: a late repeat of the first
+// video's callback must not pay the second request.
+TEST_F(ADManagerTest, AnOutcomePaysOnlyTheRequestItAnswers) {
+  ADManager* m = Make(2);
+  int first = 0, second = 0;
+  m->showVideo(
+      [&] {
+        ++first;
+        m->showVideo([&] { ++second; }, nullptr);
+      },
+      nullptr);
+  const int firstId = host->videoId;
+  EXPECT_EQ(host->LastCall("showVideo")->args, HostArgs{firstId});
+  EXPECT_TRUE(host->Complete());
+  EXPECT_EQ(first, 1);
+  ASSERT_TRUE(host->videoPending);
+  EXPECT_NE(host->videoId, firstId);
+  const size_t toasts = host->toasts.size();
+
+  host->Repeat();  // the host repeats the first video's success
+  host->Deliver("onVideoClose", std::to_string(firstId));
+  EXPECT_EQ(second, 0);
+  EXPECT_TRUE(m->videoRequested) << "the second request is still waiting for its own answer";
+  EXPECT_EQ(host->toasts.size(), toasts) << "no toast for an answer to another request";
+  EXPECT_EQ(Logged("but 2 is pending").size(), 2u);
+
+  EXPECT_TRUE(host->Complete());
+  EXPECT_EQ(std::tuple(first, second), std::tuple(1, 1));
+}
+
 TEST_F(ADManagerTest, ListenerFormGetsOneOutcomeWithItsIndex) {
   ADManager* m = Make(1);
   auto l = std::make_shared<Listener>();
@@ -360,8 +390,13 @@ TEST_F(ADManagerTest, GarbageHostCallbacksAreLoggedAndHarmless) {
   EXPECT_EQ(Logged("unknown callback").size(), 2u);
   EXPECT_EQ(Logged("without its text").size(), 1u);
 
-  host->Deliver("onVideoComplete", "junk");  // a stray argument does not stop the callback
+  host->Deliver("onVideoComplete", "junk");  // not a request identity: refused
+  host->Deliver("onVideoComplete");
+  EXPECT_EQ(rewards, 0);
+  EXPECT_EQ(Logged("without a request identity").size(), 2u);
+  host->Deliver("onVideoComplete", std::to_string(host->videoId));
   EXPECT_EQ(rewards, 1);
+  host->Deliver("onBannerClose", "junk");  // a stray argument does not stop the callback
   EXPECT_EQ(Logged("takes no argument").size(), 1u);
   host->Deliver("onRetrurnBtnStr", "btn;pic.png");
   EXPECT_EQ(nativeText, "btn;pic.png");
