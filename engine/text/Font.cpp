@@ -1,5 +1,7 @@
 // FreeType + fontconfig behind Font. Glyphs are rasterised on first use at
-// the requested pixel size and kept in the atlas for the font's life.
+// the requested pixel size and kept while their atlas page is in use; a
+// page the atlas reuses takes its glyphs with it, and they are rasterised
+// again when next drawn.
 #include "engine/text/Font.h"
 
 #include <fontconfig/fontconfig.h>
@@ -181,10 +183,26 @@ float Font::Kerning(char32_t left, char32_t right, int px) {
   return float(k.x) / 64.f;
 }
 
+Font::Font() {
+  atlas_.onEvict = [this](int page) { DropPage(page); };
+}
+
+void Font::DropPage(int page) {
+  std::erase_if(glyphs_, [page](const auto& entry) { return entry.second.region.page == page; });
+}
+
+// Glyphs with nothing to draw (spaces, controls) hold no page; their count
+// is capped by dropping them all now and then, so odd input cannot grow it.
+constexpr size_t kMaxGlyphEntries = 1 << 15;
+
 const Glyph& Font::GetGlyph(char32_t cp, int px, bool bold) {
   px = std::clamp(px, 1, 512);
   const uint64_t key = uint64_t(cp) | (uint64_t(px) << 24) | (uint64_t(bold) << 40);
-  if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second;
+  if (auto it = glyphs_.find(key); it != glyphs_.end()) {
+    atlas_.Use(it->second.region.page);
+    return it->second;
+  }
+  if (glyphs_.size() >= kMaxGlyphEntries) DropPage(-1);
   Glyph g = face_ ? Rasterise(cp, px, bold) : RasteriseBox(cp, px);
   return glyphs_.emplace(key, g).first->second;
 }

@@ -1,5 +1,5 @@
-// Fonts: fontconfig lookup, FreeType rasterisation into a shared glyph
-// atlas, and a built-in box font so that a machine without any usable font
+// Fonts: fontconfig lookup, FreeType rasterisation into a bounded glyph
+// atlas (least recently used pages are reused), and a built-in box font so that a machine without any usable font
 // still runs (texts show as boxes) instead of crashing.
 //
 // Setting (`Fonts::SetSetting`, from the app's --font or env YISHOU_FONT):
@@ -54,6 +54,8 @@ class Font {
   static std::shared_ptr<Font> Open(const FontLookup& found);  // null when FreeType refuses
   static std::shared_ptr<Font> BoxFont();
   ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
 
   bool isFallback() const { return face_ == nullptr; }
   const std::string& path() const { return path_; }
@@ -67,7 +69,8 @@ class Font {
   const ImagePtr& Page(int i) const { return atlas_.page(i); }
 
  private:
-  Font() = default;
+  Font();
+  void DropPage(int page);  // the atlas reused a page: its glyphs must be drawn again
   void SetSize(int pixelSize);
   Glyph Rasterise(char32_t cp, int pixelSize, bool bold);
   Glyph RasteriseBox(char32_t cp, int pixelSize);

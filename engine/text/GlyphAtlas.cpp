@@ -8,7 +8,8 @@
 
 namespace yishou {
 
-GlyphAtlas::GlyphAtlas(int pageSize, int padding) : pageSize_(pageSize), padding_(padding) {}
+GlyphAtlas::GlyphAtlas(int pageSize, int padding, int maxPages)
+    : pageSize_(pageSize), padding_(padding), maxPages_(std::max(1, maxPages)) {}
 
 void GlyphAtlas::AddPage() {
   auto img = std::make_shared<Image>();
@@ -17,6 +18,19 @@ void GlyphAtlas::AddPage() {
   img->pixels.assign(size_t(pageSize_) * size_t(pageSize_), 0);
   pages_.push_back(std::move(img));
   shelves_.emplace_back();
+  lastUse_.push_back(++clock_);
+}
+
+int GlyphAtlas::Evict() {
+  const size_t victim = size_t(std::min_element(lastUse_.begin(), lastUse_.end()) - lastUse_.begin());
+  Image& img = *pages_[victim];
+  std::fill(img.pixels.begin(), img.pixels.end(), uint8_t(0));
+  img.Touch();
+  shelves_[victim] = PageShelves{};
+  lastUse_[victim] = ++clock_;
+  ++generation_;
+  if (onEvict) onEvict(int(victim));
+  return int(victim);
 }
 
 bool GlyphAtlas::TryPlace(PageShelves& p, int w, int h, int& x, int& y) {
@@ -46,6 +60,7 @@ AtlasRegion GlyphAtlas::Allocate(int w, int h) {
   // Older pages first: their shelves may still have room for this height.
   for (size_t i = 0; i < pages_.size(); ++i) {
     if (TryPlace(shelves_[i], pw, ph, x, y)) {
+      lastUse_[i] = ++clock_;
       r.page = int(i);
       r.x = x + padding_;
       r.y = y + padding_;
@@ -54,9 +69,15 @@ AtlasRegion GlyphAtlas::Allocate(int w, int h) {
       return r;
     }
   }
-  AddPage();
-  TryPlace(shelves_.back(), pw, ph, x, y);
-  r.page = int(pages_.size() - 1);
+  int page;
+  if (int(pages_.size()) < maxPages_) {
+    AddPage();
+    page = int(pages_.size() - 1);
+  } else {
+    page = Evict();
+  }
+  TryPlace(shelves_[size_t(page)], pw, ph, x, y);
+  r.page = page;
   r.x = x + padding_;
   r.y = y + padding_;
   r.w = w;

@@ -151,12 +151,25 @@ TextLayoutResult LayoutText(Font& font, const std::vector<TextRun>& runs, const 
   float size = std::max(1.f, s.fontSize);
   TextLayoutResult r = LayoutAt(font, runs, s, size);
   if (!s.bestFit) return r;
-  // Shrink in whole pixels; glyphs are rasterised per pixel size, so this also bounds atlas use.
-  while (r.overflows && size > s.minSize) {
-    size = std::max(s.minSize, size - 1);
-    r = LayoutAt(font, runs, s, size);
+  if (!r.overflows || size <= s.minSize) return r;
+  // The largest whole pixel size that fits, found by halving the range: a
+  // handful of layouts (and of rasterised sizes) instead of one per pixel.
+  int passes = 2;
+  int lo = int(std::ceil(std::max(1.f, s.minSize))), hi = int(size) - 1;
+  TextLayoutResult best = LayoutAt(font, runs, s, float(lo));
+  while (!best.overflows && lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    TextLayoutResult at = LayoutAt(font, runs, s, float(mid));
+    ++passes;
+    if (at.overflows) {
+      hi = mid - 1;
+    } else {
+      lo = mid;
+      best = std::move(at);
+    }
   }
-  return r;
+  best.passes = passes;
+  return best;
 }
 
 TextLayoutResult LayoutText(Font& font, std::string_view richText, glm::vec4 color, const TextLayoutSettings& s) {

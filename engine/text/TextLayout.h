@@ -41,6 +41,7 @@ struct TextLayoutResult {
   int lineCount = 0;
   float fontSize = 0;     // the size used (after best fit)
   bool overflows = false; // taller or wider than the box
+  int passes = 1;         // sizes laid out to find it (best fit halves the range)
 };
 
 TextLayoutResult LayoutText(Font& font, const std::vector<TextRun>& runs, const TextLayoutSettings& s);

@@ -147,7 +147,8 @@ const TextLayoutResult& Text::Layout() {
   const float scale = c ? c->scaleFactor() : 1.f;
   const Rect r = rt->ScreenRect();
   Key k{text, std::max(1.f, std::round(fontSize * scale)), r.size(), color, int(alignment), richText, wrap,
-        bestFit, lineSpacing, std::max(1.f, std::round(minSize * scale)), &UsedFont()};
+        bestFit, lineSpacing, std::max(1.f, std::round(minSize * scale)), &UsedFont(),
+        UsedFont().atlas().generation()};
   if (hasLayout_ && k == key_) return layout_;
   TextLayoutSettings s;
   s.fontSize = k.px;

@@ -96,6 +96,7 @@ class Text : public Graphic {
     bool rich = false, wrap = false, best = false;
     float spacing = 0, minSize = 0;
     const Font* font = nullptr;
+    uint64_t atlasGeneration = 0;  // a reused atlas page moves glyphs: lay out again
     bool operator==(const Key&) const = default;
   };
   Key key_;

@@ -30,7 +30,7 @@ void ExpectNoOverlap(const std::vector<AtlasRegion>& regions, int pageSize, int 
 }
 
 TEST(GlyphAtlas, ShelfPackingOpensPagesWithoutOverlap) {
-  GlyphAtlas atlas(64, 1);
+  GlyphAtlas atlas(64, 1, /*maxPages=*/100);
   std::mt19937 rng(7);
   std::vector<AtlasRegion> regions;
   for (int i = 0; i < 300; ++i) regions.push_back(atlas.Allocate(4 + int(rng() % 14), 4 + int(rng() % 14)));
@@ -38,6 +38,47 @@ TEST(GlyphAtlas, ShelfPackingOpensPagesWithoutOverlap) {
   ExpectNoOverlap(regions, 64, int(atlas.pages().size()));
   EXPECT_EQ(atlas.Allocate(70, 5).page, -1);  // larger than a page: refused, not a crash
   EXPECT_EQ(atlas.Allocate(0, 5).page, -1);
+}
+
+// Past its page limit the atlas wipes the page used longest ago, says so,
+// and never grows.
+TEST(GlyphAtlas, FullAtlasReusesTheLeastRecentlyUsedPage) {
+  GlyphAtlas atlas(32, 0, /*maxPages=*/2);
+  std::vector<int> evicted;
+  atlas.onEvict = [&](int page) { evicted.push_back(page); };
+  const AtlasRegion a = atlas.Allocate(32, 32);  // page 0, full
+  const AtlasRegion b = atlas.Allocate(32, 32);  // page 1, full
+  ASSERT_EQ(std::tuple(a.page, b.page), std::tuple(0, 1));
+  atlas.Use(0);  // page 0 drawn again: page 1 is now the older
+  const uint64_t before = atlas.page(1)->version;
+  const AtlasRegion c = atlas.Allocate(16, 16);
+  EXPECT_EQ(c.page, 1);
+  EXPECT_EQ(evicted, std::vector<int>{1});
+  EXPECT_EQ(atlas.generation(), 1u);
+  EXPECT_GT(atlas.page(1)->version, before);  // wiped: the renderer uploads it again
+  EXPECT_EQ(atlas.Allocate(16, 16).page, 1);   // the rest of the reused page first
+  EXPECT_EQ(atlas.pages().size(), 2u);
+}
+
+// Thousands of different texts at many sizes: memory stays at the page
+// limit, and a glyph drawn just now is still where its region says.
+TEST(FontAtlas, RandomTextsKeepTheAtlasBounded) {
+  auto font = Font::BoxFont();
+  std::mt19937 rng(3);
+  for (int i = 0; i < 7000; ++i) {
+    const char32_t cp = 0x4E00 + char32_t(rng() % 20000);
+    const int px = 8 + int(rng() % 120);
+    font->GetGlyph(cp, px);
+  }
+  EXPECT_LE(font->atlas().pages().size(), size_t(font->atlas().maxPages()));
+  EXPECT_GT(font->atlas().generation(), 0u);
+  const Glyph& g = font->GetGlyph(U'鲲', 64);
+  ASSERT_GE(g.region.page, 0);
+  const Image& page = *font->Page(g.region.page);
+  int inked = 0;
+  for (int y = g.region.y; y < g.region.y + g.region.h; ++y)
+    for (int x = g.region.x; x < g.region.x + g.region.w; ++x) inked += page.pixels[size_t(y * page.width + x)] > 0;
+  EXPECT_GT(inked, 0);
 }
 
 TEST(FontLookup, DefaultPatternFindsTheChineseFont) {

@@ -79,6 +79,27 @@ TEST_F(Layout, BestFitShrinksUntilItFits) {
   EXPECT_TRUE(Run("一二三四五六七八九十").overflows);
 }
 
+// The largest size that fits, found in a few passes even from 512 px down
+// to 1 px (one pass per pixel took seconds).
+TEST_F(Layout, BestFitFindsTheLargestFittingSizeInFewPasses) {
+  s.bestFit = true;
+  s.minSize = 1;
+  s.fontSize = 512;
+  s.box = {60, 30};
+  const auto r = Run("一二三四五六七八九十");
+  EXPECT_FALSE(r.overflows);
+  EXPECT_LE(r.passes, 12);
+  s.fontSize = r.fontSize + 1;
+  s.bestFit = false;
+  EXPECT_TRUE(Run("一二三四五六七八九十").overflows) << "a size larger by one pixel would also fit";
+  s.bestFit = true;
+  s.fontSize = 512;
+  s.box = {1, 1};  // nothing fits: the smallest size, overflowing, still in few passes
+  const auto tiny = Run("一二三四五六七八九十");
+  EXPECT_EQ(tiny.fontSize, 1);
+  EXPECT_LE(tiny.passes, 3);
+}
+
 TEST_F(Layout, RunColoursReachTheQuads) {
   const auto r = Run("a<color=#ff0000>b</color>");
   ASSERT_EQ(r.quads.size(), 2u);
