@@ -16,9 +16,12 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroying_ && gameObject_ && gameObject_->activeInHierarchy();
 }
 
+void Component::RefreshActive() { activeCache_ = isActiveAndEnabled(); }
+
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  RefreshActive();
   if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_ || destroying_) return;
   if (on) OnEnable(); else OnDisable();
 }

@@ -4,6 +4,7 @@
 // enabled component. Routines started here stop when the object is
 // deactivated or destroyed.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -55,11 +56,19 @@ class Component : public Object {
 
  private:
   friend class GameObject;
+  friend struct RuntimePasses;  // engine/core/Runtime.cpp
+  // isActiveAndEnabled() kept up to date by every change of its inputs, so
+  // that the frame walk reads the component alone, not its object.
+  void RefreshActive();
+
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool destroying_ = false;
+  bool activeCache_ = false;
+  uint8_t passes_ = 0;                 // frame passes this type overrides (Runtime)
+  int32_t passSlot_[3] = {-1, -1, -1};  // where it sits in each pass list (Runtime)
 };
 
 }  // namespace yishou

@@ -25,6 +25,7 @@ GameObject::~GameObject() = default;
 void GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
+  raw->RefreshActive();
   components_.push_back(std::move(c));
   Runtime::Register(raw);
   if (activeInHierarchy_) {
@@ -60,6 +61,7 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
   bool now = parentActive && activeSelf_ && !destroyed_;
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
+    for (auto& c : components_) c->RefreshActive();
     // Callbacks may add components: walk by index over the ones present now.
     const size_t n = components_.size();
     for (size_t i = 0; i < n && i < components_.size(); ++i) {
@@ -95,6 +97,7 @@ void GameObject::DestroyNow() {
   destroyed_ = true;
   if (activeInHierarchy_) {
     activeInHierarchy_ = false;
+    for (auto& c : components_) c->RefreshActive();
     for (size_t i = 0; i < components_.size(); ++i) {
       Component* c = components_[i].get();
       if (c->enabled_ && c->awoken_ && !c->destroying_) c->OnDisable();
@@ -103,14 +106,13 @@ void GameObject::DestroyNow() {
   for (size_t i = 0; i < components_.size(); ++i) {
     Component* c = components_[i].get();
     c->StopAllCoroutines();
-    if (c->awoken_ && !c->destroying_) { c->destroying_ = true; c->OnDestroy(); }
+    if (c->awoken_ && !c->destroying_) { c->destroying_ = true; c->RefreshActive(); c->OnDestroy(); }
     c->destroying_ = true;
+    c->RefreshActive();
   }
   transform_.DetachAllForDestroy();
   components_.clear();  // component destructors unregister themselves
-  auto& all = Runtime::Objects();
-  auto it = std::find(all.begin(), all.end(), this);
-  if (it != all.end()) *it = nullptr;  // compacted by Runtime
+  Runtime::UnregisterObject(this);  // compacted by Runtime
   delete this;
 }
 
@@ -119,7 +121,7 @@ void GameObject::RemoveComponentNow(Component* c) {
   if (it == components_.end()) return;
   if (activeInHierarchy_ && c->enabled_ && c->awoken_ && !c->destroying_) c->OnDisable();
   c->StopAllCoroutines();
-  if (c->awoken_ && !c->destroying_) { c->destroying_ = true; c->OnDestroy(); }
+  if (c->awoken_ && !c->destroying_) { c->destroying_ = true; c->RefreshActive(); c->OnDestroy(); }
   // OnDestroy may have changed the list.
   it = std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == c; });
   if (it != components_.end()) components_.erase(it);

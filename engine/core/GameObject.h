@@ -2,6 +2,7 @@
 // components. Objects are created with GameObject::Create and destroyed with
 // Destroy(obj, delay), which takes effect at the end of the frame.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,6 +71,7 @@ class GameObject : public Object {
  private:
   friend void Destroy(GameObject*, float);
   friend class SceneManager;
+  friend struct RuntimePasses;  // engine/core/Runtime.cpp
   explicit GameObject(std::string n);
   void Attach(std::unique_ptr<Component> c);
   void UpdateActiveInHierarchy(bool parentActive);
@@ -81,6 +83,7 @@ class GameObject : public Object {
   bool activeInHierarchy_ = true;
   bool destroyed_ = false;
   int scene_ = 0;
+  int32_t objectSlot_ = -1;  // its place in Runtime::Objects(), so leaving is not a search
 };
 
 // Deferred to the end of the frame; with a delay, after that much game time.

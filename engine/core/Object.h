@@ -3,6 +3,7 @@
 // tween and routine holds instead of a raw pointer. A handle reads empty once
 // its object has been freed; slots are reused with a new generation.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -40,9 +41,14 @@ class Handle {
   template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
   Handle(const Handle<U>& o) : slot_(o.slot_), gen_(o.gen_) {}
 
+  // A live slot and generation name the very object the handle was made
+  // from (a T, or a U derived from T), so the cast cannot fail; debug builds
+  // check it, release builds skip the run-time type look-up on this hot path.
   T* Get() const {
     if (gen_ == 0) return nullptr;
-    return dynamic_cast<T*>(Object::Resolve(slot_, gen_));
+    Object* o = Object::Resolve(slot_, gen_);
+    assert(!o || dynamic_cast<T*>(o));
+    return static_cast<T*>(o);
   }
   T* operator->() const { return Get(); }
   T& operator*() const { return *Get(); }

@@ -2,21 +2,54 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/core/ViewCulling.h"
 #include "engine/events/EventBus.h"
 #include "engine/routine/Timers.h"
 
 namespace yishou {
 namespace {
 
+enum Pass : uint8_t { kFixed, kUpdate, kLate, kPassCount };
+
+// Which of the three frame passes a component's type overrides. A walk over
+// every component costs a call and a few loads for each one that does
+// nothing; most components (renderers, colliders, interface pieces) override
+// none, so each pass keeps its own list. GCC resolves a bound member pointer
+// to the final overrider, which tells an override from the base's empty hook
+// exactly; elsewhere every component is listed in every pass.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+uint8_t PassesOf(Component* c) {
+  using Fn = void (*)(Component*);
+  uint8_t m = 0;
+  if (Fn(c->*(&Component::FixedUpdate)) != Fn(&Component::FixedUpdate)) m |= 1 << kFixed;
+  if (Fn(c->*(&Component::Update)) != Fn(&Component::Update)) m |= 1 << kUpdate;
+  if (Fn(c->*(&Component::LateUpdate)) != Fn(&Component::LateUpdate)) m |= 1 << kLate;
+  return m;
+}
+#pragma GCC diagnostic pop
+#else
+uint8_t PassesOf(Component*) { return 0b111; }
+#endif
+
 struct State {
-  std::vector<Component*> components;  // null where one left; compacted at frame end
+  // Per pass: components that override it, and those not started yet (the
+  // first walk to meet an active one runs its Start, in list order, exactly
+  // where the single list of old did). Null where one left; compacted at
+  // frame end. Each component knows its slot in each list.
+  std::array<std::vector<Component*>, kPassCount> pass;
+  bool passDirty = false;
+  bool objectsDirty = false;
   std::vector<Component*> joining;     // added during a pass
+  size_t registered = 0;
   std::vector<GameObject*> objects;    // creation order; null where one left
   std::vector<Handle<GameObject>> destroyObjects;
   std::vector<Handle<Component>> destroyComponents;
@@ -26,62 +59,143 @@ struct State {
 };
 State& S() { static State s; return s; }
 
-void Join() {
-  auto& s = S();
-  if (s.joining.empty()) return;
-  for (Component* c : s.joining) if (c) s.components.push_back(c);
-  s.joining.clear();
-}
+}  // namespace
 
-template <class F>
-void Walk(F call) {
-  auto& s = S();
-  Join();
-  ++s.walking;
-  const size_t n = s.components.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = s.components[i];
-    if (!c || !c->isActiveAndEnabled()) continue;
-    c->RunStartIfNeeded();
-    // Start may have deactivated it, or destroyed it at frame end only.
-    if (s.components[i] && c->isActiveAndEnabled()) call(c);
+// Runtime is a friend of Component: the pass bookkeeping lives here.
+struct RuntimePasses {
+  static void Join() {
+    auto& s = S();
+    if (s.joining.empty()) return;
+    for (Component* c : s.joining) {
+      if (!c) continue;
+      c->passes_ = PassesOf(c);
+      for (int p = 0; p < kPassCount; ++p) {
+        c->passSlot_[p] = int32_t(s.pass[p].size());
+        s.pass[p].push_back(c);  // every pass until started: Start runs in the first walk
+      }
+    }
+    s.joining.clear();
   }
-  --s.walking;
-}
+
+  template <class F>
+  static void Walk(Pass p, F call) {
+    auto& s = S();
+    Join();
+    ++s.walking;
+    std::vector<Component*>& list = s.pass[p];
+    const uint8_t bit = uint8_t(1u << p);
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = list[i];
+      if (!c) continue;
+      assert(c->activeCache_ == c->isActiveAndEnabled());
+      if (!c->activeCache_) continue;
+      if (!c->started_) {
+        c->RunStartIfNeeded();
+        // Start may have deactivated it, or destroyed it at frame end only.
+        if (!list[i] || !c->activeCache_) continue;
+      }
+      if (c->passes_ & bit) call(c);
+      else s.passDirty = true;  // started and idle here: leaves this list at frame end
+    }
+    --s.walking;
+  }
+
+  static void Unregister(Component* c) {
+    auto& s = S();
+    bool listed = false;
+    for (int p = 0; p < kPassCount; ++p) {
+      int32_t k = c->passSlot_[p];
+      if (k >= 0 && size_t(k) < s.pass[p].size() && s.pass[p][k] == c) {
+        s.pass[p][k] = nullptr;
+        c->passSlot_[p] = -1;
+        s.passDirty = listed = true;
+      }
+    }
+    if (!listed) {
+      auto it = std::find(s.joining.begin(), s.joining.end(), c);
+      if (it == s.joining.end()) return;
+      *it = nullptr;
+    }
+    --s.registered;
+  }
+
+  static void RegisterObject(GameObject* g) {
+    auto& s = S();
+    g->objectSlot_ = int32_t(s.objects.size());
+    s.objects.push_back(g);
+  }
+
+  static void UnregisterObject(GameObject* g) {
+    auto& s = S();
+    int32_t k = g->objectSlot_;
+    if (k >= 0 && size_t(k) < s.objects.size() && s.objects[k] == g) {
+      s.objects[k] = nullptr;
+      s.objectsDirty = true;
+    }
+    g->objectSlot_ = -1;
+  }
+
+  static void CompactObjects() {
+    auto& s = S();
+    if (!s.objectsDirty) return;
+    s.objectsDirty = false;
+    size_t out = 0;
+    for (GameObject* g : s.objects) {
+      if (!g) continue;
+      g->objectSlot_ = int32_t(out);
+      s.objects[out++] = g;
+    }
+    s.objects.resize(out);
+  }
+
+  static void Compact() {
+    auto& s = S();
+    if (!s.passDirty) return;
+    s.passDirty = false;
+    for (int p = 0; p < kPassCount; ++p) {
+      auto& list = s.pass[p];
+      const uint8_t bit = uint8_t(1u << p);
+      size_t out = 0;
+      for (Component* c : list) {
+        if (!c) continue;
+        if (c->started_ && !(c->passes_ & bit)) { c->passSlot_[p] = -1; continue; }
+        c->passSlot_[p] = int32_t(out);
+        list[out++] = c;
+      }
+      list.resize(out);
+    }
+  }
+};
+
+namespace {
+
+void Join() { RuntimePasses::Join(); }
 
 void RunHooks(Hook h) {
   for (auto& fn : S().hooks[size_t(h)]) fn();
 }
 
 void Compact() {
-  auto& s = S();
-  std::erase(s.components, nullptr);
-  std::erase(s.objects, nullptr);
+  RuntimePasses::Compact();
+  RuntimePasses::CompactObjects();
 }
 
 }  // namespace
 
 void Runtime::AddHook(Hook h, std::function<void()> fn) { S().hooks[size_t(h)].push_back(std::move(fn)); }
 
-void Runtime::Register(Component* c) { S().joining.push_back(c); }
-
-void Runtime::Unregister(Component* c) {
-  auto& s = S();
-  for (auto* v : {&s.components, &s.joining}) {
-    auto it = std::find(v->begin(), v->end(), c);
-    if (it != v->end()) { *it = nullptr; return; }
-  }
+void Runtime::Register(Component* c) {
+  S().joining.push_back(c);
+  ++S().registered;
 }
 
-void Runtime::RegisterObject(GameObject* g) { S().objects.push_back(g); }
+void Runtime::Unregister(Component* c) { RuntimePasses::Unregister(c); }
+
+void Runtime::RegisterObject(GameObject* g) { RuntimePasses::RegisterObject(g); }
+void Runtime::UnregisterObject(GameObject* g) { RuntimePasses::UnregisterObject(g); }
 std::vector<GameObject*>& Runtime::Objects() { return S().objects; }
-size_t Runtime::ComponentCount() {
-  auto& s = S();
-  size_t n = 0;
-  for (auto* c : s.components) n += c != nullptr;
-  for (auto* c : s.joining) n += c != nullptr;
-  return n;
-}
+size_t Runtime::ComponentCount() { return S().registered; }
 
 void Runtime::QueueDestroy(GameObject* g) {
   S().destroyObjects.push_back(Handle<GameObject>(g));
@@ -128,7 +242,7 @@ void Runtime::Tick(double realDt) {
     Time::fixedTime += Time::fixedDeltaTime;
     Time::inFixedStep = true;
     Time::deltaTime = Time::fixedDeltaTime;
-    Walk([](Component* c) { c->FixedUpdate(); });
+    RuntimePasses::Walk(kFixed, [](Component* c) { c->FixedUpdate(); });
     RunHooks(Hook::PhysicsStep);
     RunHooks(Hook::Triggers);
     Time::inFixedStep = false;
@@ -137,11 +251,11 @@ void Runtime::Tick(double realDt) {
   if (steps == maxFixedStepsPerFrame) s.fixedAccumulator = std::min(s.fixedAccumulator, double(Time::fixedDeltaTime));
   Time::deltaTime = frameDelta;
 
-  Walk([](Component* c) { c->Update(); });
+  RuntimePasses::Walk(kUpdate, [](Component* c) { c->Update(); });
   Timers::Tick(Time::time, Time::unscaledTime, Time::frameCount);
   Routines::ResumeAfterUpdate();
   RunHooks(Hook::Tweens);
-  Walk([](Component* c) { c->LateUpdate(); });
+  RuntimePasses::Walk(kLate, [](Component* c) { c->LateUpdate(); });
   RunHooks(Hook::Render);
   RunHooks(Hook::EndOfFrame);
   FlushDestroys();
@@ -153,10 +267,14 @@ void Runtime::Reset(bool clearHooks) {
   auto& s = S();
   for (GameObject* g : GameObject::All()) if (!g->transform().parent()) Destroy(g);
   FlushDestroys();
-  s.components.clear();
+  for (auto& list : s.pass) list.clear();
+  s.passDirty = false;
   s.joining.clear();
+  s.registered = 0;
   s.objects.clear();
+  s.objectsDirty = false;
   s.fixedAccumulator = 0;
+  ViewCulling::known = false;
   if (clearHooks) for (auto& v : s.hooks) v.clear();
   Routines::StopAllRoutines();
   Timers::Clear();

@@ -37,6 +37,7 @@ struct Runtime {
   static void Register(Component* c);
   static void Unregister(Component* c);
   static void RegisterObject(GameObject* g);
+  static void UnregisterObject(GameObject* g);
   static void QueueDestroy(GameObject* g);
   static void QueueDestroy(Component* c);
   static void FlushDestroys();

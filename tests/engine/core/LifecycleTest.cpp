@@ -187,3 +187,72 @@ TEST_F(CoreTest, SceneLoadKeepsSurvivors) {
   EXPECT_NE(GameObject::Find("keeper"), nullptr);
   EXPECT_EQ(loads, 2);
 }
+
+// Each pass walks only the components that override it, so the frame must
+// still look as if every component were visited: Start in creation order,
+// interleaved with the other components' calls, for components that override
+// no pass at all; activity changes stop and resume the calls at once.
+namespace {
+struct StartOnly : Component {
+  std::string tag;
+  explicit StartOnly(std::string t) : tag(std::move(t)) {}
+  void Start() override { journal.push_back(tag + ".Start"); }
+};
+struct UpdateOnly : Component {
+  std::string tag;
+  explicit UpdateOnly(std::string t) : tag(std::move(t)) {}
+  void Start() override { journal.push_back(tag + ".Start"); }
+  void Update() override { journal.push_back(tag + ".Update"); }
+};
+struct Inheriting : UpdateOnly {  // overrides through a base, not directly
+  Inheriting() : UpdateOnly("i") {}
+};
+}  // namespace
+
+TEST_F(CoreTest, PassListsKeepStartOrderAndFollowActivity) {
+  GameObject* g = GameObject::Create("g");
+  GameObject* child = GameObject::Create("child", g);
+  g->AddComponent<UpdateOnly>("a");
+  g->AddComponent<StartOnly>("b");
+  child->AddComponent<Inheriting>();
+  Time::fixedDeltaTime = 1;  // no fixed step in a 1/60 s frame
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(journal, (std::vector<std::string>{"a.Start", "a.Update", "b.Start", "i.Start", "i.Update"}));
+
+  journal.clear();
+  g->SetActive(false);
+  Runtime::Tick(1.0 / 60);
+  EXPECT_TRUE(journal.empty());
+  g->SetActive(true);
+  child->GetComponent<Inheriting>()->SetEnabled(false);
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(journal, (std::vector<std::string>{"a.Update"}));
+
+  // Leaving a list by destruction, and the count that follows it.
+  const size_t before = Runtime::ComponentCount();
+  Destroy(child);
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(Runtime::ComponentCount(), before - 1);
+  journal.clear();
+  child = GameObject::Create("again", g);
+  child->AddComponent<UpdateOnly>("c");
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(journal, (std::vector<std::string>{"a.Update", "c.Start", "c.Update"}));
+  Time::fixedDeltaTime = 0.02f;
+}
+
+TEST_F(CoreTest, HandlesResolveThroughBaseAndDerivedTypes) {
+  GameObject* g = GameObject::Create("g");
+  auto* c = g->AddComponent<Inheriting>();
+  Handle<Inheriting> exact(c);
+  Handle<UpdateOnly> base = exact;
+  Handle<Component> root = exact;
+  EXPECT_EQ(exact.Get(), c);
+  EXPECT_EQ(base.Get(), c);
+  EXPECT_EQ(root.Get(), c);
+  Destroy(g);
+  Runtime::Tick(1.0 / 60);
+  EXPECT_FALSE(exact);
+  EXPECT_FALSE(base);
+  EXPECT_FALSE(root);
+}
