@@ -2,7 +2,10 @@
 #include "engine/audio/AudioClip.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +14,60 @@
 namespace yishou {
 
 namespace fs = std::filesystem;
+
+namespace {
+// One worker renders deferred clips in the order they were loaded, so that
+// the menu's first sounds are ready first; a clip played before its turn is
+// rendered by the player at once (Pcm() runs each clip once). At exit the
+// worker finishes the clip in hand and stops.
+class ClipWorker {
+ public:
+  static ClipWorker& Get() {
+    static ClipWorker w;
+    return w;
+  }
+  void Add(AudioClipPtr clip) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(clip));
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    }
+    wake_.notify_one();
+  }
+  ~ClipWorker() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      AudioClipPtr clip = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      clip->Pcm();
+      clip.reset();
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<AudioClipPtr> queue_;
+  std::thread thread_;
+  bool stop_ = false;
+};
+
+void RenderInBackground(const AudioClipPtr& clip) {
+  if (clip && clip->deferred) ClipWorker::Get().Add(clip);
+}
+}  // namespace
 
 AudioClips AudioClips::Load(const fs::path& dir) {
   AudioClips set;
@@ -51,7 +108,10 @@ void AudioClips::LoadFile(const fs::path& path) {
           found.push_back(file + ": " + it.key() + ": name: already defined by another file (kept the first)");
           continue;
         }
-        clips_[it.key()] = std::make_shared<const AudioClip>(SynthesizeClip(it.value(), it.key(), file, &found));
+        clips_[it.key()] = std::make_shared<const AudioClip>(
+            synthesis == ClipSynthesis::AtLoad ? SynthesizeClip(it.value(), it.key(), file, &found)
+                                               : DeferClip(it.value(), it.key(), file, &found));
+        if (synthesis == ClipSynthesis::Background) RenderInBackground(clips_[it.key()]);
       }
     }
   }

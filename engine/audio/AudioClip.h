@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,20 @@
 
 namespace yishou {
 
+struct DeferredPcm;  // a checked recipe waiting to be rendered (Synth.cpp)
+
 struct AudioClip {
   std::string name;
   int sampleRate = 22050;         // 22050 or 44100
   int channels = 1;               // 1 mono, 2 stereo (interleaved)
-  std::vector<int16_t> samples;   // frames() * channels values
+  std::vector<int16_t> samples;   // frames() * channels values; empty while deferred (read Pcm())
   uint64_t serial = 0;            // unique per built clip; back ends key their caches on it
+  std::shared_ptr<DeferredPcm> deferred;  // set when synthesis waits for the first Pcm()
 
-  size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
+  // The samples, rendered now if the clip was deferred (thread-safe: a
+  // second caller waits for the first).
+  const std::vector<int16_t>& Pcm() const;
+  size_t frames() const;
   float length() const { return sampleRate > 0 ? float(frames()) / float(sampleRate) : 0.f; }
   bool IsSilent() const;
 };
@@ -51,12 +58,26 @@ using AudioClipPtr = std::shared_ptr<const AudioClip>;
 // naming `file`, `name` and the field) and give the silent fallback clip.
 AudioClip SynthesizeClip(const nlohmann::json& recipe, const std::string& name,
                          const std::string& file, std::vector<std::string>* errors);
+// The same checks now (problems give the silent clip at once), the samples
+// on the first Pcm().
+AudioClip DeferClip(const nlohmann::json& recipe, const std::string& name, const std::string& file,
+                    std::vector<std::string>* errors);
 
 // The silent stand-in for a clip whose recipe is bad (0.1 s, mono, 22.05 kHz).
 AudioClip SilentClip(const std::string& name);
 
+// When the samples of loaded clips are made. Synthesis is most of a cold
+// start's work, and a null back end never reads a sample.
+enum class ClipSynthesis {
+  AtLoad,      // in LoadFile (tests that read `samples`)
+  OnFirstUse,  // in the first Pcm() (a headless game: never)
+  Background,  // on a worker thread, started by LoadFile; Pcm() waits for its clip only
+};
+
 class AudioClips {
  public:
+  static inline ClipSynthesis synthesis = ClipSynthesis::AtLoad;
+
   // Builds every clip of every *.json in `dir` (files in name order). A file
   // that does not parse is logged and skipped; a duplicate name keeps the first.
   static AudioClips Load(const std::filesystem::path& dir);

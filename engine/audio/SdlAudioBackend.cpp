@@ -24,7 +24,8 @@ void Put32(std::vector<uint8_t>& b, uint32_t v) { Put16(b, v & 0xffff); Put16(b,
 void PutTag(std::vector<uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); }
 
 std::vector<uint8_t> WavBytes(const AudioClip& clip) {
-  const uint32_t data = uint32_t(clip.samples.size() * 2);
+  const std::vector<int16_t>& pcm = clip.Pcm();
+  const uint32_t data = uint32_t(pcm.size() * 2);
   std::vector<uint8_t> b;
   b.reserve(44 + data);
   PutTag(b, "RIFF"); Put32(b, 36 + data); PutTag(b, "WAVE");
@@ -32,7 +33,7 @@ std::vector<uint8_t> WavBytes(const AudioClip& clip) {
   Put32(b, uint32_t(clip.sampleRate)); Put32(b, uint32_t(clip.sampleRate * clip.channels * 2));
   Put16(b, uint32_t(clip.channels * 2)); Put16(b, 16);
   PutTag(b, "data"); Put32(b, data);
-  for (int16_t s : clip.samples) Put16(b, uint16_t(s));
+  for (int16_t s : pcm) Put16(b, uint16_t(s));
   return b;
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -381,8 +382,46 @@ void RenderLayer(const Layer& l, std::vector<float>& buf, int rate) {
 
 }  // namespace
 
+struct DeferredPcm {
+  json recipe;
+  std::string file;
+  size_t frames = 0;
+  std::once_flag once;
+  std::vector<int16_t> pcm;
+};
+
+const std::vector<int16_t>& AudioClip::Pcm() const {
+  if (!deferred) return samples;
+  DeferredPcm& d = *deferred;
+  std::call_once(d.once, [&] { d.pcm = SynthesizeClip(d.recipe, name, d.file, nullptr).samples; });
+  return d.pcm;
+}
+
+size_t AudioClip::frames() const {
+  if (channels <= 0) return 0;
+  return deferred ? deferred->frames : samples.size() / size_t(channels);
+}
+
 bool AudioClip::IsSilent() const {
-  return std::all_of(samples.begin(), samples.end(), [](int16_t s) { return s == 0; });
+  const std::vector<int16_t>& pcm = Pcm();
+  return std::all_of(pcm.begin(), pcm.end(), [](int16_t s) { return s == 0; });
+}
+
+AudioClip DeferClip(const json& recipe, const std::string& name, const std::string& file,
+                    std::vector<std::string>* errors) {
+  Checker c{file, name, errors};
+  const std::optional<Recipe> r = ParseRecipe(c, recipe);
+  if (!r) return SilentClip(name);
+  AudioClip clip;
+  clip.name = name;
+  clip.sampleRate = r->sampleRate;
+  clip.channels = r->channels;
+  clip.serial = nextSerial++;
+  clip.deferred = std::make_shared<DeferredPcm>();
+  clip.deferred->recipe = recipe;
+  clip.deferred->file = file;
+  clip.deferred->frames = size_t(std::lround(r->length * float(r->sampleRate)));
+  return clip;
 }
 
 AudioClip SilentClip(const std::string& name) {

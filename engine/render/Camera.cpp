@@ -1,7 +1,9 @@
 // Camera projections, culling and the camera effects.
 #include "engine/render/Camera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,11 +13,28 @@
 
 namespace yishou {
 
+namespace {
+std::vector<Camera*>& Cameras() {
+  static std::vector<Camera*> v;
+  return v;
+}
+}  // namespace
+
+void Camera::OnEnable() {
+  if (std::find(Cameras().begin(), Cameras().end(), this) == Cameras().end()) Cameras().push_back(this);
+}
+void Camera::OnDisable() { std::erase(Cameras(), this); }
+Camera::~Camera() { std::erase(Cameras(), this); }
+
+// Listed in the order they were enabled; ties in depth go to the earliest,
+// as the walk over objects in creation order did.
 Camera* Camera::main() {
   Camera* best = nullptr;
-  for (GameObject* g : GameObject::FindGameObjectsWithTag("MainCamera"))
-    for (Camera* c : g->GetComponents<Camera>())
-      if (c->enabled() && (!best || c->depth < best->depth)) best = c;
+  for (Camera* c : Cameras()) {
+    const GameObject* g = c->gameObject();
+    if (!g || g->isDestroyed() || !g->activeInHierarchy() || !g->CompareTag("MainCamera")) continue;
+    if (!best || c->depth < best->depth) best = c;
+  }
   return best;
 }
 
@@ -83,6 +102,32 @@ bool Camera::IsVisible(const glm::vec3& centre, float radius) const {
 }
 
 bool Camera::IsVisible(const Bounds& b) const { return IsVisible(b.center(), glm::length(b.extents())); }
+
+// Gribb and Hartmann's extraction: each plane is a sum or difference of the
+// matrix's fourth row and one other (clip space -w <= x, y, z <= w).
+Frustum Frustum::FromViewProjection(const glm::mat4& m) {
+  Frustum f;
+  const glm::vec4 r0{m[0][0], m[1][0], m[2][0], m[3][0]}, r1{m[0][1], m[1][1], m[2][1], m[3][1]},
+      r2{m[0][2], m[1][2], m[2][2], m[3][2]}, r3{m[0][3], m[1][3], m[2][3], m[3][3]};
+  f.planes[0] = r3 + r0;
+  f.planes[1] = r3 - r0;
+  f.planes[2] = r3 + r1;
+  f.planes[3] = r3 - r1;
+  f.planes[4] = r3 + r2;
+  f.planes[5] = r3 - r2;
+  for (glm::vec4& p : f.planes) p /= glm::length(glm::vec3(p));
+  return f;
+}
+
+bool Frustum::Intersects(const Bounds& b) const {
+  const glm::vec3 c = b.center(), e = b.extents();
+  for (const glm::vec4& p : planes) {
+    // The box's reach along the plane's normal against the centre's distance.
+    float r = e.x * std::abs(p.x) + e.y * std::abs(p.y) + e.z * std::abs(p.z);
+    if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+  }
+  return true;
+}
 
 // --- CameraEffects ---
 

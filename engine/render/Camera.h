@@ -50,6 +50,20 @@ class Camera : public Component {
   // Sphere against the view frustum including the far clip plane.
   bool IsVisible(const glm::vec3& centre, float radius) const;
   bool IsVisible(const Bounds& worldBounds) const;
+
+  // Enabled cameras on active objects list themselves, so main() looks at
+  // the few cameras there are, never at every object.
+  void OnEnable() override;
+  void OnDisable() override;
+  ~Camera() override;
+};
+
+// The six planes of a view-projection (normals inward), for culling many
+// boxes against one view: each test is a handful of multiply-adds.
+struct Frustum {
+  glm::vec4 planes[6];
+  static Frustum FromViewProjection(const glm::mat4& viewProjection);
+  bool Intersects(const Bounds& worldBounds) const;
 };
 
 // Effects applied to the main camera at draw time only (the transform the game

@@ -37,6 +37,9 @@ class DrawList2D {
   const std::vector<Quad2D>& quads() const { return quads_; }
   // The one list drawn over the 3D view this frame.
   static DrawList2D& Overlay() { static DrawList2D d; return d; }
+  // False while the installed back end draws nothing (RenderSystem keeps it):
+  // the interface then leaves the overlay empty instead of filling it for nobody.
+  static inline bool overlayWanted = true;
 
  private:
   std::vector<Quad2D> quads_;

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/core/ViewCulling.h"
 #include "engine/render/Camera.h"
 #include "engine/render/FloatingText.h"
 #include "engine/render/Lighting.h"
@@ -48,6 +49,7 @@ const std::vector<MeshRenderer*>& RenderSystem::Renderers() { return Registry();
 
 void RenderSystem::Install(std::unique_ptr<RenderBackend> backend) {
   Backend() = std::move(backend);
+  DrawList2D::overlayWanted = !Backend() || Backend()->wantsFrames();
   Runtime::AddHook(Hook::Render, [] {
     CameraEffects::Update(Time::deltaTime);
     FloatingText::Update(Time::deltaTime);
@@ -56,7 +58,10 @@ void RenderSystem::Install(std::unique_ptr<RenderBackend> backend) {
 }
 
 RenderBackend* RenderSystem::backend() { return Backend().get(); }
-void RenderSystem::Shutdown() { Backend().reset(); }
+void RenderSystem::Shutdown() {
+  Backend().reset();
+  DrawList2D::overlayWanted = true;
+}
 const RenderFrame& RenderSystem::lastFrame() { return Last(); }
 
 RenderFrame RenderSystem::BuildFrame() {
@@ -98,17 +103,25 @@ RenderFrame RenderSystem::BuildFrame() {
     for (Outline* o : fx->outlines())
       if (!o->eraseRenderer && o->isActiveAndEnabled()) marks[o->gameObject()] = o;
 
+  // One set of planes for every renderer, from the matrix the back end draws with.
+  const Frustum frustum = Frustum::FromViewProjection(f.viewProjection);
   for (MeshRenderer* r : Registry()) {
     if (!r->mesh || r->materials.empty() || r->mesh->indices.empty()) continue;
     ++f.renderersSeen;
     Bounds b = r->worldBounds();
-    if (!cam->IsVisible(b)) { ++f.culled; continue; }
+    if (!frustum.Intersects(b)) { ++f.culled; continue; }
     float dist = glm::length(b.center() - f.cameraPosition);
+    const MeshPtr* mesh = &r->mesh;
+    if (!r->lods.empty()) {
+      const float nearest = glm::length(b.ClosestPoint(f.cameraPosition) - f.cameraPosition);
+      for (const MeshLod& l : r->lods)
+        if (nearest >= l.fromDistance && l.mesh && !l.mesh->indices.empty()) mesh = &l.mesh;
+    }
     auto mark = marks.find(r->gameObject());
     for (const MaterialPtr& m : r->materials) {
       if (!m) continue;
       DrawItem it;
-      it.mesh = r->mesh;
+      it.mesh = *mesh;
       it.material = m;
       it.model = r->transform().localToWorldMatrix();
       it.queue = m->queue();
@@ -116,7 +129,7 @@ RenderFrame RenderSystem::BuildFrame() {
       it.receiveProjectors = r->receiveProjectors;
       if (mark != marks.end()) { it.outlineColor = mark->second->color; it.outlineWidth = mark->second->width; }
       f.items.push_back(std::move(it));
-      f.triangles += int(r->mesh->triangleCount());
+      f.triangles += int((*mesh)->triangleCount());
     }
   }
   std::stable_sort(f.items.begin(), f.items.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -140,8 +153,25 @@ RenderFrame RenderSystem::BuildFrame() {
   return f;
 }
 
+namespace {
+// The main camera's view for next frame's culled work (see ViewCulling.h).
+void PublishView() {
+  Camera* cam = Camera::main();
+  ViewCulling::known = cam != nullptr;
+  if (!cam) return;
+  const Frustum f = Frustum::FromViewProjection(cam->viewProjection());
+  for (int i = 0; i < 6; ++i) ViewCulling::planes[i] = f.planes[i];
+  ViewCulling::eye = cam->transform().position();
+}
+}  // namespace
+
 bool RenderSystem::RenderNow() {
+  PublishView();
   if (!Backend()) return false;
+  if (!Backend()->wantsFrames()) {
+    Backend()->Draw(RenderFrame{});  // counted, not gathered
+    return true;
+  }
   // Texts first: the hook adds their glyph quads to the overlay drawn below.
   if (FloatingText::drawHook)
     for (auto& e : FloatingText::Entries())

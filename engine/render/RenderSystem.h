@@ -69,15 +69,23 @@ class RenderBackend {
   virtual void Draw(const RenderFrame& frame) = 0;
   // The last drawn frame as RGBA8, rows top to bottom; empty when nothing was drawn.
   virtual Image ReadPixels() { return {}; }
+  // False when the back end neither draws nor keeps frames: the frame and
+  // the interface's draw list are then not gathered at all.
+  virtual bool wantsFrames() const { return true; }
 };
 
-// Keeps the last frame and a count; draws nothing.
+// Keeps the last frame and a count; draws nothing. With keepFrames off (a
+// headless game, where nobody reads the frame) it only counts.
 class NullBackend : public RenderBackend {
  public:
+  NullBackend() = default;
+  explicit NullBackend(bool keep) : keepFrames(keep) {}
   const char* name() const override { return "null"; }
   void Draw(const RenderFrame& frame) override { last = frame; ++frames; }
+  bool wantsFrames() const override { return keepFrames; }
   RenderFrame last;
   int frames = 0;
+  bool keepFrames = true;
 };
 
 struct RenderSystem {

@@ -10,9 +10,17 @@
 
 namespace yishou {
 
+// A coarser mesh drawn instead of MeshRenderer::mesh from `fromDistance`
+// metres (camera to the nearest point of the renderer's box) onwards.
+struct MeshLod {
+  MeshPtr mesh;
+  float fromDistance = 0;
+};
+
 class MeshRenderer : public Component {
  public:
-  MeshPtr mesh;
+  MeshPtr mesh;                        // the full mesh; its bounds are the renderer's
+  std::vector<MeshLod> lods;           // optional, nearest first; the last one reaches the far clip
   std::vector<MaterialPtr> materials;  // one is used for the whole mesh; extra ones draw it again
   bool castShadows = false;            // kept for content; no shadow pass
   bool receiveProjectors = false;      // ground circles paint on this mesh (terrain)

@@ -288,6 +288,7 @@ void UiSystem::ProcessInput() {
 void UiSystem::Render() {
   DrawList2D& list = DrawList2D::Overlay();
   list.Clear();
+  if (!DrawList2D::overlayWanted) return;  // a back end that draws nothing
   DrawContext ctx;
   ctx.list = &list;
   auto emit = [&](Graphic* g, float alpha, bool) {

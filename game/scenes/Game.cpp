@@ -8,6 +8,7 @@
 #include "engine/prefs/Prefs.h"
 #include "game/data/PlayerTable.h"
 #include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavSystem.h"
@@ -50,9 +51,11 @@ void InstallEngine(const GameOptions& o) {
   // The interface fills the overlay in its render hook, so it goes before the renderer.
   UiSystem::Install();
   if (o.installRenderer) o.installRenderer();
-  else RenderSystem::Install(std::make_unique<NullBackend>());
+  else RenderSystem::Install(std::make_unique<NullBackend>(/*keepFrames=*/false));  // nobody reads a headless frame
   if (o.installAudio) o.installAudio();
   else AudioSystem::Install(std::make_unique<NullAudioBackend>());
+  // Sounds are built off the main thread for a device, and never for the null back end.
+  AudioClips::synthesis = o.installAudio ? ClipSynthesis::Background : ClipSynthesis::OnFirstUse;
   if (o.installHost) o.installHost();
   else if (o.headless) HostBridge::Install(std::make_shared<ScriptedHost>());
 }

@@ -164,5 +164,32 @@ TEST(AudioRecipe, BadRecipesNameFileEntryAndFieldAndGiveASilentClip) {
   EXPECT_EQ(AudioClips::Load(dir.path / "absent").errors().size(), 1u);
 }
 
+// Deferred clips: length and problems known at load, the samples the same
+// as built at load, whether the first player or the worker renders them.
+TEST(AudioDeferred, DeferredClipsMatchClipsBuiltAtLoad) {
+  TempDir dir;
+  dir.Write("a.json", R"({"clips": {
+    "tone": {"length": 0.4, "layers": [{"type": "tone", "wave": "saw", "freq": 330}]},
+    "hiss": {"length": 0.3, "channels": 2, "layers": [{"type": "noise", "pan": 0.5}]},
+    "bad": {"length": -1, "layers": []}}})");
+  struct Restore { ~Restore() { AudioClips::synthesis = ClipSynthesis::AtLoad; } } restore;
+  AudioClips eager;
+  eager.LoadFile(dir.path / "a.json");
+  for (ClipSynthesis mode : {ClipSynthesis::OnFirstUse, ClipSynthesis::Background}) {
+    AudioClips::synthesis = mode;
+    AudioClips lazy;
+    lazy.LoadFile(dir.path / "a.json");
+    EXPECT_EQ(lazy.errors(), eager.errors());
+    for (const char* name : {"tone", "hiss", "bad"}) {
+      AudioClipPtr a = eager.Get(name), b = lazy.Get(name);
+      ASSERT_TRUE(a && b) << name;
+      EXPECT_EQ(b->frames(), a->frames()) << name;
+      EXPECT_FLOAT_EQ(b->length(), a->length()) << name;
+      EXPECT_EQ(b->Pcm(), a->samples) << name;
+    }
+    EXPECT_TRUE(lazy.Get("bad")->IsSilent());
+  }
+}
+
 }  // namespace
 }  // namespace yishou

@@ -3,6 +3,7 @@
 // texts and PNG saving.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/core/GameObject.h"
@@ -212,4 +213,68 @@ TEST(SavePngTest, WritesImagesAndRefusesEmptyOnes) {
   EXPECT_FALSE(SavePng(img, "/nonexistent-dir/x.png"));
   img.pixels.resize(3);
   EXPECT_FALSE(SavePng(img, path));  // short pixel data is never read past
+}
+
+// One frustum test per renderer: boxes just inside each side of the view
+// stay, boxes just outside go (the camera at the origin looks down +Z with a
+// 60° vertical field and a 16:9 view, far clip 80).
+TEST_F(RenderSystemTest, FrustumKeepsBoxesTouchingTheViewAndDropsTheRest) {
+  const Frustum f = Frustum::FromViewProjection(cam->viewProjection());
+  const float up = std::tan(glm::radians(30.f)) * 20;  // half height of the view at 20 m
+  struct Case {
+    glm::vec3 centre;
+    bool seen;
+  } cases[] = {
+      {{0, 0, 20}, true},        {{0, 0, -2}, false},        // ahead, behind
+      {{0, 0, 79.5f}, true},     {{0, 0, 81}, false},        // the far clip
+      {{0, up + 0.4f, 20}, true}, {{0, up + 1.2f, 20}, false},  // the top side (half size 0.5)
+      {{0, 0, 0.2f}, true},                                  // straddling the eye
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(f.Intersects(Bounds::FromCenterExtents(c.centre, glm::vec3(0.5f))), c.seen)
+        << c.centre.x << "," << c.centre.y << "," << c.centre.z;
+}
+
+TEST_F(RenderSystemTest, DistantRenderersDrawTheirCoarserMeshes) {
+  MeshPtr coarse = Meshes::Box(glm::vec3(1)), coarsest = Meshes::Box(glm::vec3(1));
+  for (float z : {10.f, 40.f, 70.f}) {
+    MeshRenderer* r = Cube("lod", {0, 0, z});
+    r->lods = {{coarse, 25}, {coarsest, 55}};
+  }
+  const RenderFrame& f = Frame();
+  ASSERT_EQ(f.items.size(), 3u);  // opaque: near first
+  EXPECT_EQ(f.items[0].mesh, cube);
+  EXPECT_EQ(f.items[1].mesh, coarse);
+  EXPECT_EQ(f.items[2].mesh, coarsest);
+}
+
+TEST_F(RenderSystemTest, ABackEndThatKeepsNoFramesGetsNothingGathered) {
+  Cube("near", {0, 0, 10});
+  RenderSystem::Install(std::make_unique<NullBackend>(/*keepFrames=*/false));
+  auto* counting = static_cast<NullBackend*>(RenderSystem::backend());
+  EXPECT_FALSE(DrawList2D::overlayWanted);
+  Runtime::Tick(1.0 / 60);
+  EXPECT_GE(counting->frames, 1);  // counted (every install hooks the render step once more)
+  EXPECT_TRUE(counting->last.items.empty());
+  RenderSystem::Install(std::make_unique<NullBackend>());
+  EXPECT_TRUE(DrawList2D::overlayWanted);
+}
+
+TEST_F(RenderSystemTest, MainCameraIsTheLowestDepthEnabledOneTaggedMainCamera) {
+  GameObject* g = GameObject::Create("Second");
+  auto* second = g->AddComponent<Camera>();
+  second->depth = -1;
+  EXPECT_EQ(Camera::main(), cam);  // not tagged yet
+  g->tag = "MainCamera";
+  EXPECT_EQ(Camera::main(), second);
+  second->SetEnabled(false);
+  EXPECT_EQ(Camera::main(), cam);
+  second->SetEnabled(true);
+  g->SetActive(false);
+  EXPECT_EQ(Camera::main(), cam);
+  g->SetActive(true);
+  Destroy(g);
+  EXPECT_EQ(Camera::main(), cam);  // going at frame end, no longer looked through
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(Camera::main(), cam);
 }
