@@ -2,6 +2,8 @@
 // motions complete whole cycles per clip so that loops join without a jump.
 #include "engine/anim/ProceduralPose.h"
 
+#include "engine/core/ViewCulling.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -195,6 +197,9 @@ void ProceduralPose::Rebind() {
 }
 
 void ProceduralPose::LateUpdate() {
+  // The pose is a pure function of the animator's state, so a model out of
+  // view can skip it and be posed right when it comes back into view.
+  if (!ViewCulling::Seen(transform().position(), size * 2)) return;
   if (!bound_) Bind();
   if (!animator) animator = GetComponentInParent<Animator>();
   const Animator* a = animator.Get();

@@ -8,6 +8,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/anim/ProceduralPose.h"
+#include "engine/core/ViewCulling.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -292,4 +293,26 @@ TEST_F(AnimatorTest, ProceduralPoseLaysADyingBodyOnItsSide) {
   EXPECT_EQ(ClassifyClip("Atk_2"), ClipKind::Attack);
   EXPECT_EQ(ClassifyClip("Fly_01"), ClipKind::Fly);
   EXPECT_EQ(ClassifyClip("Blend Tree"), ClipKind::Idle);
+}
+
+// Out of the last frame's view and far from the eye the parts keep their
+// last pose; back in view they take the animator's pose at once.
+TEST_F(AnimatorTest, ProceduralPoseSkipsModelsOutOfView) {
+  auto* body = GameObject::Create("Body", go);
+  go->AddComponent<ProceduralPose>();
+  animator->SetController(AnimatorControllers::Parse(R"({"states":[{"name":"Die","length":1.0}]})", "die.json").controller);
+  animator->Play("Die");
+  // A view looking down +Z from 100 m away along -X: the model is beside it.
+  ViewCulling::known = true;
+  ViewCulling::eye = {-100, 0, 0};
+  const glm::vec4 planes[6] = {{1, 0, 0, 99}, {-1, 0, 0, -98}, {0, 1, 0, 50}, {0, -1, 0, 50}, {0, 0, 1, 0}, {0, 0, -1, 500}};
+  std::copy(std::begin(planes), std::end(planes), ViewCulling::planes);
+  go->transform().SetPosition({0, 0, 40});
+  const glm::quat rest = body->transform().localRotation();
+  Frames(30, 0.05);
+  EXPECT_EQ(body->transform().localRotation(), rest) << "posed though out of view";
+  ViewCulling::eye = {0, 0, 30};  // near the eye: posed whatever the planes say
+  Frames(1, 0.05);
+  EXPECT_NE(body->transform().localRotation(), rest);
+  ViewCulling::known = false;
 }
