@@ -46,6 +46,7 @@ struct State {
   int installToken = 0;
   bool warnedFull = false;
   int inCrowd = 0;  // agents holding a crowd slot
+  int crowdCapacity = 0;  // slots of the live crowd: grows by doubling up to crowdSettings.maxAgents
 };
 State& S();
 
@@ -66,6 +67,9 @@ bool SaveCache(const std::filesystem::path& file, uint64_t inputHash, const Buil
 // Crowd lifetime, called when the mesh or the crowd settings change.
 void RecreateCrowd();
 void DestroyCrowd();
+// The first size of a crowd: dtCrowd walks every slot each step, so a crowd
+// starts small and grows with the agents near the player.
+constexpr int kFirstCrowdCapacity = 128;
 
 inline const float* V(const glm::vec3& v) { return &v.x; }
 inline glm::vec3 G(const float* p) { return {p[0], p[1], p[2]}; }
@@ -106,6 +110,9 @@ struct NavAgentOps {
   static void WriteTransform(NavMeshAgent& a, const glm::vec3& ground);
   static glm::vec3 Ground(const NavMeshAgent& a);  // transform minus baseOffset
   static bool InFocus(const glm::vec3& p, float extra);
+  // A crowd twice the size (up to maxAgents) with every agent moved over,
+  // velocity and orders kept; false when it is at maxAgents already.
+  static bool GrowCrowd();
   // In focus (within `extra` more) and not stopped-and-released.
   static bool WantsSlot(const NavMeshAgent& a, const glm::vec3& ground, float extra);
 };

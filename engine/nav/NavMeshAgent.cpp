@@ -107,7 +107,8 @@ void NavAgentOps::RequestTarget(NavMeshAgent& a, dtPolyRef ref) {
 bool NavAgentOps::AddToCrowd(NavMeshAgent& a, const glm::vec3& ground) {
   auto& s = S();
   if (!s.crowd) return false;
-  if (s.inCrowd >= s.crowdSettings.maxAgents) {
+  if (s.inCrowd >= s.crowdCapacity) GrowCrowd();
+  if (s.inCrowd >= s.crowdCapacity) {
     if (!s.warnedFull)
       Log::Warn("NavSystem: crowd full at {} agents; far agents wait parked (raise maxAgents or narrow the focus)",
                 s.crowdSettings.maxAgents);

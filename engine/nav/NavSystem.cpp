@@ -2,6 +2,10 @@
 // per-fixed-step update that drives every NavMeshAgent.
 #include "engine/nav/NavSystem.h"
 
+#include <DetourCommon.h>
+
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
@@ -20,21 +24,63 @@ void DestroyCrowd() {
   s.inCrowd = 0;
   dtFreeCrowd(s.crowd);
   s.crowd = nullptr;
+  s.crowdCapacity = 0;
 }
+
+}  // namespace navdetail
+
+namespace {
+dtCrowd* NewCrowd(int capacity) {
+  auto& s = S();
+  dtCrowd* crowd = dtAllocCrowd();
+  if (!crowd || !crowd->init(capacity, s.crowdSettings.maxAgentRadius, s.mesh)) {
+    dtFreeCrowd(crowd);
+    Log::Error("NavSystem: crowd of {} agents could not be created; agents stay off the mesh", capacity);
+    return nullptr;
+  }
+  navdetail::UseLowQualityAvoidance(crowd);
+  return crowd;
+}
+}  // namespace
+
+bool NavAgentOps::GrowCrowd() {
+  auto& s = S();
+  if (!s.crowd || s.crowdCapacity >= s.crowdSettings.maxAgents) return false;
+  const int capacity = std::min(s.crowdCapacity * 2, s.crowdSettings.maxAgents);
+  dtCrowd* bigger = NewCrowd(capacity);
+  if (!bigger) return false;
+  dtCrowd* old = s.crowd;
+  s.crowd = bigger;
+  s.crowdCapacity = capacity;
+  s.inCrowd = 0;
+  for (NavMeshAgent* a : s.agents) {
+    if (a->crowdIndex_ < 0) continue;
+    const dtCrowdAgent* was = old->getAgent(a->crowdIndex_);
+    const int idx = bigger->addAgent(was->npos, &was->params);
+    a->crowdIndex_ = idx;
+    if (idx < 0) { a->parked_ = true; continue; }  // cannot happen: the new crowd is larger
+    ++s.inCrowd;
+    dtCrowdAgent* now = bigger->getEditableAgent(idx);
+    dtVcopy(now->vel, was->vel);
+    dtVcopy(now->dvel, was->dvel);
+    dtVcopy(now->nvel, was->nvel);
+    RequestTarget(*a);
+  }
+  dtFreeCrowd(old);
+  return true;
+}
+
+namespace navdetail {
 
 void RecreateCrowd() {
   auto& s = S();
   DestroyCrowd();
   if (!s.mesh) return;
-  dtCrowd* crowd = dtAllocCrowd();
-  if (!crowd || !crowd->init(s.crowdSettings.maxAgents, s.crowdSettings.maxAgentRadius, s.mesh)) {
-    dtFreeCrowd(crowd);
-    Log::Error("NavSystem: crowd of {} agents could not be created; agents stay off the mesh",
-               s.crowdSettings.maxAgents);
-    return;
-  }
-  navdetail::UseLowQualityAvoidance(crowd);
+  const int capacity = std::min(kFirstCrowdCapacity, s.crowdSettings.maxAgents);
+  dtCrowd* crowd = NewCrowd(capacity);
+  if (!crowd) return;
   s.crowd = crowd;
+  s.crowdCapacity = capacity;
   s.warnedFull = false;
   for (NavMeshAgent* a : std::vector<NavMeshAgent*>(s.agents)) NavAgentOps::Place(*a, NavAgentOps::Ground(*a), true);
 }

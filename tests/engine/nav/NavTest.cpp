@@ -162,6 +162,26 @@ TEST_F(NavTest, DisabledAgentsHoldNoSlot) {
   EXPECT_EQ(NavSystem::CrowdAgents(), 0u);
 }
 
+// The crowd starts small and doubles as agents come; those already walking
+// keep walking to where they were sent, and the cap still holds.
+TEST_F(NavTest, CrowdGrowsWithItsAgentsAndKeepsTheirOrders) {
+  NavCrowdSettings settings;
+  settings.maxAgents = 300;
+  settings.keepStoppedInCrowd = true;
+  NavSystem::Configure(settings);
+  NavMeshAgent* walker = Spawn({4, 0, 4}, "Walker");
+  ASSERT_TRUE(walker->SetDestination({10, 0, 50}));
+  RunUntil(0.5f, [] { return false; });
+  const glm::vec3 before = walker->transform().position();
+  std::vector<NavMeshAgent*> crowd;
+  for (int i = 0; i < 320; ++i) crowd.push_back(Spawn({26.f + float(i % 8) * 1.5f, 0, 2.f + float(i / 8) * 1.2f}));
+  EXPECT_EQ(NavSystem::CrowdAgents(), 300u) << "the cap";
+  EXPECT_EQ(NavSystem::ParkedAgents(), 21u);
+  EXPECT_TRUE(RunUntil(1, [&] { return walker->hasPath(); })) << "its order was re-planned in the larger crowd";
+  EXPECT_TRUE(RunUntil(30, [&] { return walker->remainingDistance() <= walker->stoppingDistance() + 0.5f; }));
+  EXPECT_GT(glm::length(walker->transform().position() - before), 10.f);
+}
+
 TEST_F(NavTest, StoppedAgentsStandStillAndResume) {
   for (bool keep : {false, true}) {
     SCOPED_TRACE(keep ? "kept in the crowd" : "released from the crowd");
