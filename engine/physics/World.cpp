@@ -24,14 +24,21 @@ int GroupOf(int motion, bool trigger) {
 }
 
 // What each group is tested against (symmetric: a pair needs both masks to agree).
+// Triggers carried by kinematic or bodyless objects (bite ranges, sight
+// spheres, pick-ups that follow a beast) never meet the terrain: a pair with
+// the height field costs a test of every cell under the trigger's box each
+// step, and nothing listens for it. A falling trigger (on a body that is
+// not kinematic, such as a dropped egg) still lands on it.
 int MaskOf(int group) {
   using W = PhysicsWorld;
+  constexpr int kMovingTriggers = W::GMovingTrigger | W::GFallingTrigger;
   switch (group) {
-    case W::GStatic: return W::GDynamic | W::GMovingTrigger;
-    case W::GKinematic: return W::GDynamic | W::GMovingTrigger | W::GStaticTrigger;
-    case W::GTerrain: return W::GDynamic | W::GMovingTrigger;
-    case W::GStaticTrigger: return W::GDynamic | W::GKinematic | W::GMovingTrigger;
-    case W::GMovingTrigger: return W::GAll;
+    case W::GStatic: return W::GDynamic | kMovingTriggers;
+    case W::GKinematic: return W::GDynamic | kMovingTriggers | W::GStaticTrigger;
+    case W::GTerrain: return W::GDynamic | W::GFallingTrigger;
+    case W::GStaticTrigger: return W::GDynamic | W::GKinematic | kMovingTriggers;
+    case W::GMovingTrigger: return W::GAll & ~W::GTerrain;
+    case W::GFallingTrigger: return W::GAll;
     default: return W::GAll;  // dynamic
   }
 }
@@ -101,7 +108,11 @@ void PhysicsWorld::Build(Collider* c) {
   c->owner_ = Handle<GameObject>(rb ? rb->gameObject() : cc ? cc->gameObject() : c->gameObject());
 
   const btTransform pose = Pose(c);
-  const int group = GroupOf(motion, c->isTrigger);
+  // A trigger under a body that is not kinematic falls (moved by the
+  // bodyless integration) and is the one kind of moving trigger that lands.
+  const bool falling = c->isTrigger && motion == Kinematic && rb && !rb->isKinematic;
+  if (rb && !carriesBody && !rb->body_) rb->builtKinematic_ = rb->isKinematic;
+  const int group = falling ? GFallingTrigger : GroupOf(motion, c->isTrigger);
   if (carriesBody) {
     const bool kinematic = rb->isKinematic;
     const float mass = kinematic ? 0.f : std::max(rb->mass, 1e-4f);
@@ -235,7 +246,15 @@ void PhysicsWorld::Sync() {
       rb->hasTarget_ = false;
     }
     btRigidBody* body = rb->body_;
-    if (!body) continue;
+    if (!body) {
+      // Its triggers fall or ride by this switch (see MaskOf).
+      if (rb->isKinematic != rb->builtKinematic_) {
+        rb->builtKinematic_ = rb->isKinematic;
+        for (Collider* c : rb->gameObject()->GetComponentsInChildren<Collider>(true))
+          if (c->object_ && c->isTrigger) rebuild.push_back(c);
+      }
+      continue;
+    }
     if (rb->isKinematic != rb->builtKinematic_ || rb->mass != rb->builtMass_ || rb->freezeRotation != rb->builtFreeze_) {
       rebuild.push_back(static_cast<Collider*>(body->getUserPointer()));
       continue;

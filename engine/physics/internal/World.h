@@ -28,9 +28,9 @@ class PhysicsWorld {
   enum Motion { Static = 0, Kinematic = 1, Dynamic = 2, TerrainMotion = 3 };
   enum Group : int {
     GStatic = 1 << 6, GKinematic = 1 << 7, GDynamic = 1 << 8, GTerrain = 1 << 9,
-    GStaticTrigger = 1 << 10, GMovingTrigger = 1 << 11,
+    GStaticTrigger = 1 << 10, GMovingTrigger = 1 << 11, GFallingTrigger = 1 << 12,
     GSolids = GStatic | GKinematic | GDynamic,
-    GAll = GSolids | GTerrain | GStaticTrigger | GMovingTrigger,
+    GAll = GSolids | GTerrain | GStaticTrigger | GMovingTrigger | GFallingTrigger,
   };
 
   static PhysicsWorld& Get();

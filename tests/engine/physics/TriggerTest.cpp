@@ -128,3 +128,22 @@ TEST_F(TriggerTest, InstallAgainReplacesTheHooks) {
   EXPECT_EQ(Count(log, "Region.enter:Mover"), 1);
   EXPECT_EQ(Count(log, "Region.stay:Mover"), 0);  // a doubled hook would have stayed already
 }
+
+// A trigger that rides on a kinematic body sits in the ground without a
+// pair with the terrain (nothing listens, and the height field test is the
+// costliest of a step), while a falling one, such as a dropped egg, still
+// lands on it.
+TEST_F(TriggerTest, OnlyFallingTriggersMeetTheTerrain) {
+  GameObject* ground = MakeTerrain();
+  ground->AddComponent<TriggerLog>(&log);
+  GameObject* carried = Make("Carried", {50, 0.2f, 50});
+  Collide<SphereCollider>(carried, true)->radius = 1;
+  carried->AddComponent<Rigidbody>()->isKinematic = true;
+  GameObject* falling = Make("Falling", {-50, 2, -50});
+  Collide<SphereCollider>(falling, true)->radius = 0.5f;
+  falling->AddComponent<Rigidbody>();
+  falling->AddComponent<TriggerLog>(&log);
+  Steps(60);
+  EXPECT_EQ(Count(log, "Terrain.enter:Carried"), 0);
+  EXPECT_EQ(Count(log, "Falling.enter:Terrain"), 1);
+}
