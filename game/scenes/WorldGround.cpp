@@ -2,6 +2,8 @@
 // collided on layer "Terrain", water planes, the rocks and trees, the
 // navigation mesh built from the same triangles, and the sky and sun.
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -13,6 +15,7 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Lighting.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/WorldRenderers.h"
@@ -23,26 +26,101 @@
 namespace yishou {
 namespace {
 
-MeshPtr ToRenderMesh(const TerrainMesh& t, const std::string& name) {
+// --- the ground as drawn ---
+//
+// The terrain is drawn in square chunks so that the view's frustum keeps
+// only the few near the camera (a single mesh of the whole island put every
+// triangle through the vertex stage each frame), each with coarser meshes
+// for distance: every 2nd, 4th and 8th sample. A skirt hangs from each
+// chunk's rim, so that a coarse chunk beside a fine one shows no cracks.
+constexpr int kChunkCells = 32;
+constexpr int kLodStrides[] = {1, 2, 4, 8};
+constexpr float kLodFrom[] = {0, 45, 90, 180};  // metres to the chunk's box
+
+MeshPtr ChunkMesh(const HeightField& f, int i0, int j0, int i1, int j1, int stride, const std::string& name) {
   auto m = std::make_shared<Mesh>();
   m->name = name;
-  m->positions = t.positions;
-  m->normals = t.normals;
-  m->colors.reserve(t.colors.size());
-  for (auto& c : t.colors) m->colors.emplace_back(c, 1);
-  m->indices = t.indices;
+  auto ticks = [stride](int a, int b) {
+    std::vector<int> t;
+    for (int k = a; k < b; k += stride) t.push_back(k);
+    t.push_back(b);
+    return t;
+  };
+  const std::vector<int> xs = ticks(i0, i1), zs = ticks(j0, j1);
+  const uint32_t w = uint32_t(xs.size()), h = uint32_t(zs.size());
+  auto add = [&](int i, int j, float drop) {
+    const float x = f.origin().x + float(i) * f.cellSize(), z = f.origin().y + float(j) * f.cellSize();
+    m->positions.push_back({x, f.Sample(i, j) - drop, z});
+    m->normals.push_back(f.NormalAt(x, z));
+    m->colors.emplace_back(f.ColorAt(x, z), 1);
+  };
+  for (int j : zs)
+    for (int i : xs) add(i, j, 0);
+  for (uint32_t j = 0; j + 1 < h; ++j)
+    for (uint32_t i = 0; i + 1 < w; ++i) {
+      const uint32_t a = j * w + i, b = a + 1, c = a + w, d = c + 1;
+      m->indices.insert(m->indices.end(), {a, c, b, b, c, d});  // the collision surface's diagonal
+    }
+  // The rim, walked once around, and a skirt below it (both faces: it is
+  // seen from outside the chunk whichever side the camera stands).
+  std::vector<uint32_t> rim;
+  for (uint32_t i = 0; i < w; ++i) rim.push_back(i);
+  for (uint32_t j = 1; j < h; ++j) rim.push_back(j * w + w - 1);
+  for (uint32_t i = w - 1; i-- > 0;) rim.push_back((h - 1) * w + i);
+  for (uint32_t j = h - 1; j-- > 1;) rim.push_back(j * w);
+  const float drop = f.cellSize() * float(stride);
+  const uint32_t base = uint32_t(m->positions.size());
+  for (uint32_t k : rim) {
+    const glm::vec3 p = m->positions[k];
+    m->positions.push_back(p - glm::vec3(0, drop, 0));
+    m->normals.push_back(m->normals[k]);
+    m->colors.push_back(m->colors[k]);
+  }
+  const uint32_t n = uint32_t(rim.size());
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t a = rim[k], b = rim[(k + 1) % n], c = base + k, d = base + (k + 1) % n;
+    m->indices.insert(m->indices.end(), {a, b, c, b, d, c, a, c, b, b, c, d});
+  }
   m->Finish();
   return m;
 }
 
-// One shared mesh for every obstacle: a hundred trees cost one draw.
-MeshPtr ObstacleMesh(const std::vector<TerrainObstacle>& obstacles) {
-  auto m = std::make_shared<Mesh>();
-  m->name = "Obstacles";
+void AddTerrainChunks(GameObject* root, const Terrain& terrain) {
+  MaterialPtr shared;
+  for (const auto& fp : terrain.fields()) {
+    const HeightField& f = *fp;
+    const int cx = f.samplesX() - 1, cz = f.samplesZ() - 1;
+    for (int j0 = 0; j0 < cz; j0 += kChunkCells)
+      for (int i0 = 0; i0 < cx; i0 += kChunkCells) {
+        const int i1 = std::min(i0 + kChunkCells, cx), j1 = std::min(j0 + kChunkCells, cz);
+        const std::string name = f.name() + "_" + std::to_string(i0 / kChunkCells) + "_" + std::to_string(j0 / kChunkCells);
+        GameObject* chunk = GameObject::Create("Chunk_" + name, root);
+        chunk->layer = root->layer;
+        MeshRenderer* r = AddTerrainRenderer(chunk, ChunkMesh(f, i0, j0, i1, j1, 1, name));
+        if (shared) r->SetMaterial(shared);
+        else shared = r->sharedMaterial();
+        for (size_t l = 1; l < std::size(kLodStrides); ++l)
+          r->lods.push_back({ChunkMesh(f, i0, j0, i1, j1, kLodStrides[l], name), kLodFrom[l]});
+      }
+  }
+}
+
+// Trees and rocks merged by chunk of the same size: one draw for each
+// chunk in view, and the far ones culled with it.
+void AddObstacleRenderers(GameObject* parent, const Terrain& terrain) {
   auto trunk = Meshes::Cylinder(1, 1, 1, 6, {0.45f, 0.32f, 0.2f, 1});
   auto crown = Meshes::Cylinder(1, 0, 1, 7, {0.18f, 0.42f, 0.2f, 1});
   auto rock = Meshes::Sphere(1, 7, 5, {0.52f, 0.5f, 0.47f, 1});
-  for (const TerrainObstacle& o : obstacles) {
+  auto material = std::make_shared<Material>(Shaders::Standard);
+  material->name = "Obstacles";
+  std::map<std::pair<int, int>, MeshPtr> chunks;
+  const float size = kChunkCells * terrain.main().cellSize();
+  for (const TerrainObstacle& o : terrain.Obstacles()) {
+    MeshPtr& m = chunks[{int(std::floor(o.position.x / size)), int(std::floor(o.position.z / size))}];
+    if (!m) {
+      m = std::make_shared<Mesh>();
+      m->name = "Obstacles";
+    }
     glm::mat4 at = glm::translate(glm::mat4(1), o.position);
     if (o.kind == "tree") {
       m->Append(*trunk, glm::scale(at, {o.radius * 0.5f, o.height * 0.4f, o.radius * 0.5f}));
@@ -51,8 +129,13 @@ MeshPtr ObstacleMesh(const std::vector<TerrainObstacle>& obstacles) {
       m->Append(*rock, glm::scale(at, {o.radius, o.height * 0.6f, o.radius}));
     }
   }
-  m->Finish();
-  return m;
+  for (auto& [key, mesh] : chunks) {
+    mesh->Finish();
+    GameObject* g = GameObject::Create("Obstacles_" + std::to_string(key.first) + "_" + std::to_string(key.second), parent);
+    auto* r = g->AddComponent<MeshRenderer>();
+    r->mesh = mesh;
+    r->SetMaterial(material);
+  }
 }
 
 // Triangles wholly under water are left out, so beasts keep to the land.
@@ -101,7 +184,7 @@ WorldGround BuildGround(std::shared_ptr<const Terrain> terrain, const std::files
   g.root = GameObject::Create("Terrain");
   g.root->layer = LayerMask::NameToLayer("Terrain");
   TerrainMesh ground = terrain->BuildMesh();
-  AddTerrainRenderer(g.root, ToRenderMesh(ground, "Terrain"));
+  AddTerrainChunks(g.root, *terrain);
   g.root->AddComponent<TerrainCollider>()->SetTerrain(terrain);
   for (const auto& f : terrain->fields())
     if (f->minHeight() < f->waterLevel()) {
@@ -109,7 +192,7 @@ WorldGround BuildGround(std::shared_ptr<const Terrain> terrain, const std::files
       water->transform().SetPosition({f->center().x, f->waterLevel(), f->center().y});
     }
   GameObject* obstacles = GameObject::Create("Obstacles");
-  obstacles->AddComponent<MeshRenderer>()->mesh = ObstacleMesh(terrain->Obstacles());
+  AddObstacleRenderers(obstacles, *terrain);
   AddObstacleColliders(obstacles, terrain->Obstacles());
 
   NavBuildResult nav = NavMesh::Build(NavInput(*terrain, ground), navCacheDir);
