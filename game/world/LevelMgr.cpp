@@ -52,7 +52,20 @@ void LevelMgr::Start() {
     DontDestroyOnLoad(loading->transform().root()->gameObject());
   }
   if (!image) Log::Warn("LevelMgr: no fade overlay at \"Init/Loading\"");
-  LoadScene(1);
+  // A start-up scene with nothing of its own on screen goes to the menu at
+  // once: fading out a blank screen only delays the first press by a second.
+  const int here = SceneManager::activeSceneIndex();
+  const auto all = GameObject::All();
+  const bool empty = std::none_of(all.begin(), all.end(), [here](GameObject* g) {
+    return g->scene() == here && g->activeInHierarchy();
+  });
+  if (!empty || TargetIndex(1, SceneCount()) < 0) {
+    LoadScene(1);
+    return;
+  }
+  tmpLv = 1;
+  sw.Restart();
+  SceneManager::LoadSceneAsync(TargetIndex(1, SceneCount()));
 }
 
 void LevelMgr::SetColorAlpha(float alpha) {

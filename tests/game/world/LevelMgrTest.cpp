@@ -94,14 +94,10 @@ TEST_F(LevelMgrTest, FirstRunWipeSparesAStoreThatHoldsProgress) {
   EXPECT_EQ(Read(keys::ClearDat), 1);
 }
 
-TEST_F(LevelMgrTest, FreshStartGoesToTheMenuBehindAFadeAndPlaysMenuMusic) {
+TEST_F(LevelMgrTest, FreshStartGoesToTheMenuAtOnceWhichFadesInAndPlaysMenuMusic) {
   SceneManager::LoadScene(0);
-  Runtime::Tick(kFrame);  // Start: LoadScene(1)
+  Runtime::Tick(kFrame);  // Start: nothing of the start-up scene is on screen, so no fade out
   EXPECT_EQ(LevelMgr::Instance()->tmpLv, 1);
-  Run(0.5);
-  EXPECT_NEAR(OverlayAlpha(), 0.5f, 0.05f);
-  EXPECT_EQ(SceneManager::activeSceneIndex(), 0);
-  Run(0.55);
   EXPECT_EQ(SceneManager::activeSceneIndex(), 1);
   EXPECT_EQ(loaded.back(), 1);
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "music_0");
@@ -119,6 +115,20 @@ TEST_F(LevelMgrTest, FreshStartGoesToTheMenuBehindAFadeAndPlaysMenuMusic) {
   EXPECT_TRUE(GameObject::Find("WorldThing"));
   EXPECT_FALSE(GameObject::Find("MenuThing"));
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "music_1");
+}
+
+TEST_F(LevelMgrTest, AStartUpSceneWithSomethingOnScreenFadesOutFirst) {
+  SceneManager::Register(0, "Init", [this] {
+    BuildInit();
+    GameObject::Create("Logo");
+  });
+  SceneManager::LoadScene(0);
+  Runtime::Tick(kFrame);
+  Run(0.5);
+  EXPECT_NEAR(OverlayAlpha(), 0.5f, 0.05f);
+  EXPECT_EQ(SceneManager::activeSceneIndex(), 0);
+  Run(0.55);
+  EXPECT_EQ(SceneManager::activeSceneIndex(), 1);
 }
 
 TEST_F(LevelMgrTest, LevelsMapOntoMenuAndWorldNeverStartUp) {
