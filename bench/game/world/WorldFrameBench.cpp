@@ -1,27 +1,54 @@
-// A headless world frame with every region filled, and with ten times as
-// many enemies: the bot plays in XLY while the rest of the world lives on.
-// Reports the median and the 99th percentile of the frame time, and the
-// counts behind them (enemies, agents in the crowd); and the world's load.
+// A headless world frame with every region filled ×1, ×3, ×10 and ×33: the
+// bot plays in XLY while the rest of the world lives on. Reports the median
+// and the 99th percentile of the frame time and the counts behind them
+// (enemies, agents in the crowd, parked agents), and two ratios:
+//   vs_x3      this size's median over the ×3 median (linear growth: the
+//              enemy ratio, printed beside it as enemies_vs_x3);
+//   vs_bare    the whole frame over the bare middleware doing the same work
+//              per frame: the crowd's agents copied into a bare dtCrowd
+//              (same mesh, parameters, targets and avoidance settings) and
+//              the world's collision objects copied into a bare Bullet world
+//              (same shapes, poses and broadphase masks, the moving ones
+//              moved every step), both stepped at the fixed rate.
+// And the world's cold load.
+//
+//   build-*/bench/game/world/bench_world --benchmark_filter=WorldFrame
 #include <benchmark/benchmark.h>
+
+#include <DetourCrowd.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/nav/NavInternal.h"
 #include "engine/nav/NavSystem.h"
-#include "game/data/PlayerTable.h"
-#include "game/data/PrefKeys.h"
+#include "engine/physics/internal/World.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/enemies/EnemyBorn.h"
 #include "game/scenes/AutoPlay.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/Scenario.h"
+#include "bench/game/world/WorldSetup.h"
 
 namespace yishou {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
 
 // Boots the game, goes to the world with a cub and fills every spawner,
 // each holding `multiplier` times its quota.
@@ -31,12 +58,7 @@ void FillWorld(int multiplier) {
   o.memoryStore = true;
   o.seed = 7;
   Game::Boot(o);
-  Scenario::AdvanceSeconds(3);
-  PlayerTable& t = PlayerTable::Instance();
-  t.stateType = 0;
-  t.InitPlayerData(0, 0);
-  Write(keys::isHaveRole, 1);
-  SceneManager::LoadScene(2);
+  bench::EnterWorldWithACub();
   AutoPlay::Begin();
   Scenario::AdvanceFrames(2);
   for (GameObject* go : GameObject::All())
@@ -47,24 +69,144 @@ void FillWorld(int multiplier) {
   Scenario::AdvanceSeconds(0.06 * 16 * multiplier);  // 0.05 s an enemy, the largest spawner's worth
 }
 
+// --- the bare middleware pair ---
+
+// The live crowd's agents, with their parameters and targets, in a crowd of
+// their own on the same mesh.
+struct BareCrowd {
+  dtCrowd* crowd = nullptr;
+  std::vector<std::pair<dtPolyRef, glm::vec3>> targets;  // per bare agent
+
+  BareCrowd() {
+    const auto& s = navdetail::S();
+    if (!s.crowd) return;
+    std::vector<const dtCrowdAgent*> live;
+    for (int i = 0; i < s.crowd->getAgentCount(); ++i)
+      if (const dtCrowdAgent* a = s.crowd->getAgent(i); a && a->active) live.push_back(a);
+    crowd = dtAllocCrowd();
+    crowd->init(std::max<int>(int(live.size()), 1), s.crowdSettings.maxAgentRadius, s.mesh);
+    navdetail::UseLowQualityAvoidance(crowd);
+    for (const dtCrowdAgent* a : live) {
+      int id = crowd->addAgent(a->npos, &a->params);
+      if (id < 0) continue;
+      targets.push_back({a->targetRef, navdetail::G(a->targetPos)});
+      if (a->targetRef) crowd->requestMoveTarget(id, a->targetRef, a->targetPos);
+    }
+  }
+  ~BareCrowd() { dtFreeCrowd(crowd); }
+
+  void Step(float dt, int step) {
+    if (!crowd) return;
+    // Chasers re-issue their orders a few times a second.
+    if (step % 10 == 0)
+      for (int i = 0; i < int(targets.size()); ++i)
+        if (targets[i].first) crowd->requestMoveTarget(i, targets[i].first, &targets[i].second.x);
+    crowd->update(dt, nullptr);
+  }
+};
+
+// The world's collision objects (shapes shared, poses and masks copied) in
+// a bare dynamics world; kinematic ones walk a small circle each step as the
+// enemies' bodies move.
+struct BareBullet {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  std::vector<std::pair<btCollisionObject*, btVector3>> moving;
+
+  BareBullet() {
+    btCollisionWorld& src = PhysicsWorld::Get().world();
+    for (int i = 0; i < src.getNumCollisionObjects(); ++i) {
+      const btCollisionObject* o = src.getCollisionObjectArray()[i];
+      auto copy = std::make_unique<btCollisionObject>();
+      copy->setCollisionShape(const_cast<btCollisionShape*>(o->getCollisionShape()));
+      copy->setWorldTransform(o->getWorldTransform());
+      copy->setCollisionFlags(o->getCollisionFlags());
+      const btBroadphaseProxy* p = o->getBroadphaseHandle();
+      world.addCollisionObject(copy.get(), p ? p->m_collisionFilterGroup : -1, p ? p->m_collisionFilterMask : -1);
+      if (o->isKinematicObject()) moving.push_back({copy.get(), o->getWorldTransform().getOrigin()});
+      objects.push_back(std::move(copy));
+    }
+  }
+  ~BareBullet() {
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+  }
+
+  int Step(float dt, int step) {
+    const float a = float(step) * 0.05f;
+    for (auto& [o, home] : moving) {
+      btTransform t = o->getWorldTransform();
+      t.setOrigin(home + btVector3(std::cos(a), 0, std::sin(a)) * 0.5f);
+      o->setWorldTransform(t);
+      world.updateSingleAabb(o);
+    }
+    world.stepSimulation(dt, 0);
+    int touching = 0;  // what the trigger pass reads
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+      touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+    return touching;
+  }
+};
+
+// Per-frame cost of the bare pair: the median fixed step times the fixed
+// steps in a 1/60 s frame.
+double BareFrameMs() {
+  BareCrowd crowd;
+  BareBullet bullet;
+  const float dt = Time::fixedDeltaTime;
+  for (int i = 0; i < 50; ++i) { crowd.Step(dt, i); bullet.Step(dt, i); }  // paths planned, pairs found
+  std::vector<double> ms;
+  for (int i = 0; i < 300; ++i) {
+    auto t0 = Clock::now();
+    crowd.Step(dt, 50 + i);
+    benchmark::DoNotOptimize(bullet.Step(dt, 50 + i));
+    ms.push_back(Ms(t0, Clock::now()));
+  }
+  return Median(ms) * (1.0 / 60) / dt;
+}
+
+std::map<int, double>& MedianBySize() {
+  static std::map<int, double> m;
+  return m;
+}
+std::map<int, double>& EnemiesBySize() {
+  static std::map<int, double> m;
+  return m;
+}
+
 void WorldFrame(benchmark::State& state) {
-  FillWorld(int(state.range(0)));
+  const int size = int(state.range(0));
+  FillWorld(size);
   Scenario::AdvanceSeconds(2);  // settle: paths planned, first chases under way
   std::vector<double> ms;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = Clock::now();
     Runtime::Tick(1.0 / 60);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    ms.push_back(Ms(t0, Clock::now()));
   }
   std::sort(ms.begin(), ms.end());
-  state.counters["median_ms"] = ms[ms.size() / 2];
+  const double median = ms[ms.size() / 2];
+  const double enemies = double(EnemyAi::All().size());
+  state.counters["median_ms"] = median;
   state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-  state.counters["enemies"] = double(EnemyAi::All().size());
+  state.counters["enemies"] = enemies;
   state.counters["crowd"] = double(NavSystem::CrowdAgents());
   state.counters["parked"] = double(NavSystem::ParkedAgents());
+  const double bare = BareFrameMs();
+  state.counters["bare_ms"] = bare;
+  state.counters["vs_bare"] = bare > 0 ? median / bare : 0;
+  MedianBySize()[size] = median;
+  EnemiesBySize()[size] = enemies;
+  if (MedianBySize().count(3) && size != 3) {
+    state.counters["vs_x3"] = median / MedianBySize()[3];
+    state.counters["enemies_vs_x3"] = enemies / EnemiesBySize()[3];
+  }
   Game::Shutdown();
 }
-BENCHMARK(WorldFrame)->Arg(1)->Arg(10)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorldFrame)->Arg(1)->Arg(3)->Arg(10)->Arg(33)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 // Building the world scene from content, navigation mesh included (the
 // benchmark keeps no files, so the mesh is built cold every time).

@@ -1,0 +1,21 @@
+// The world as the benches enter it: a booted game, a fresh cub, the world
+// scene loaded. Shared by the headless and the window benches.
+#pragma once
+#include "engine/core/SceneManager.h"
+#include "engine/prefs/Prefs.h"
+#include "game/data/PlayerTable.h"
+#include "game/data/PrefKeys.h"
+#include "game/scenes/Scenario.h"
+
+namespace yishou::bench {
+
+inline void EnterWorldWithACub() {
+  Scenario::AdvanceSeconds(3);
+  PlayerTable& t = PlayerTable::Instance();
+  t.stateType = 0;
+  t.InitPlayerData(0, 0);
+  Write(keys::isHaveRole, 1);
+  SceneManager::LoadScene(2);
+}
+
+}  // namespace yishou::bench

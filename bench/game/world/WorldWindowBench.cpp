@@ -1,0 +1,146 @@
+// The game in a real window (Mesa llvmpipe under Xvfb at 1280×720, or
+// SDL's offscreen driver): start-up to an interactive menu, and the world
+// view's frame time while the bot plays, HUD and all.
+//
+//   WindowStartup  process-level boot (window, GL, audio device, content,
+//                  store) until the menu's start button can be pressed;
+//                  reports ms and the ratio to the 500 ms goal.
+//   WindowWorld    a headless-identical game (seed 7, fixed 1/60 s frames)
+//                  drawn every frame: median and p99 frame time, fps, the
+//                  part spent before the swap, triangles and draw calls;
+//                  ratio to the 16.7 ms (60 fps) goal. YISHOU_BENCH_SECONDS
+//                  sets the autoplay length (default 20 s of game time);
+//                  YISHOU_BENCH_SHOT=FILE.png saves the fixed world view
+//                  used to compare pictures before and after renderer work.
+//
+//   xvfb-run -a -s "-screen 0 1280x720x24" build-*/bench/game/world/bench_world_window
+//   (taskset -c 0,1 in front for the 2-core figure)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneManager.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GlBackend.h"
+#include "engine/render/RenderSystem.h"
+#include "game/scenes/AutoPlay.h"
+#include "game/scenes/Game.h"
+#include "game/scenes/Scenario.h"
+#include "bench/game/world/WorldSetup.h"
+
+namespace yishou {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+std::unique_ptr<Window> OpenWindow(benchmark::State& state) {
+  WindowOptions o;
+  o.width = 1280;
+  o.height = 720;
+  std::string err;
+  auto w = Window::Open(o, &err);
+  if (!w) state.SkipWithError(("no display: " + err).c_str());
+  else w->capFrames = false;
+  return w;
+}
+
+GameOptions WindowGame(Window* w, bool withAudio) {
+  GameOptions o;
+  o.memoryStore = true;
+  o.seed = 7;
+  o.installRenderer = [w] { w->InstallRenderer(); };
+  if (withAudio) o.installAudio = [] { AudioSystem::Install(OpenAudioDevice()); };
+  return o;
+}
+
+bool MenuReady() {
+  if (SceneManager::activeSceneIndex() != 1) return false;
+  GameObject* b = GameObject::Find("StartBtn");
+  return b && b->activeInHierarchy();
+}
+
+// One frame as the front end runs it: input, the game, the swap.
+void Frame(Window& w, double dt) {
+  w.PumpEvents();
+  Runtime::Tick(dt);
+  w.Present();
+}
+
+void WindowStartup(benchmark::State& state) {
+  double total = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    auto w = OpenWindow(state);
+    if (!w) return;
+    Game::Boot(WindowGame(w.get(), true));
+    auto last = Clock::now();
+    for (int i = 0; i < 600 && !MenuReady(); ++i) {
+      auto now = Clock::now();
+      Frame(*w, std::chrono::duration<double>(now - last).count());
+      last = now;
+    }
+    const double ms = Ms(t0, Clock::now());
+    total += ms;
+    state.SetIterationTime(ms / 1000);
+    Game::Shutdown();
+    RenderSystem::Shutdown();
+    w.reset();
+  }
+  const double ms = total / double(state.iterations());
+  state.counters["menu_ms"] = ms;
+  state.counters["vs_goal"] = ms / 500;
+}
+BENCHMARK(WindowStartup)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void WindowWorld(benchmark::State& state) {
+  auto w = OpenWindow(state);
+  if (!w) return;
+  Game::Boot(WindowGame(w.get(), false));
+  Scenario::frameTime = 1.0 / 60;
+  // A fixed view first: a new cub just landed in the world, the camera behind it.
+  bench::EnterWorldWithACub();
+  Scenario::AdvanceSeconds(1.5);
+  if (const char* shot = std::getenv("YISHOU_BENCH_SHOT")) RenderSystem::Screenshot(shot);
+  AutoPlay::Begin();
+  const double seconds = std::getenv("YISHOU_BENCH_SECONDS") ? std::atof(std::getenv("YISHOU_BENCH_SECONDS")) : 20;
+  std::vector<double> frame, before;
+  for (auto _ : state) {
+    const int n = int(seconds * 60);
+    for (int i = 0; i < n; ++i) {
+      auto t0 = Clock::now();
+      w->PumpEvents();
+      Runtime::Tick(1.0 / 60);
+      auto t1 = Clock::now();
+      w->Present();
+      auto t2 = Clock::now();
+      frame.push_back(Ms(t0, t2));
+      before.push_back(Ms(t0, t1));
+    }
+  }
+  std::sort(frame.begin(), frame.end());
+  std::sort(before.begin(), before.end());
+  const double median = frame[frame.size() / 2];
+  state.counters["median_ms"] = median;
+  state.counters["p99_ms"] = frame[std::min(frame.size() - 1, frame.size() * 99 / 100)];
+  state.counters["fps"] = 1000 / median;
+  state.counters["main_ms"] = before[before.size() / 2];
+  state.counters["triangles"] = RenderSystem::lastFrame().triangles;
+  state.counters["items"] = double(RenderSystem::lastFrame().items.size());
+  if (auto* gl = dynamic_cast<GlBackend*>(RenderSystem::backend())) state.counters["drawCalls"] = gl->drawCalls();
+  state.counters["vs_goal"] = median / (1000.0 / 60);
+  Game::Shutdown();
+  RenderSystem::Shutdown();
+  w.reset();
+}
+BENCHMARK(WindowWorld)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace yishou
