@@ -1,6 +1,9 @@
 #include "game/scenes/Scenario.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 
@@ -20,13 +23,73 @@ State& S() {
   return s;
 }
 
+std::string Shortest(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", v);
+  return text;
+}
+
 std::string Number(const nlohmann::json& a, const char* key, double lo, double hi, double* out) {
   if (!a.contains(key)) return std::string("missing \"") + key + "\"";
   if (!a[key].is_number()) return std::string("\"") + key + "\" must be a number";
   double v = a[key].get<double>();
   if (!std::isfinite(v) || v < lo || v > hi)
-    return std::string("\"") + key + "\" out of range [" + std::to_string(lo) + ", " + std::to_string(hi) + "]";
+    return std::string("\"") + key + "\" out of range [" + Shortest(lo) + ", " + Shortest(hi) + "]";
   *out = v;
+  return {};
+}
+
+// A whole number in [lo, hi]; 2.5 or 2.0 are refused rather than truncated.
+std::string Whole(const nlohmann::json& a, const char* key, int64_t lo, int64_t hi, int64_t* out) {
+  if (!a.contains(key)) return std::string("missing \"") + key + "\"";
+  const nlohmann::json& v = a[key];
+  if (!v.is_number_integer()) return std::string("\"") + key + "\" must be a whole number";
+  // Above INT64_MAX the number only fits unsigned; it is out of range either way.
+  const bool huge = v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX);
+  const int64_t n = huge ? INT64_MAX : v.get<int64_t>();
+  if (huge || n < lo || n > hi)
+    return std::string("\"") + key + "\" out of range [" + std::to_string(lo) + ", " + std::to_string(hi) + "]";
+  *out = n;
+  return {};
+}
+
+// Every field of a prefs line is checked before any is written, so a line
+// refused for its last field has changed nothing.
+std::string ApplyPrefs(const nlohmann::json& a) {
+  struct Entry {
+    std::string key;
+    PrefValue value;
+  };
+  std::vector<Entry> entries;
+  for (auto& [field, value] : a.items()) {
+    if (field == "cmd") continue;
+    if (field != "int" && field != "float" && field != "text")
+      return "unknown field \"" + field + "\" (int, float or text)";
+    if (!value.is_object()) return "\"" + field + "\" must be an object of key: value";
+    for (auto& [k, v] : value.items()) {
+      if (field == "int") {
+        int64_t n = 0;
+        const nlohmann::json one = {{k, v}};
+        if (auto p = Whole(one, k.c_str(), INT32_MIN, INT32_MAX, &n); !p.empty()) return "int " + p;
+        entries.push_back({k, int(n)});
+      } else if (field == "float") {
+        double d = 0;
+        const nlohmann::json one = {{k, v}};
+        if (auto p = Number(one, k.c_str(), -FLT_MAX, FLT_MAX, &d); !p.empty()) return "float " + p;
+        entries.push_back({k, float(d)});
+      } else {
+        if (!v.is_string()) return "text \"" + k + "\" must be a text";
+        entries.push_back({k, v.get<std::string>()});
+      }
+    }
+  }
+  PlayerPrefs::Batch batch;
+  for (const Entry& e : entries) {
+    if (const int* i = std::get_if<int>(&e.value)) PlayerPrefs::SetInt(e.key, *i);
+    else if (const float* f = std::get_if<float>(&e.value)) PlayerPrefs::SetFloat(e.key, *f);
+    else PlayerPrefs::SetString(e.key, std::get<std::string>(e.value));
+  }
+  PlayerPrefs::Save();
   return {};
 }
 
@@ -110,36 +173,17 @@ void Scenario::InstallCoreCommands() {
     return std::string();
   });
   AddCommand("frames", [](const nlohmann::json& a) {
-    double n = 0;
-    if (auto p = Number(a, "count", 0, 10'000'000, &n); !p.empty()) return p;
+    int64_t n = 0;
+    if (auto p = Whole(a, "count", 0, 10'000'000, &n); !p.empty()) return p;
     AdvanceFrames(int(n));
     return std::string();
   });
-  AddCommand("prefs", [](const nlohmann::json& a) {
-    for (const char* kind : {"int", "float", "text"}) {
-      if (!a.contains(kind)) continue;
-      if (!a[kind].is_object()) return std::string("\"") + kind + "\" must be an object of key: value";
-      for (auto& [k, v] : a[kind].items()) {
-        if (std::string(kind) == "int") {
-          if (!v.is_number_integer()) return "int \"" + k + "\" must be a whole number";
-          PlayerPrefs::SetInt(k, v.get<int>());
-        } else if (std::string(kind) == "float") {
-          if (!v.is_number()) return "float \"" + k + "\" must be a number";
-          PlayerPrefs::SetFloat(k, v.get<float>());
-        } else {
-          if (!v.is_string()) return "text \"" + k + "\" must be a text";
-          PlayerPrefs::SetString(k, v.get<std::string>());
-        }
-      }
-    }
-    PlayerPrefs::Save();
-    return std::string();
-  });
+  AddCommand("prefs", ApplyPrefs);
   AddCommand("dump", [](const nlohmann::json&) { return std::string(); });
   AddCommand("load", [](const nlohmann::json& a) {
-    double idx = 0;
-    if (auto p = Number(a, "scene", 0, 2, &idx); !p.empty()) return p;
-    if (!SceneManager::HasScene(int(idx))) return std::string("no scene ") + std::to_string(int(idx));
+    int64_t idx = 0;
+    if (auto p = Whole(a, "scene", 0, 2, &idx); !p.empty()) return p;
+    if (!SceneManager::HasScene(int(idx))) return std::string("no scene ") + std::to_string(idx);
     SceneManager::LoadSceneAsync(int(idx));
     AdvanceFrames(1);
     return std::string();
