@@ -9,10 +9,11 @@ GameObject* UiBuild::Box(std::string_view name, GameObject* parent, glm::vec2 an
                          std::string_view sprite, glm::vec4 color) {
   GameObject* go = GameObject::Create(std::string(name), parent);
   go->AddComponent<RectTransform>()->Place(anchor, pos, size);
-  if (!sprite.empty() || color.a > 0) {
+  const bool colorGiven = color.r >= 0;
+  if (!sprite.empty() || colorGiven) {
     auto* img = go->AddComponent<Image>();
     if (!sprite.empty()) img->sprite = SpriteFactory::Get(sprite);
-    img->color = color;
+    img->color = colorGiven ? color : glm::vec4(1);
   }
   return go;
 }
@@ -72,6 +73,23 @@ Slider* UiBuild::MakeSlider(std::string_view name, GameObject* parent, glm::vec2
   s->handleRect = Handle<RectTransform>(handleRt);
   s->SetValueWithoutNotify(minValue);
   return s;
+}
+
+UiBuild::Popup UiBuild::ConfirmPopup(std::string_view name, GameObject* parent, std::string_view message,
+                                     std::string_view okayName, std::string_view cancelName,
+                                     std::string_view okayText, std::string_view cancelText) {
+  Popup p;
+  p.root = Cover(name, parent, {0, 0, 0, 0.55f});
+  GameObject* card = Box("PopupBox", p.root, {0.5f, 0.5f}, {0, 0}, {560, 300}, "UI/Panel");
+  Label(Box("Message", card, {0.5f, 1}, {0, -100}, {500, 120}), message, 30);
+  p.okay = TextButton(okayName, card, {0.5f, 0}, {-120, 70}, {200, 70}, okayText, 30);
+  p.cancel = TextButton(cancelName, card, {0.5f, 0}, {120, 70}, {200, 70}, cancelText, 30);
+  Handle<GameObject> h(p.root);
+  p.cancel->onClick.AddListener([h] {
+    if (GameObject* g = h.Get()) g->SetActive(false);
+  });
+  p.root->SetActive(false);
+  return p;
 }
 
 Toggle* UiBuild::MakeToggle(std::string_view name, GameObject* parent, glm::vec2 anchor, glm::vec2 pos,

@@ -15,10 +15,13 @@
 namespace yishou::ui {
 
 struct UiBuild {
+  // "No colour given": a box without a sprite then gets no image at all.
+  static constexpr glm::vec4 kNoColor{-1};
   // An object with a rect placed at `anchor` + `pos`, of `size`; with an image
-  // of `sprite` (no image when sprite is empty and colour alpha is 0).
+  // of `sprite` tinted by `color` (white when none is given), or a plain
+  // image of `color` when there is no sprite; neither: an empty rectangle.
   static GameObject* Box(std::string_view name, GameObject* parent, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size,
-                         std::string_view sprite = {}, glm::vec4 color = glm::vec4(1));
+                         std::string_view sprite = {}, glm::vec4 color = kNoColor);
   // A full-screen (or full-parent) rect; with a tinted image when colour alpha > 0 (dims and blocks what lies under).
   static GameObject* Cover(std::string_view name, GameObject* parent, glm::vec4 color);
   // A text filling its parent (less `margin`), centred unless told.
@@ -31,6 +34,16 @@ struct UiBuild {
   // A horizontal slider: background bar, fill and a round handle.
   static Slider* MakeSlider(std::string_view name, GameObject* parent, glm::vec2 anchor, glm::vec2 pos,
                             glm::vec2 size, float minValue, float maxValue);
+  // A hidden modal confirmation: a shade over the parent, a card with a
+  // message and two buttons; the cancel button hides it.
+  struct Popup {
+    GameObject* root = nullptr;
+    Button* okay = nullptr;
+    Button* cancel = nullptr;
+  };
+  static Popup ConfirmPopup(std::string_view name, GameObject* parent, std::string_view message,
+                            std::string_view okayName, std::string_view cancelName, std::string_view okayText,
+                            std::string_view cancelText);
   // A toggle: a box with a check mark and a label to its right.
   static Toggle* MakeToggle(std::string_view name, GameObject* parent, glm::vec2 anchor, glm::vec2 pos,
                             std::string_view label, float fontSize = 26);
