@@ -1,6 +1,7 @@
 // yishou: the desktop game, and the same game headless for tests, bots and
 // benchmarks (--headless, --script, --autoplay).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +20,11 @@
 #include "engine/core/SceneManager.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/text/Font.h"
+#include "engine/render/Screen.h"
 #include "engine/ui/DevOverlay.h"
+#include "engine/ui/UiSystem.h"
+#include "game/host/ADManager.h"
+#include "game/host/BatteryManager.h"
 #include "game/host/DesktopHost.h"
 #include "game/host/DesktopOverlay.h"
 #include "game/host/HostBridge.h"
@@ -54,6 +59,36 @@ void DrawDevOverlay(double frameSeconds) {
   std::snprintf(line, sizeof line, "%.1f ms  %.0f fps  scene %d  %zu objects", frameSeconds * 1000,
                 frameSeconds > 0 ? 1 / frameSeconds : 0, SceneManager::activeSceneIndex(), GameObject::All().size());
   DevOverlay::Label({8, 8}, line, {1, 1, 0.6f, 1});
+  if (!BatteryManager::Exists()) return;
+  float y = 8 + 20 + 20;  // a gap under the frame line
+  for (const std::string& text : BatteryManager::Instance()->Lines()) {
+    DevOverlay::Label({8, y}, text, {0.7f, 1, 0.7f, 1});
+    y += 22;
+  }
+}
+
+// F12 pictures go to the desktop's pictures folder when it has one, else
+// into the data folder, so they never litter the working folder.
+std::filesystem::path ScreenshotFolder(const std::filesystem::path& dataDir) {
+  if (const char* xdg = std::getenv("XDG_PICTURES_DIR"); xdg && *xdg) return std::filesystem::path(xdg) / "yishou";
+  std::error_code ec;
+  if (const char* home = std::getenv("HOME"); home && *home && std::filesystem::is_directory(std::filesystem::path(home) / "Pictures", ec))
+    return std::filesystem::path(home) / "Pictures" / "yishou";
+  return dataDir / "screenshots";
+}
+
+// The window's size and full-screen flag outlive the run, in the store.
+constexpr const char* kWindowWidthKey = "DesktopWindowWidth";
+constexpr const char* kWindowHeightKey = "DesktopWindowHeight";
+constexpr const char* kFullscreenKey = "DesktopFullscreen";
+
+void RememberWindow(const Window& window) {
+  if (!Screen::fullScreen) {
+    PlayerPrefs::SetInt(kWindowWidthKey, window.width());
+    PlayerPrefs::SetInt(kWindowHeightKey, window.height());
+  }
+  PlayerPrefs::SetInt(kFullscreenKey, Screen::fullScreen ? 1 : 0);
+  PlayerPrefs::Save();
 }
 
 // The windowed game: real frame times, SDL input, a frame-rate cap.
@@ -61,6 +96,8 @@ int RunWindow(Window& window, long frames, const std::string& screenshot) {
   double pausedScale = 1;
   bool paused = false;
   window.onEvent = [](const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat)
+      ADManager::Instance()->androidToast("截图已保存到 " + Application::screenshotFolder);
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3 && !e.key.repeat) DevOverlay::visible = !DevOverlay::visible;
     if (DevOverlay::active() && DevOverlay::visible && DevOverlay::ProcessEvent(e)) return;
     Input::HandleSdlEvent(e);
@@ -86,13 +123,15 @@ int RunWindow(Window& window, long frames, const std::string& screenshot) {
     uint64_t now = SDL_GetPerformanceCounter();
     double dt = double(now - last) / double(SDL_GetPerformanceFrequency());
     last = now;
-    Input::SetScreenSize({float(window.width()), float(window.height())});
+    // The interface lays itself out for the window's real size.
+    UiSystem::SetScreenSize({float(window.width()), float(window.height())});
     Runtime::Tick(dt);
     DevOverlay::NewFrame();
     DrawDevOverlay(dt);
     DevOverlay::Render();
     window.Present();
   }
+  RememberWindow(window);
   if (!screenshot.empty() && !window.SaveScreenshot(screenshot)) {
     std::cerr << "yishou: could not save " << screenshot << std::endl;
     return 1;
@@ -119,7 +158,8 @@ int main(int argc, char** argv) {
   app.add_option("--seed", opt.seed, "Random seed (same seed and script, same game)");
   app.add_option("--data-dir", dataDir, "Folder for the saved progress and logs");
   app.add_option("--content", contentDir, "Folder of the game's content files");
-  app.add_option("--lang", lang, "Interface language: zh or en")->check(CLI::IsMember({"zh", "en"}));
+  app.add_option("--lang", lang, "Interface language (zh; English texts are not translated yet)")
+      ->check(CLI::IsMember({"zh"}));
   app.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
   app.add_option("--width", width, "Window width")->check(CLI::Range(320, 7680));
   app.add_option("--height", height, "Window height")->check(CLI::Range(240, 4320));
@@ -128,12 +168,22 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", screenshot, "Save a PNG of the last frame to FILE (with --frames)");
   app.add_option("--font", font, "Font file (path[#face]) or fontconfig pattern; default WenQuanYi Micro Hei");
   app.add_option("--ad-mode", adMode, "Desktop host's ad mode: 0 rewards without videos, 1 simulated videos")
-      ->check(CLI::Range(0, 2));
+      ->check(CLI::IsMember({0, 1}));
   app.add_option("--ad-seconds", adSeconds, "Length of a simulated rewarded video")->check(CLI::Range(0.0, 60.0));
   app.add_flag("--strict", strict, "Exit with code 1 if any warning or error was logged");
   app.add_flag("-v,--verbose", verbose, "Debug log lines");
   app.add_flag("--version", version, "Print the version");
-  CLI11_PARSE(app, argc, argv);
+  bool widthGiven = false, heightGiven = false, fullscreenGiven = false;
+  try {
+    app.parse(argc, argv);
+    widthGiven = app.count("--width") > 0;
+    heightGiven = app.count("--height") > 0;
+    fullscreenGiven = app.count("--fullscreen") > 0;
+  } catch (const CLI::ParseError& e) {
+    // --help and friends exit 0; every bad flag or value exits 2 with CLI11's message.
+    const int rc = app.exit(e);
+    return rc == 0 ? 0 : 2;
+  }
   if (version) {
     std::cout << "yishou " << YISHOU_VERSION << "\n";
     return 0;
@@ -174,7 +224,25 @@ int main(int argc, char** argv) {
     std::cerr << "yishou: cannot start: " << err << std::endl;
     return 2;
   }
+  if (window) {
+    // The last run's window comes back unless the command line says otherwise.
+    const int w = widthGiven ? width : PlayerPrefs::GetInt(kWindowWidthKey, width);
+    const int h = heightGiven ? height : PlayerPrefs::GetInt(kWindowHeightKey, height);
+    const bool full = fullscreenGiven ? fullscreen : PlayerPrefs::GetInt(kFullscreenKey, fullscreen ? 1 : 0) == 1;
+    if (w != window->width() || h != window->height() || full != Screen::fullScreen)
+      Screen::SetResolution(std::clamp(w, 320, 7680), std::clamp(h, 240, 4320), full);
+    Application::screenshotFolder = ScreenshotFolder(dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir)).string();
+    // A script in a window lays the interface out for the window, as play does.
+    UiSystem::SetScreenSize({float(window->width()), float(window->height())});
+  }
   Scenario::frameTime = frameTime;
+  // Scripts can take pictures of what the window shows.
+  if (window)
+    Scenario::AddCommand("screenshot", [&window](const nlohmann::json& a) -> std::string {
+      if (!a.contains("file") || !a["file"].is_string()) return "missing \"file\" (where the PNG goes)";
+      const std::string file = a["file"].get<std::string>();
+      return window->SaveScreenshot(file) ? std::string() : "could not save " + file;
+    });
   if (autoplay) AutoPlay::Begin();
   int rc = 0;
   if (!script.empty()) {
@@ -191,6 +259,8 @@ int main(int argc, char** argv) {
     }
   } else if (window) {
     rc = RunWindow(*window, frames, screenshot);
+  } else if (autoplay && frames < 0) {
+    AutoPlay::RunToFirstGrowth();  // the demo: until the first growth or an hour of game time
   } else {
     Scenario::AdvanceFrames(frames < 0 ? 600 : int(frames));
   }

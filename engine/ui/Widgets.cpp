@@ -39,6 +39,11 @@ void Selectable::LateUpdate() {
   if (Graphic* g = targetGraphic.Get()) g->tint = CurrentTint();
 }
 
+void Button::OnPointerDown(const PointerEventData& e) {
+  Selectable::OnPointerDown(e);
+  if (onAnyPointerDown && IsInteractable()) onAnyPointerDown(*this);
+}
+
 void Button::OnPointerClick(const PointerEventData&) {
   if (IsInteractable()) onClick.Invoke();
 }

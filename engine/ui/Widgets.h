@@ -87,7 +87,11 @@ class Selectable : public Component, public PointerHandler {
 class Button : public Selectable {
  public:
   UiEvent<> onClick;
+  void OnPointerDown(const PointerEventData& e) override;
   void OnPointerClick(const PointerEventData&) override;
+  // Called for every button's pointer down (a press feedback the game gives
+  // to all its buttons, such as a ripple); empty by default.
+  static inline std::function<void(Button&)> onAnyPointerDown;
 };
 
 class ToggleGroup;

@@ -9,11 +9,14 @@
 
 namespace yishou {
 
-void BtnWave::Awake() {
-  rectTrans = ui::Rt(gameObject());
-  // The button is the object's pointer handler, so the ripple rides on its press.
-  if (auto* button = GetComponent<ui::Button>())
-    button->onClick.AddListener([self = Handle<BtnWave>(this)] { if (self) self->PlayAni(); });
+void BtnWave::Awake() { rectTrans = ui::Rt(gameObject()); }
+
+void BtnWave::InstallOnEveryButton() {
+  ui::Button::onAnyPointerDown = [](ui::Button& button) {
+    BtnWave* wave = button.GetComponent<BtnWave>();
+    if (!wave) wave = button.gameObject()->AddComponent<BtnWave>();
+    wave->PlayAni();
+  };
 }
 
 void BtnWave::PlayAni() {

@@ -1,5 +1,6 @@
 // A ripple on a pressed button: a tinted disc grows from the button's
-// centre to cover it and fades away, then removes itself.
+// centre to cover it and fades away, then removes itself. InstallOnEveryButton
+// gives every button of the game its ripple on pointer down.
 #pragma once
 #include <glm/glm.hpp>
 
@@ -18,6 +19,7 @@ class BtnWave : public Component {
   Handle<ui::RectTransform> rectTrans;  // the button's own rectangle
 
   void PlayAni();
+  static void InstallOnEveryButton();
 
   void Awake() override;
 };

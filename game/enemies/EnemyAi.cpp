@@ -215,9 +215,11 @@ void EnemyAi::SetEnemyState(yishou::AIState state) {
     case S::Escape: {
       if (!agent || !agent->enabled() || !gameObject()->activeInHierarchy()) break;
       agent->SetSpeed(currentEnemyInfo.runSpeed);
+      // Flee away from the player (a fixed heading would send prey that
+      // stands north-east of it straight into its jaws).
       float r = Random::Range(10.f, 20.f);
       glm::vec3 own = transform().position();
-      point = glm::vec3(own.x + r, own.y, own.z + r);
+      point = own + FleeDirection() * (r * 1.41421356f);
       if (agentOnMesh()) agent->SetDestination(point);
       PlayRunAnim();
       break;
@@ -292,6 +294,20 @@ float EnemyAi::PlayerDistanceToHome() const {
   return p ? glm::distance(p->transform().position(), startPoint) : std::numeric_limits<float>::infinity();
 }
 
+glm::vec3 EnemyAi::FleeDirection() const {
+  glm::vec3 away(1, 0, 1);
+  if (const GameObject* p = player.Get()) away = transform().position() - p->transform().position();
+  away.y = 0;
+  const float len = glm::length(away);
+  return len > 1e-3f ? away / len : glm::vec3(0.70710678f, 0, 0.70710678f);
+}
+
+float EnemyAi::HoverCeiling() const {
+  // Only a hunter comes down on its own (to bite); prey and bystanders that
+  // cruised at 10 m would stay out of every bite's reach, so they keep low.
+  return currentEnemyInfo.enemyAtkType == EnemyAtkType::ActiveAtk ? 10.f : kBiteHoverHeight;
+}
+
 void EnemyAi::UpdateStateInfo() {
   using S = yishou::AIState;
   NavMeshAgent* agent = navMeshAgent.Get();
@@ -316,7 +332,11 @@ void EnemyAi::UpdateStateInfo() {
         isWalking = false;
         SetEnemyState(S::Idle);
       }
-      if (canFly && agent && agent->baseOffset() < 10) agent->SetBaseOffset(agent->baseOffset() + 0.05f);
+      if (canFly && agent) {
+        const float ceiling = HoverCeiling();
+        if (agent->baseOffset() < ceiling) agent->SetBaseOffset(std::min(agent->baseOffset() + 0.05f, ceiling));
+        else if (agent->baseOffset() > ceiling + 0.05f) agent->SetBaseOffset(agent->baseOffset() - 0.05f);
+      }
       attackTarget = p;
       float d = GetDistanceWithTarget(DisUnit::M, p, true);
       if (p && d <= float(info.safeDistance)) {
@@ -355,7 +375,7 @@ void EnemyAi::UpdateStateInfo() {
       if (agentOnMesh()) agent->SetDestination(p->transform().position());
       if (canFly) {
         if (a) a->Play("Fly_01");
-        if (agent && agent->baseOffset() > 1.3f && std::abs(own.y - p->transform().position().y) > 0.5f)
+        if (agent && agent->baseOffset() > kBiteHoverHeight && std::abs(own.y - p->transform().position().y) > 0.5f)
           agent->SetBaseOffset(agent->baseOffset() - 0.05f);
       } else if (a) {
         a->Play(CheckClipName("Run_1") ? "Run_1" : "Walk_1");
@@ -434,10 +454,7 @@ void EnemyAi::AttackEvent() {
     if (auto prefab = Resources::Load(*path))
       if (GameObject* fx = Instantiate(prefab, transform().position() + transform().forward(), glm::quat(1, 0, 0, 0)))
         Destroy(fx, 2);  // a splash; nothing else owns it
-  float atkValue = currentEnemyInfo.atkValue, def = PlayerTable::Instance().def;
-  float damage = atkValue >= def ? atkValue - def : atkValue;
-  damage *= Random::Range(0.85f, 1.15f);
-  PlayerHurt(damage);
+  PlayerHurt(BiteDamage(currentEnemyInfo.atkValue, PlayerTable::Instance().def));
 }
 
 void EnemyAi::AttackOverEvent() {

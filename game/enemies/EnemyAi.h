@@ -83,12 +83,16 @@ class EnemyAi : public BaseAi {
   bool OnAnimationEvent(const std::string& function) override;
 
  private:
+  // The hover height from which a flyer can bite and be bitten.
+  static constexpr float kBiteHoverHeight = 1.3f;
   void PlayRunAnim();
   void StopRegen();
   void ScheduleRegen(double delay);
   void Revive();
   void OnBossComing();
   float PlayerDistanceToHome() const;
+  glm::vec3 FleeDirection() const;  // horizontal unit vector away from the player
+  float HoverCeiling() const;       // how high a flyer rises on patrol
   void BindParts();
   void HeadHpInit();
   void HeadHpShow(float fraction);

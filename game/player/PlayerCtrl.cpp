@@ -1,5 +1,6 @@
 #include "game/player/PlayerCtrl.h"
 
+
 #include <cfenv>
 #include <cmath>
 
@@ -24,6 +25,8 @@
 #include "game/player/PlayerInputs.h"
 #include "game/player/PlayerModelCtrl.h"
 #include "game/player/PlayerSeams.h"
+#include "game/world/GameManager.h"
+#include "game/skills/Skill.h"
 #include "game/player/PlayerView.h"
 #include "game/world/SceneCtrl.h"
 
@@ -106,7 +109,7 @@ void PlayerCtrl::Start() {
         if (!prefab) return;
         GameObject* go = Instantiate(prefab, model);
         mc->SkillGo = go;
-        mc->skill = PlayerSeams::FindSkill ? PlayerSeams::FindSkill(go) : nullptr;
+        mc->skill = go->GetComponent<yishou::Skill>();
         std::string name = skillTemplate, icon;
         for (const SkillInfo& s : SkillTable::Instance().skillInfos)
           if (s.skillPrefab == skillTemplate) { name = s.skillName; icon = s.skillIcon; }
@@ -182,7 +185,9 @@ void PlayerCtrl::ApplyGravity() {
     _fallTimeoutDelta = FallTimeout;
     if (_verticalVelocity < 0) _verticalVelocity = -2;
   }
-  if (_verticalVelocity < _terminalVelocity) _verticalVelocity += Gravity * dt;
+  // Gravity accelerates the fall until it reaches the terminal speed (the
+  // velocity is negative when falling, so the limit is on its size).
+  if (_verticalVelocity > -_terminalVelocity) _verticalVelocity = std::max(_verticalVelocity + Gravity * dt, -_terminalVelocity);
 }
 
 void PlayerCtrl::Move() {
@@ -234,9 +239,9 @@ void PlayerCtrl::UpdateLocomotionState() {
   Animator* a = _animator.Get();
   if (!a || a->HasState("Blend Tree")) return;
   const std::string& cur = a->GetCurrentStateName();
-  if (cur != "Idle_1" && cur != "Walk_1" && cur != "Run") return;
+  if (cur != "Idle_1" && cur != "Walk_1" && cur != "Run_1") return;
   if (a->IsInTransition()) return;
-  std::string want = _animationBlend < 0.2f ? "Idle_1" : (_animationBlend < 3.5f || !a->HasState("Run") ? "Walk_1" : "Run");
+  std::string want = _animationBlend < 0.2f ? "Idle_1" : (_animationBlend < 3.5f || !a->HasState("Run_1") ? "Walk_1" : "Run_1");
   if (want != cur) a->CrossFade(want, 0.15f);
 }
 
@@ -279,10 +284,7 @@ void PlayerCtrl::PlayAnim(const std::string& state, bool restart) {
   Animator* a = _animator.Get();
   if (!a) return;
   std::string s = state;
-  if (!a->HasState(s)) {
-    if (s == "Hurt" && a->HasState("Hit")) s = "Hit";
-    else if (s == "Blend Tree" && a->HasState("Idle_1")) s = "Idle_1";
-  }
+  if (!a->HasState(s) && s == "Blend Tree" && a->HasState("Idle_1")) s = "Idle_1";
   if (restart) a->Play(s, 0.f);
   else a->Play(s);
 }
@@ -290,7 +292,8 @@ void PlayerCtrl::PlayAnim(const std::string& state, bool restart) {
 void PlayerCtrl::Attack() {
   if (!SkillComplete) return;
   SetFreeSkill = false;
-  Analytics("firstAttack");
+  if (!firstAttackSent_) Analytics("firstAttack");
+  firstAttackSent_ = true;
   if (isAtkCD && !isDie) {
     isAtkCD = false;
     std::string state;
@@ -311,7 +314,8 @@ void PlayerCtrl::Attack() {
 
 void PlayerCtrl::Eat() {
   SetFreeSkill = false;
-  Analytics("firstEat");
+  if (!firstEatSent_) Analytics("firstEat");
+  firstEatSent_ = true;
   if (isAtkCD && !isDie) {
     isAtkCD = false;
     PlayAnim(HasClip("Atk_2") ? "Atk_2" : "Atk_1", true);
@@ -335,8 +339,15 @@ void PlayerCtrl::Skill() {
 
 void PlayerCtrl::Delay_ResetAtkCD() { isAtkCD = true; }
 
+bool PlayerCtrl::IsBiting() const {
+  const Animator* a = _animator.Get();
+  return a && a->GetCurrentStateName().rfind("Atk_", 0) == 0 && a->GetCurrentNormalizedTime() < 1.f;
+}
+
 void PlayerCtrl::UpdatePlayerHp(float damage) {
-  PlayAnim("Hurt");
+  // A bite under way keeps its swing: the flinch would cut it before its hit
+  // frame and waste the attack the player paid its cooldown for.
+  if (!IsBiting()) PlayAnim("Hurt");
   EventBus::Publish(ev::ShowHitImgAni);
   PlayerTable& t = PlayerTable::Instance();
   t.hp -= damage;
@@ -358,8 +369,8 @@ void PlayerCtrl::Die() {
   isGod = true;
   TimeManager::DelayCallBack(3, [] {
     MusicManager::PlaySound(2);
-    if (PlayerSeams::ShowLosePanel) PlayerSeams::ShowLosePanel();
-    else Log::Warn("PlayerCtrl: no lose panel connected");
+    if (GameManager* gm = GameManager::Instance()) gm->ShowLosePanel();
+    else Log::Warn("PlayerCtrl: no game manager to show the lose panel");
   });
 }
 

@@ -64,12 +64,13 @@ class PlayerCtrl : public Component {
   void Die();
   void Delay_ResetAtkCD();
 
-  // Plays a state of the model's animator, falling back to the controller's
-  // nearest equivalent when the beast's set lacks it ("Hurt" -> "Hit",
-  // "Blend Tree" -> locomotion by speed).
+  // Plays a state of the model's animator; "Blend Tree" (the locomotion
+  // blend) falls back to the controller's idle state.
   void PlayAnim(const std::string& state, bool restart = false);
   // Whether the model's animation set has a clip of that name.
   bool HasClip(const std::string& clip) const;
+  // An attack clip is playing and has not reached its end.
+  bool IsBiting() const;
 
   void Awake() override;
   void Start() override;
@@ -77,6 +78,9 @@ class PlayerCtrl : public Component {
   void OnDestroy() override;
 
  private:
+  // "firstAttack" and "firstEat" mark the first bite and meal of a stay; sent
+  // on every press they would drown the analytics in one event.
+  bool firstAttackSent_ = false, firstEatSent_ = false;
   void GroundedCheck();
   void ApplyGravity();
   void Move();

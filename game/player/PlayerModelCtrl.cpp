@@ -26,8 +26,11 @@
 #include "game/player/Egg.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
-#include "game/player/PlayerSeams.h"
+#include "game/world/GameManager.h"
+#include "game/world/Trap.h"
 #include "game/player/PlayerView.h"
+#include "game/skills/Skill.h"
+#include "game/enemies/BossAI.h"
 #include "game/enemies/EnemyAi.h"
 
 namespace yishou {
@@ -40,22 +43,9 @@ void Analytics(const char* name) {
 }
 
 // A white "- 123" rising from a bitten target.
-void DamageText(const glm::vec3& at, float damage, float size) {
-  FloatingTextEntry e;
-  e.worldPosition = at;
-  e.text = "- " + std::to_string(int(damage));
-  e.color = {1, 1, 1, 1};
-  e.size = size;
-  e.speed = 20;
-  e.verticalAcceleration = -1;
-  e.accelerationScale = 4;
-  e.style = FloatingTextStyle::Damage;
-  FloatingText::Spawn(e);
-}
+void DamageText(const glm::vec3& at, float damage, float size) { player_view::DamageText(at, damage, size, glm::vec4(1)); }
 
-float BiteDamage(float def) {
-  return (float(PlayerTable::Instance().atkValue) - def) * Random::Range(0.85f, 1.15f);
-}
+float BiteDamage(float def) { return yishou::BiteDamage(float(PlayerTable::Instance().atkValue), def); }
 
 void SetExperienceEffect(bool on) {
   if (PlayerCtrl* pc = PlayerCtrl::Instance()) MyTools::SetActive(pc->ExperienceEffect.Get(), on);
@@ -101,7 +91,7 @@ void PlayerModelCtrl::Start() {
   if (!SkillGo) {
     if (PrefabPtr prefab = Resources::Load(skillTemplate)) SkillGo = Instantiate(prefab, gameObject());
   }
-  if (!skill && SkillGo && PlayerSeams::FindSkill) skill = PlayerSeams::FindSkill(SkillGo.Get());
+  if (!skill && SkillGo) skill = SkillGo->GetComponent<Skill>();
   std::string name = skillTemplate.substr(skillTemplate.find_last_of('/') + 1), icon;
   for (const SkillInfo& s : SkillTable::Instance().skillInfos)
     if (s.skillPrefab == skillTemplate) { name = s.skillName; icon = s.skillIcon; }
@@ -129,7 +119,7 @@ void PlayerModelCtrl::AttackEvent() {
 
 void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
   if (isSetFreeSkill) {
-    if (PlayerSeams::SetFree && skill) PlayerSeams::SetFree(skill.Get());
+    if (Skill* sk = skill.Get()) sk->SetFree();
     return;
   }
   const float radius = BiteRadius(PlayerTable::Instance().lv);
@@ -165,15 +155,14 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
     chaseTarget = &first;
     isFocusEnemy = true;
     CurrentTrap = &first;
-    float maxhp = 0;
-    float* hp = PlayerSeams::TrapHp ? PlayerSeams::TrapHp(&first, &maxhp) : nullptr;
-    if (!hp || *hp <= 0) return;
+    Trap* trap = Trap::Of(&first);
+    if (!trap || trap->hp <= 0) return;
     const float damage = BiteDamage(ownDef);
-    *hp -= damage;
-    if (PlayerSeams::TrapPanelHit) PlayerSeams::TrapPanelHit(&first, maxhp > 0 ? damage / maxhp : 0);
+    trap->hp -= damage;
+    trap->ShowHit(damage);
     player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
     DamageText(first.transform().position(), damage, 100);
-    if (*hp <= 0) first.layer = LayerMask::NameToLayer("EnemyDie");
+    if (trap->hp <= 0) first.layer = LayerMask::NameToLayer("EnemyDie");
   } else if (first.CompareTag("Enemy")) {
     EnemyAi* ai = first.GetComponentInParent<EnemyAi>();
     if (!ai) return;
@@ -201,7 +190,8 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
     auto boss = std::find_if(cols.begin(), cols.end(), [](Collider* c) { return c->gameObject()->CompareTag("Boss"); });
     if (boss == cols.end()) return;
     GameObject& go = *(*boss)->gameObject();
-    EnemyInfo* info = PlayerSeams::BossInfo ? PlayerSeams::BossInfo(&go) : nullptr;
+    BossAI* bossAi = BossAI::Of(&go);
+    EnemyInfo* info = bossAi ? &bossAi->currentEnemyInfo : nullptr;
     if (!info || info->hp <= 0) return;
     const float damage = BiteDamage(info->def);
     if (BaseAi* brain = go.GetComponentInParent<BaseAi>()) brain->UpdateEnemyHp(damage);
@@ -214,7 +204,7 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
 
 void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
   if (isSetFreeSkill) {
-    if (PlayerSeams::SetFree && skill) PlayerSeams::SetFree(skill.Get());
+    if (Skill* sk = skill.Get()) sk->SetFree();
     return;
   }
   std::vector<Collider*> cols =
@@ -232,8 +222,8 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
 
   if (first.CompareTag("Prop")) {
     GameObject* eggGo = first.GetComponentInParent<Egg>() ? first.GetComponentInParent<Egg>()->gameObject() : &first;
-    if (PlayerSeams::OpenEggPopup) PlayerSeams::OpenEggPopup(5);
-    else Log::Warn("PlayerModelCtrl: no egg pop-up connected");
+    if (GameManager* gm = GameManager::Instance()) gm->EggPopPanelAct();
+    else Log::Warn("PlayerModelCtrl: no game manager for the egg pop-up");
     Handle<GameObject> egg(eggGo);
     DOScale(eggGo->transform(), 0.f, 0.4f).OnComplete([egg] {
       Analytics("eatEgg");
@@ -283,7 +273,8 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
     const float exp = ai->currentEnemyInfo.exp;
     TimeManager::DelayCallBack(1, [exp] { PublishExp(exp); });
   } else if (first.CompareTag("Boss")) {
-    EnemyInfo* info = PlayerSeams::BossInfo ? PlayerSeams::BossInfo(&first) : nullptr;
+    BossAI* bossAi = BossAI::Of(&first);
+    EnemyInfo* info = bossAi ? &bossAi->currentEnemyInfo : nullptr;
     if (!info) {
       Log::Warn("PlayerModelCtrl: no record for boss \"{}\"", first.name);
       return;
@@ -329,11 +320,12 @@ void PlayerModelCtrl::BossBookkeeping(int enemyType) {
   const Row& r = rows[enemyType];
   Write(r.key, 1);
   Analytics(r.event);
-  if (PlayerSeams::ShowMissonTips) PlayerSeams::ShowMissonTips(r.tip);
+  GameManager* gm = GameManager::Instance();
+  if (gm) gm->ShowMissonTips(r.tip);
   if (enemyType == int(EnemyType::巨鲲)) {
     MusicManager::PlayMusic(2, 0, 0.5f, true);
-    if (PlayerSeams::ShowWinPanel) PlayerSeams::ShowWinPanel();
-    else Log::Warn("PlayerModelCtrl: no win panel connected");
+    if (gm) gm->ShowWinPanel();
+    else Log::Warn("PlayerModelCtrl: no game manager for the win panel");
   }
 }
 

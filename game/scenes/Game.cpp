@@ -1,11 +1,14 @@
 #include "game/scenes/Game.h"
 
+#include "game/effects/BtnWave.h"
+
 #include "engine/assets/Content.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/prefs/Prefs.h"
+#include "game/data/ContentTables.h"
 #include "game/data/PlayerTable.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
@@ -77,15 +80,18 @@ std::string Game::Boot(const GameOptions& o) {
   InstallStore(o);
   try {
     PlayerTable::SetInstance(PlayerTable::Load());
+    LoadContentTables();  // every table now, not when a scene first asks for one
   } catch (const ContentError& e) {
     return e.what();
   }
   InstallEngine(o);
+  BtnWave::InstallOnEveryButton();  // every button ripples on pointer down
   Scenario::InstallCoreCommands();  // scene builders add their own commands and dump fields
   RegisterScenes();
   if (!storeNotice.empty()) Log::Warn("{}", storeNotice);
   SceneManager::LoadScene(0);
-  return {};
+  // Loaders that log and carry on (models, the world) still stop the start.
+  return Content::Failure();
 }
 
 void Game::Shutdown() {

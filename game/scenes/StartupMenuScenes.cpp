@@ -4,30 +4,32 @@
 // Start-up builds the fade overlay "Init/Loading", the scene loader, the
 // audio manager and the ad manager (all survive loads); the loader then goes
 // to the menu.
-// The menu is, for now, a title and the start button.
+// The menu itself is built by game/menus from content/ui/menu.json.
 #include <optional>
 #include <string>
 
 #include "engine/assets/Content.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Random.h"
-#include "engine/prefs/Prefs.h"
-#include "game/data/PlayerTable.h"
-#include "game/data/PrefKeys.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/SpriteFactory.h"
+#include "engine/ui/UiBuild.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "game/host/ADManager.h"
+#include "game/host/BatteryManager.h"
 #include "game/host/ScriptedHost.h"
 #include "game/hud/MusicManager.h"
+#include "game/menus/MenuBuild.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/Scenario.h"
 #include "game/scenes/Scenes.h"
+#include "game/world/GameManager.h"
 #include "game/world/LevelMgr.h"
+#include "game/world/LoadingPanel.h"
 
 namespace yishou {
 
@@ -44,17 +46,6 @@ GameObject* CreateCanvas(const std::string& name, int sortingOrder) {
   return g;
 }
 
-ui::Text* CreateText(GameObject* parent, const std::string& name, const std::string& text, float size,
-                     glm::vec2 anchor, glm::vec2 position, glm::vec2 box) {
-  GameObject* g = GameObject::Create(name, parent);
-  ui::Rt(g)->Place(anchor, position, box);
-  auto* t = g->AddComponent<ui::Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->alignment = ui::TextAnchor::MiddleCenter;
-  return t;
-}
-
 // The black full-screen cover the scene loader fades; it never takes a press.
 void BuildLoadingOverlay() {
   if (GameObject::Find("Init")) return;
@@ -64,6 +55,16 @@ void BuildLoadingOverlay() {
   auto* image = loading->AddComponent<ui::Image>();
   image->color = {0, 0, 0, 0};
   image->raycastTarget = false;
+  // A story line and a tip to read while the next scene comes in; the loader
+  // shows them only while the cover is up, and each showing draws anew.
+  GameObject* texts = ui::UiBuild::Cover("LoadingPanel", loading, glm::vec4(0));
+  texts->AddComponent<ui::CanvasGroup>()->blocksRaycasts = false;
+  GameObject* story = ui::UiBuild::Box("Story", texts, {0.5f, 0.5f}, {0, 40}, {1000, 120});
+  GameObject* tip = ui::UiBuild::Box("Tip", texts, {0.5f, 0}, {0, 90}, {1000, 60});
+  auto* panel = texts->AddComponent<LoadingPanel>();
+  panel->title = ui::UiBuild::Label(story, "", 34, {0.95f, 0.88f, 0.7f, 1});
+  panel->tip = ui::UiBuild::Label(tip, "", 24, {0.8f, 0.8f, 0.8f, 1});
+  texts->SetActive(false);
   DontDestroyOnLoad(init);
 }
 
@@ -85,34 +86,12 @@ void BuildInit() {
   LevelMgr::Instance();  // wipes the store on the first run, then goes to the menu
   BuildMusicManager();
   ADManager::Instance();
+  BatteryManager::Instance();  // the frame-rate cap, and the developer overlay's figures
 }
 
 void BuildMenu() {
-  GameObject* canvas = CreateCanvas("Canvas", 0);
-  CreateText(canvas, "Title", "异兽", 96, {0.5f, 0.7f}, {0, 0}, {600, 140});
-  GameObject* start = GameObject::Create("StartBtn", canvas);
-  ui::Rt(start)->Place({0.5f, 0.3f}, {0, 0}, {260, 90});
-  start->AddComponent<ui::Image>()->sprite = ui::SpriteFactory::Get("UI/Button");
-  // Until the full menu with the egg lottery and hatching exists, the start
-  // button gives a first-time player a random cub, as hatching would, and
-  // enters the world.
-  start->AddComponent<ui::Button>()->onClick.AddListener([] {
-    MusicManager::PlaySound(0, 1, 1, false);
-    auto& table = PlayerTable::Instance();
-    if (Read(keys::isHaveRole) == 0) {
-      table.stateType = 0;
-      table.InitPlayerData(0, Random::Range(0, int(table.Y_Pool.Monsters.size())));
-      Write(keys::isHaveRole, 1);
-      PlayerPrefs::Save();
-    }
-    LevelMgr::Instance()->LoadScene(2);
-  });
-  CreateText(start, "Label", "开始", 40, {0.5f, 0.5f}, {0, 0}, {240, 80});
-  // A replaced or unwritable store is told once, on the first menu.
-  if (!Game::storeNotice.empty()) {
-    CreateText(canvas, "StoreNotice", Game::storeNotice, 24, {0.5f, 0.08f}, {0, 0}, {1100, 60});
-    Game::storeNotice.clear();
-  }
+  MenuBuild::BuildMenuScene(Game::storeNotice);  // a replaced or unwritable store is told once
+  Game::storeNotice.clear();
 }
 
 // "music_3" → 3; anything else → none.
@@ -175,10 +154,19 @@ void RegisterStartupAndMenu() {
   // Sprites come from the same content folder as the tables (--content), not the working directory.
   ui::SpriteFactory::Clear();
   ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / "sprites.json").string());
+  ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / "menu_sprites.json").string());
+  ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / "panel_sprites.json").string());
   RegisterEffectTemplates();
   RegisterScenario();
   SceneManager::Register(0, "Init", BuildInit);
   SceneManager::Register(1, "Menu", BuildMenu);
+  // The growth choice lives in the world, in the game manager's slot for it.
+  SceneManager::OnSceneLoaded([](int scene) {
+    if (scene != 2) return;
+    GameObject* panel = MenuBuild::BuildRoleSelectPanel();
+    if (GameManager* gm = GameManager::Instance()) gm->selectPanel = Handle<GameObject>(panel);
+    else Log::Warn("world without a game manager: the role selection cannot be opened");
+  });
 }
 
 }  // namespace yishou

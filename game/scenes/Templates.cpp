@@ -1,5 +1,7 @@
 #include "game/scenes/Templates.h"
 
+#include "game/effects/Dissolve.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/ProceduralPose.h"
 #include "engine/assets/Content.h"
+#include "engine/assets/JsonLimits.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -18,9 +21,11 @@
 #include "engine/render/Renderer.h"
 #include "game/data/EnemyTable.h"
 #include "game/data/PlayerTable.h"
+#include "game/effects/Dissolve.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/hud/HeadHPPanel.h"
 #include "game/player/PlayerModelCtrl.h"
+#include "game/scenes/BossTemplates.h"
 
 namespace yishou {
 namespace {
@@ -41,20 +46,27 @@ void AddKinds(const nlohmann::json& recipe, const std::string& file) {
   if (!recipe.contains("kinds")) return;
   const auto& kinds = recipe["kinds"];
   if (!kinds.is_object()) {
-    Log::Error("{}: field 'kinds': expected an object of kind name: {{scale, colors, fly}}", file);
+    Log::Error("{}", ContentError("models/" + file, "", "kinds", "expected an object of kind name: {scale, colors, fly}").what());
     return;
   }
   for (auto& [kind, over] : kinds.items()) {
     nlohmann::json merged = recipe;
     merged.erase("kinds");
     if (!over.is_object()) {
-      Log::Error("{}: field 'kinds.{}': expected an object", file, kind);
+      Log::Error("{}", ContentError("models/" + file, kind, "kinds", "expected an object").what());
       continue;
     }
     if (over.contains("scale")) merged["scale"] = over["scale"];
-    if (over.contains("colors")) merged["colors"].update(over["colors"]);
+    if (over.contains("colors")) {
+      // update() throws on anything but two objects.
+      if (!over["colors"].is_object() || (merged.contains("colors") && !merged["colors"].is_object())) {
+        Log::Error("{}", ContentError("models/" + file, kind, "colors", "expected an object of part: colour").what());
+        continue;
+      }
+      merged["colors"].update(over["colors"]);
+    }
     RecipeLoad load = ModelBuilder::Parse(merged, file + " kinds." + kind);
-    for (auto& e : load.errors) Log::Error("{}", e);
+    for (auto& e : load.errors) Log::Error("{}", ContentError("models/" + file, kind, "", e).what());
     if (S().models.count(kind)) Log::Error("{}: kind \"{}\" is already drawn from {}", file, kind, S().models[kind].recipeFile);
     CreatureModel m{kind, load.recipe, over.value("fly", false), file};
     m.recipe.name = kind;
@@ -71,9 +83,15 @@ void LoadModels() {
     if (entry.path().extension() == ".json") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const auto& path : files) {
-    std::ifstream in(path);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) continue;  // the model builder reports bad recipes itself
+    std::ifstream in(path, std::ios::binary);
+    std::string error;
+    nlohmann::json j = ParseJsonLimited(in, &error);
+    if (error.empty() && !j.is_object()) error = "expected an object";
+    if (!error.empty()) {
+      ContentError fault("models/" + path.filename().string(), "", "", error);
+      Log::Error("{}", fault.what());
+      continue;
+    }
     AddKinds(j, path.filename().string());
   }
 }
@@ -143,7 +161,17 @@ GameObject* CreatureTemplates::BuildEnemy(int enemyType, GameObject* parent) {
   BoxCollider* body = AddBox(root, size, false);
   BoxCollider* eatBox = AddBox(root, size * 1.2f, true);
   eatBox->SetEnabled(false);
+  if (enemyType <= int(EnemyType::火龙)) {  // the three land bosses think with the boss brain
+    eatBox->SetEnabled(true);  // edible even after a late hit turns the body off
+    BossTemplates::AddBrain(root, size, body, hp);
+    root->SetActive(true);
+    return root;
+  }
+  // The fades (revival fade-in, hurt flash, the eaten body's fade-out); the
+  // brain gathers its materials when it wakes, with every part in place.
+  auto* dissolve = root->AddComponent<Dissolve>();
   auto* ai = root->AddComponent<EnemyAi>();
+  ai->dissolve = Handle<Dissolve>(dissolve);
   ai->enemyType = EnemyType(enemyType);
   if (const CreatureModel* m = Model(kind)) ai->canFly = m->fly;
   ai->AICollider = Handle<BoxCollider>(body);
@@ -172,7 +200,9 @@ GameObject* CreatureTemplates::BuildBeast(const std::string& name, GameObject* p
   sphere->center = {0, size.y * 0.5f, size.z * 0.5f};
   auto* ctrl = root->AddComponent<PlayerModelCtrl>();
   ctrl->AtkPos = Handle<GameObject>(atkPos);
+  root->AddComponent<Dissolve>();
   root->SetActive(true);
+  root->GetComponent<Dissolve>()->GetMeterials();
   return root;
 }
 

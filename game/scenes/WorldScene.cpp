@@ -14,22 +14,29 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Lighting.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/terrain/Terrain.h"
+#include "game/scenes/WorldBounds.h"
 #include "game/enemies/BornPoint.h"
 #include "game/enemies/EnemyBorn.h"
 #include "game/hud/HudBuild.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/player/UICanvasControllerInput.h"
+#include "game/skills/CheckEnemy.h"
 #include "game/player/PlayerInputs.h"
+#include "game/scenes/BossTemplates.h"
+#include "game/scenes/RealmBuild.h"
 #include "game/scenes/Scenes.h"
+#include "game/scenes/SidePanels.h"
 #include "game/scenes/Templates.h"
 #include "game/scenes/WorldBuild.h"
 #include "game/scenes/WorldLayout.h"
+#include "game/world/GameManager.h"
 #include "game/world/SceneCtrl.h"
-#include "game/world/WorldControls.h"
 
 namespace yishou {
 namespace {
@@ -157,6 +164,12 @@ GameObject* BuildPlayer(GameObject* camera) {
   cc2->VirtualCamera = Handle<VirtualCameraRig>(rig);
   cc2->_input = Handle<PlayerInputs>(go->GetComponent<PlayerInputs>());
   cc2->_targetPitch = 18;  // start looking down on the beast rather than at the horizon
+  // The perception sphere: a trigger on its own child, which the growth sweep lifts and spins.
+  GameObject* sense = GameObject::Create("CheckEnemy", go);
+  sense->layer = go->layer;
+  auto* senseSphere = sense->AddComponent<SphereCollider>();
+  senseSphere->isTrigger = true;
+  sense->AddComponent<CheckEnemy>()->sphereCollider = senseSphere;
   go->SetActive(true);
   camera->SetActive(true);
   return go;
@@ -177,12 +190,17 @@ void BuildWorld() {
     Log::Error("world: {}", e.what());
     return;
   }
-  BuildGround(terrain, NavCacheDir());
+  WorldGround ground = BuildGround(terrain, NavCacheDir());
+  ground.root->AddComponent<WorldBounds>()->terrain = terrain;
   BuildSkyAndLight();
 
+  GameManager::Create();  // first: every other world object may reach it when it wakes
   GameObject* ctrlGo = GameObject::Create("SceneCtrl");
   auto* sc = ctrlGo->AddComponent<SceneCtrl>();
   ctrlGo->AddComponent<NavFocus>();
+  // The main world's sky and the sea realm's deeper, greener one.
+  sc->skyboxMate = {RenderSettings::skybox,
+                    MakeSkyMaterial({0.1f, 0.3f, 0.45f, 1}, {0.45f, 0.7f, 0.75f, 1}, {0.15f, 0.25f, 0.3f, 1})};
   GameObject* bigScene = GameObject::Create("BigScene");
   sc->BigScene = Handle<GameObject>(bigScene);
   Handle<GameObject>* regions[] = {&sc->XLY, &sc->JXHA, &sc->ZHD, &sc->HKPY, &sc->FYP, &sc->SSY, &sc->PYG, &sc->WLY};
@@ -192,11 +210,23 @@ void BuildWorld() {
   Handle<GameObject>* realms[] = {&sc->DesertScene, &sc->ForestScene, &sc->VolcanoScene, &sc->SeaScene};
   for (size_t i = 0; i < layout.realms.size(); ++i)
     *realms[i] = Handle<GameObject>(BuildRealm(bigScene, *terrain, layout.realms[i]));
+  Handle<GameObject>* doors[] = {&sc->DesertSceneDoor, &sc->ForestSceneDoor, &sc->VolcanoSceneDoor, &sc->SeaSceneDoor};
+  Handle<GameObject>* starts[] = {&sc->DesertStartPos, &sc->ForestStartPos, &sc->VolcanoStartPos, &sc->SeaStartPos};
+  for (size_t i = 0; i < layout.realms.size(); ++i) {
+    const std::string& name = layout.realms[i].name;  // "DesertScene"
+    Transform* door = bigScene->transform().Find(name + "Door");
+    Transform* start = realms[i]->Get()->transform().Find(name.substr(0, name.size() - 5) + "StartPos");
+    *doors[i] = Handle<GameObject>(door ? door->gameObject() : nullptr);
+    *starts[i] = Handle<GameObject>(start ? start->gameObject() : nullptr);
+  }
+  RealmBuild::BuildRealms(*sc, bigScene, *terrain, layout);
 
-  WorldControls::Create();
+  UICanvasControllerInput::Create();
   HudBuild::Build(&terrain->main());
   GameObject* player = BuildPlayer(BuildCamera());
   sc->Player = Handle<GameObject>(player);
+  BuildWorldSidePanels();
+  RealmBuild::BuildWorldEvents();
 }
 
 }  // namespace
@@ -205,12 +235,15 @@ void RegisterWorld() {
   // At start-up, so the menus can show a beast before any world exists.
   try {
     CreatureTemplates::Register();
+    BossTemplates::Register();
+    RegisterSkillTemplates();
   } catch (const ContentError& e) {
     Log::Error("templates: {}", e.what());
   }
   SceneManager::Register(2, "World", [] { BuildWorld(); });
   RegisterWorldCommands();
   RegisterHudCommands();
+  RegisterSidePanelCommands();
 }
 
 }  // namespace yishou

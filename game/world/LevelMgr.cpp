@@ -6,8 +6,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
 #include "game/data/PrefKeys.h"
 #include "game/hud/MusicManager.h"
 
@@ -63,6 +65,8 @@ void LevelMgr::Start() {
     LoadScene(1);
     return;
   }
+  loading_ = true;
+  loadingSince_ = Time::realtimeSinceStartup;
   tmpLv = 1;
   sw.Restart();
   SceneManager::LoadSceneAsync(TargetIndex(1, SceneCount()));
@@ -72,6 +76,11 @@ void LevelMgr::SetColorAlpha(float alpha) {
   ui::Image* img = image.Get();
   if (!img) return;
   img->color.a = std::clamp(alpha, 0.f, 1.f);
+  // The story and tip on the cover show and fade with it.
+  if (Transform* texts = img->transform().Find("LoadingPanel")) {
+    MyTools::SetActive(texts, img->color.a > 0);
+    if (auto* group = texts->gameObject()->GetComponent<ui::CanvasGroup>()) group->alpha = img->color.a;
+  }
 }
 
 int LevelMgr::SceneCount() {
@@ -88,6 +97,14 @@ int LevelMgr::TargetIndex(int lv, int sceneCount) {
 }
 
 void LevelMgr::LoadScene(int lv) {
+  // A second request while one is fading or loading would load twice (a
+  // double press of a start button): the first one wins.
+  if (loading_ && Time::realtimeSinceStartup - loadingSince_ < kStuckSeconds) {
+    Log::Info("LevelMgr: a scene change is under way; the request for {} is ignored", lv);
+    return;
+  }
+  loading_ = true;
+  loadingSince_ = Time::realtimeSinceStartup;
   SetColorAlpha(0);
   tmpLv = lv;
   // Unscaled: a load asked for while the game is paused still goes through.
@@ -101,6 +118,7 @@ void LevelMgr::LoadScene(int lv) {
         int target = TargetIndex(lv, SceneCount());
         if (target < 0) {
           Log::Error("LevelMgr: cannot load level {} with {} scenes", lv, SceneCount());
+          m->loading_ = false;
           return;
         }
         m->sw.Restart();
@@ -109,6 +127,7 @@ void LevelMgr::LoadScene(int lv) {
 }
 
 void LevelMgr::CallBack(int scene, int) {
+  loading_ = false;
   if (scene == 2) MusicManager::PlayMusic(1, 0, 1, true);
   else if (scene == 1) MusicManager::PlayMusic(0, 0, 1, true);
   SetColorAlpha(1);

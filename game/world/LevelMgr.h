@@ -53,6 +53,13 @@ class LevelMgr : public MonoSigleton<LevelMgr> {
 
   void Awake() override;
   void Start() override;
+
+ private:
+  // A change is fading or loading; one whose fade never ended (its tween
+  // killed) stops blocking after kStuckSeconds.
+  bool loading_ = false;
+  double loadingSince_ = 0;
+  static constexpr double kStuckSeconds = 10;
 };
 
 }  // namespace yishou

@@ -1,5 +1,6 @@
 // The text part of the loading covers shown by the menu and the game
-// manager: a random story line and a random tip each time it is shown.
+// manager, and of the scene loader's fade: a random story line and a random
+// tip each time it is shown.
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/ui/Graphic.h"

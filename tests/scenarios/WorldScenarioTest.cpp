@@ -199,4 +199,27 @@ TEST(WorldScenario, TeleportMovesTheBeastAndTheDumpShowsIt) {
   EXPECT_EQ(r.dumps[0]["prefs"]["JXHA"], 1) << "landing in 苣薢海岸 records the visit";
 }
 
+TEST(WorldScenario, TheSeaIsSwumAndTheEdgeGivesTheBeastBack) {
+  auto r = RunScenario(std::string(kBeast) + "\n{\"cmd\":\"advance\",\"seconds\":3}\n{\"cmd\":\"load\",\"scene\":2}\n"
+                       "{\"cmd\":\"advance\",\"seconds\":0.5}\n"
+                       // deep water off the south coast: swim at the surface, not on the seabed
+                       "{\"cmd\":\"teleport\",\"x\":-150,\"y\":3,\"z\":-292}\n{\"cmd\":\"advance\",\"seconds\":1}\n{\"cmd\":\"dump\"}\n"
+                       // past the island's edge: back on walkable land within a second
+                       "{\"cmd\":\"teleport\",\"x\":-150,\"y\":3,\"z\":-340}\n{\"cmd\":\"advance\",\"seconds\":1}\n{\"cmd\":\"dump\"}\n"
+                       "{\"cmd\":\"advance\",\"seconds\":1}\n{\"cmd\":\"dump\"}\n",
+                       FreshDataDir("world-bounds"));
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  ASSERT_EQ(r.dumps.size(), 3u);
+  const auto& swim = r.dumps[0]["player"]["pos"];
+  EXPECT_NEAR(swim[1].get<double>(), -0.9, 0.25) << "at the surface (water level 0)";
+  EXPECT_NEAR(swim[2].get<double>(), -292, 1.0);
+  const auto& back = r.dumps[1]["player"]["pos"];
+  EXPECT_LE(std::abs(back[0].get<double>()), 300);
+  EXPECT_LE(std::abs(back[2].get<double>()), 300);
+  // On walkable ground at the shore (at most ankle-deep), and standing there.
+  EXPECT_GT(back[1].get<double>(), -0.5);
+  EXPECT_NEAR(r.dumps[2]["player"]["pos"][1].get<double>(), back[1].get<double>(), 0.1);
+  EXPECT_EQ(r.dumps[1]["player"]["isDie"], false);
+}
+
 }  // namespace

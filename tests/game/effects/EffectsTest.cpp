@@ -13,6 +13,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Widgets.h"
 #include "game/data/PlayerTable.h"
+#include "engine/ui/UiSystem.h"
 #include "game/effects/BtnWave.h"
 #include "game/effects/Dissolve.h"
 #include "game/effects/MaterialModify.h"
@@ -227,9 +228,22 @@ TEST_F(EffectsTest, RipplesGrowFadeAndEachRemovesOnlyItself) {
   EXPECT_FALSE(second);
   EXPECT_EQ(btn->transform().childCount(), 0u);
 
-  // A press on the button ripples too.
-  btn->GetComponent<ui::Button>()->onClick.Invoke();
+  // Once installed, a pointer down on any button ripples, even one built
+  // without a ripple of its own; a disabled button stays still.
+  BtnWave::InstallOnEveryButton();
+  GameObject* other = GameObject::Create("Other", canvas);
+  ui::Rt(other)->Place({0.5f, 0.5f}, {0, 200}, {100, 50});
+  other->AddComponent<ui::Image>();
+  other->AddComponent<ui::Button>();
+  ASSERT_TRUE(Ui::Press(other).ok);
+  EXPECT_EQ(other->transform().childCount(), 1u);
+  ASSERT_TRUE(Ui::Press(btn).ok);
   EXPECT_EQ(btn->transform().childCount(), 1u);
+  Run(0.6);
+  other->GetComponent<ui::Button>()->interactable = false;
+  other->GetComponent<ui::Button>()->OnPointerDown({});
+  EXPECT_EQ(other->transform().childCount(), 0u);
+  ui::Button::onAnyPointerDown = nullptr;
 }
 
 TEST_F(EffectsTest, PanelsPopInAndCloseHandlersReport) {

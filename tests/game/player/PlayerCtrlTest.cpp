@@ -8,6 +8,7 @@
 #include "engine/render/FloatingText.h"
 #include "game/data/Events.h"
 #include "game/player/PlayerSeams.h"
+#include "game/world/GameManager.h"
 
 namespace yishou::test {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(PlayerCtrlTest, TwoAttacksWithinCooldownStartOneAnimation) {
   EXPECT_GE(Anim().GetCurrentNormalizedTime(), before) << "not restarted";
   Frames(60);
   EXPECT_EQ(std::count(animEvents.begin(), animEvents.end(), "AttackEvent"), 1);
-  EXPECT_EQ(std::count(analytics.begin(), analytics.end(), "firstAttack"), 2);
+  EXPECT_EQ(std::count(analytics.begin(), analytics.end(), "firstAttack"), 1) << "sent once a stay";
   EXPECT_TRUE(pc->isAtkCD) << "cooldown over after AtkSpeed";
   pc->Attack();
   Frames(30);
@@ -149,19 +150,46 @@ TEST_F(PlayerCtrlTest, ModelWithoutSecondBiteFallsBackToFirst) {
 
 TEST_F(PlayerCtrlTest, DamageBelowZeroStoresZeroAndDiesOnce) {
   MakePlayer();
-  int losePanels = 0;
-  PlayerSeams::ShowLosePanel = [&] { ++losePanels; };
+  GameManager* gm = GameManager::Create();
   pc->UpdatePlayerHp(30);
   EXPECT_FLOAT_EQ(PlayerTable::Instance().hp, 70.f);
-  EXPECT_EQ(Anim().GetCurrentStateName(), "Hit") << "the beast set's hurt state";
+  EXPECT_EQ(Anim().GetCurrentStateName(), "Hurt");
   pc->UpdatePlayerHp(500);
   EXPECT_EQ(PlayerTable::Instance().hp.get(), 0.f);
   EXPECT_TRUE(pc->isDie);
   EXPECT_TRUE(pc->isGod);
   EXPECT_FALSE(pc->canMove);
   pc->UpdatePlayerHp(10);
+  EXPECT_FALSE(gm->LosePanel->activeSelf()) << "the beast falls first";
   Frames(160);
-  EXPECT_EQ(losePanels, 1);
+  EXPECT_TRUE(gm->LosePanel->activeSelf());
+  EXPECT_EQ(GameManager::OpenPanels().back(), "LosePanel") << "drawn over the other panels";
+}
+
+TEST_F(PlayerCtrlTest, AHurtBeforeTheHitFrameLetsTheBiteLand) {
+  MakePlayer();
+  pc->Attack();
+  const std::string bite = Anim().GetCurrentStateName();
+  Frames(3);  // well before the hit frame
+  pc->UpdatePlayerHp(5);
+  EXPECT_EQ(Anim().GetCurrentStateName(), bite);
+  Frames(60);  // past the end of the longer bite
+  EXPECT_EQ(std::count(animEvents.begin(), animEvents.end(), "AttackEvent"), 1);
+  pc->UpdatePlayerHp(5);  // once the swing is over the flinch plays again
+  EXPECT_EQ(Anim().GetCurrentStateName(), "Hurt");
+}
+
+TEST_F(PlayerCtrlTest, AFallStopsAcceleratingAtTheTerminalSpeed) {
+  MakePlayer();
+  Frames(1);
+  player->transform().SetPosition({0, 3000, 0});  // far above the ground
+  float fastest = 0;
+  for (int i = 0; i < 300; ++i) {  // six seconds of free fall
+    Frames(1);
+    fastest = std::min(fastest, pc->_verticalVelocity);
+  }
+  EXPECT_FLOAT_EQ(fastest, -pc->_terminalVelocity);
+  EXPECT_GT(player->transform().position().y, 3000 - 6 * pc->_terminalVelocity);
 }
 
 TEST_F(PlayerCtrlTest, ModelPlacedByInstanceName) {

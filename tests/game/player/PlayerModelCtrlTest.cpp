@@ -13,6 +13,7 @@
 #include "game/player/Egg.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerSeams.h"
+#include "game/world/GameManager.h"
 
 namespace yishou::test {
 namespace {
@@ -90,12 +91,13 @@ TEST_F(PlayerModelCtrlTest, EggStartsAtFourTimesAttackAndTakesAttackMinusOwnDefe
   EXPECT_FLOAT_EQ(pc->RunSpeed, 6.f) << "speed regained after 2 × 0.5 s of game time";
 }
 
-TEST_F(PlayerModelCtrlTest, DamageFormulaOnEnemiesIncludingNegative) {
+TEST_F(PlayerModelCtrlTest, DamageFormulaOnEnemiesNeverHeals) {
   struct Case {
     float def;
-    float lo, hi;  // (atk − def) × [0.85, 1.15], atk 50
+    float lo, hi;  // max(atk − def, 0) × [0.85, 1.15], atk 50
   };
-  for (const Case& c : {Case{10, 34, 46}, Case{70, -23, -17}}) {
+  // A defence above the attack blocks the bite: it must not heal the target.
+  for (const Case& c : {Case{10, 34, 46}, Case{50, 0, 0}, Case{70, 0, 0}}) {
     SCOPED_TRACE(c.def);
     TearDown();
     SetUp();
@@ -138,17 +140,14 @@ TEST_F(PlayerModelCtrlTest, EatingTheSeaBossRecordsTheWin) {
   EnemyAi* kun = MakeEnemy(1, 0, 5, 900);
   kun->currentEnemyInfo.enemyType = EnemyType::巨鲲;
   kun->gameObject()->layer = LayerMask::NameToLayer("EnemyDie");
-  std::string tip;
-  int wins = 0;
-  PlayerSeams::ShowMissonTips = [&](const std::string& t) { tip = t; };
-  PlayerSeams::ShowWinPanel = [&] { ++wins; };
+  GameManager* gm = GameManager::Create();
   Model().Eat(false);
   Frames(45);
   EXPECT_EQ(Read(keys::KunIsDead), 0);
   Frames(10);
   EXPECT_EQ(Read(keys::KunIsDead), 1);
-  EXPECT_EQ(tip, "成功击败<color=#ffff00>噬月巨鲲</color>!");
-  EXPECT_EQ(wins, 1);
+  EXPECT_EQ(gm->CurrentTip().value_or(""), "成功击败<color=#ffff00>噬月巨鲲</color>!");
+  EXPECT_TRUE(gm->WinPanel->activeSelf());
   EXPECT_NE(std::find(analytics.begin(), analytics.end(), "defeatFourthBoss"), analytics.end());
 }
 
@@ -171,19 +170,20 @@ TEST_F(PlayerModelCtrlTest, EatingABrokenEggGivesLevelBasedExperience) {
   PlayerTable::Instance().lv = 20;
   Egg* egg = MakeEgg(1);
   egg->gameObject()->layer = LayerMask::NameToLayer("EggDie");
-  float popupDelay = -1;
-  PlayerSeams::OpenEggPopup = [&](float d) { popupDelay = d; };
+  GameManager* gm = GameManager::Create();
   std::vector<float> exps;
   EventBus::On(ev::UpdatePlayerExp, [&](float e) { exps.push_back(e); });
   Handle<GameObject> eggGo(egg->gameObject());
   Model().Eat(false);
-  EXPECT_FLOAT_EQ(popupDelay, 5.f);
   Frames(55);
   ASSERT_EQ(exps.size(), 1u);
   EXPECT_GE(exps[0], 1600.f);
   EXPECT_LE(exps[0], 2400.f);
   EXPECT_FALSE(eggGo) << "destroyed after shrinking";
   EXPECT_NE(std::find(analytics.begin(), analytics.end(), "eatEgg"), analytics.end());
+  EXPECT_FALSE(gm->EggPopPanel->activeSelf());
+  Frames(220);  // the pop-up follows the eat by five seconds
+  EXPECT_TRUE(gm->EggPopPanel->activeSelf());
 }
 
 TEST_F(PlayerModelCtrlTest, EatOfSomethingElseOnlyAnnouncesTheEat) {

@@ -117,6 +117,25 @@ TEST_F(LevelMgrTest, FreshStartGoesToTheMenuAtOnceWhichFadesInAndPlaysMenuMusic)
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "music_1");
 }
 
+TEST_F(LevelMgrTest, ASecondRequestDuringAChangeIsIgnored) {
+  SceneManager::LoadScene(0);
+  Runtime::Tick(kFrame);
+  Run(2.1);
+  ASSERT_EQ(loaded, (std::vector<int>{0, 1}));
+  // A double press of the start button: one load of the world, not two.
+  LevelMgr::Instance()->LoadScene(2);
+  Run(0.3);
+  LevelMgr::Instance()->LoadScene(2);
+  LevelMgr::Instance()->LoadScene(1);
+  Run(3);
+  EXPECT_EQ(loaded, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(LevelMgr::Instance()->tmpLv, 2);
+  // Once it has arrived, the next change goes through.
+  LevelMgr::Instance()->LoadScene(1);
+  Run(1.1);
+  EXPECT_EQ(loaded.back(), 1);
+}
+
 TEST_F(LevelMgrTest, AStartUpSceneWithSomethingOnScreenFadesOutFirst) {
   SceneManager::Register(0, "Init", [this] {
     BuildInit();
