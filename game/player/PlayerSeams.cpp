@@ -3,10 +3,7 @@
 namespace yishou {
 
 void PlayerSeams::Clear() {
-  ShowLosePanel = {};
-  ShowWinPanel = {};
   ShowMissonTips = {};
-  OpenEggPopup = {};
   FindSkill = {};
   SetFree = {};
   BossInfo = {};

@@ -14,11 +14,8 @@ class Component;
 class GameObject;
 
 struct PlayerSeams {
-  // Game manager.
-  static inline std::function<void()> ShowLosePanel;
-  static inline std::function<void()> ShowWinPanel;
+  // Game manager's tip line: callers move to GameManager::ShowMissonTips.
   static inline std::function<void(const std::string& text)> ShowMissonTips;
-  static inline std::function<void(float delay)> OpenEggPopup;
   // Skills: the skill component on an instantiated skill object, and its cast.
   static inline std::function<Component*(GameObject* skillGo)> FindSkill;
   static inline std::function<void(Component* skill)> SetFree;

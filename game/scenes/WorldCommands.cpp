@@ -1,6 +1,7 @@
 // The world's scenario vocabulary: move and look (held until changed, as a
 // stick or a finger would), teleport, and the dump fields "player" and
-// "enemies". ("press" belongs to the interface commands.)
+// "enemies", and the game manager's "tip" and "panels". ("press" belongs to
+// the interface commands.)
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,7 @@
 #include "game/player/PlayerCtrl.h"
 #include "game/scenes/Scenario.h"
 #include "game/scenes/WorldBuild.h"
+#include "game/world/GameManager.h"
 
 namespace yishou {
 namespace {
@@ -97,6 +99,12 @@ void RegisterWorldCommands() {
   // Same name as the data spine's field: this one adds the body's state.
   Scenario::AddDumpField("player", PlayerDump);
   Scenario::AddDumpField("enemies", EnemiesDump);
+  Scenario::AddDumpField("tip", []() -> nlohmann::json {
+    GameManager* gm = GameManager::Instance();
+    auto tip = gm ? gm->CurrentTip() : std::nullopt;
+    return tip ? nlohmann::json(*tip) : nlohmann::json(nullptr);
+  });
+  Scenario::AddDumpField("panels", [] { return GameManager::OpenPanels(); });
 }
 
 }  // namespace yishou

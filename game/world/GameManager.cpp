@@ -1,42 +1,524 @@
+// The stay's flow: start-up of the panels, the tip line, death (restart with
+// the penalty or revive), victory, reincarnation, item pick-ups, the guide,
+// the rating prompt and the pause. The widgets themselves are built in
+// GameManagerBuild.cpp.
 #include "game/world/GameManager.h"
 
+#include <cmath>
+
+#include "engine/anim/Animator.h"
+#include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/events/EventBus.h"
+#include "engine/input/Input.h"
+#include "engine/render/FloatingText.h"
+#include "engine/routine/Timers.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/UiSystem.h"
+#include "game/data/EffectTable.h"
+#include "game/data/Events.h"
+#include "game/data/PlayerTable.h"
+#include "game/data/PrefKeys.h"
+#include "game/data/SharedTools.h"
+#include "game/host/ADManager.h"
+#include "game/hud/MusicManager.h"
+#include "game/player/Item.h"
+#include "game/player/PlayerCtrl.h"
+#include "game/world/LevelMgr.h"
 
 namespace yishou {
+namespace {
 
-GameManager* GameManager::Instance() { return instance_.Get(); }
-SpritePtr ItemPanel::GetIcon(ItemType t) const {
-  size_t i = size_t(t);
+constexpr float kTipSeconds = 3;
+constexpr float kReviveGodSeconds = 3;
+constexpr float kHaopingDelay = 900;
+
+void Analytics(const char* name) {
+  if (ADManager* ad = ADManager::instance.Get()) ad->onEvent(name);
+}
+
+void SetActive(const Handle<GameObject>& h, bool on) {
+  if (GameObject* g = h.Get()) g->SetActive(on);
+}
+
+bool IsOpen(const Handle<GameObject>& h) {
+  GameObject* g = h.Get();
+  return g && g->activeInHierarchy();
+}
+
+void SetGod(bool on) {
+  if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = on;
+}
+
+bool NotTapTap() {
+  ADManager* ad = ADManager::instance.Get();
+  return ad && ad->isNotTapTap;
+}
+
+void ShowVideo(std::function<void()> success) {
+  if (ADManager* ad = ADManager::instance.Get()) ad->showVideo(std::move(success), nullptr);
+  else Log::Warn("GameManager: no ad manager, the video cannot be shown");
+}
+
+void InsertDelay(float seconds, int placement) {
+  if (ADManager* ad = ADManager::instance.Get()) ad->showInsertDelay(seconds, placement);
+}
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The first active button under `root` whose object name ends in "CloseBtn".
+GameObject* CloseButtonOf(GameObject* root) {
+  for (ui::Button* b : root->GetComponentsInChildren<ui::Button>())
+    if (EndsWith(b->gameObject()->name, "CloseBtn")) return b->gameObject();
+  return nullptr;
+}
+
+// Absolute values of each band; a level below 1 cannot come from play and
+// falls in the first band rather than being lifted to the top one.
+constexpr DeathBand kDeathBands[] = {
+    {1, 10, 1, 50, 80, 400, 35, 5},
+    {11, 20, 11, 240, 640, 2400, 190, 55},
+    {21, 30, 21, 590, 1710, 5900, 619, 164},
+    {31, 40, 31, 1500, 3450, 15000, 1500, 360},
+    {41, 50, 41, 3550, 6200, 35500, 3700, 900},
+    {51, 1 << 30, 51, 5800, 18100, 58000, 6100, 2300},
+};
+
+}  // namespace
+
+SpritePtr ItemPanel::GetIcon(ItemType itemType) const {
+  size_t i = size_t(itemType);
   return i < sprites.size() ? sprites[i] : nullptr;
 }
-void GameManager::Awake() { instance_ = Handle<GameManager>(this); }
-void GameManager::OnDestroy() { if (instance_.Get() == this) instance_ = {}; }
-void GameManager::Start() {}
-void GameManager::Update() {}
-void GameManager::LateUpdate() {}
-void GameManager::ShowMissonTips(const std::string& text) { Log::Info("tip: {}", text); }
-void GameManager::HideMissonTips() {}
-std::optional<std::string> GameManager::CurrentTip() const { return std::nullopt; }
-void GameManager::ShowBossTipPanel(bool, const std::string&, std::function<void()>, const std::string&) {}
-void GameManager::ShowLoadingPanel() {}
-void GameManager::Turn() {}
-void GameManager::Revive() {}
-const DeathBand& GameManager::DeathBandFor(int) { static DeathBand b{}; return b; }
-void GameManager::DeadPunishment(int) {}
-void GameManager::EggPopPanelAct() {}
-void GameManager::OpenHaoping() {}
-void GameManager::ClickHaoping() {}
-void GameManager::ShowLosePanel() {}
-void GameManager::ShowWinPanel() {}
-void GameManager::OnCancel() {}
-void GameManager::OpenPausePanel() {}
-void GameManager::ClosePausePanel() {}
-GameManager* GameManager::Create() { return GameObject::Create("GameCanvas")->AddComponent<GameManager>(); }
-void GameManager::Init() {}
-void GameManager::WireButtons() {}
-void GameManager::OnShowItemInfo(bool, Item*) {}
-void GameManager::ReStart() {}
-void GameManager::TweenProgress(std::function<void()>) {}
-GameObject* GameManager::TopPanel() const { return nullptr; }
+
+GameManager* GameManager::Instance() { return instance_.Get(); }
+
+// --- lifetime ---
+
+void GameManager::Awake() {
+  instance_ = Handle<GameManager>(this);
+  SetActive(LoadingPanel, false);
+  SetActive(WinPanel, false);
+  SetActive(RewardPanel, false);
+  SetActive(LosePanel, false);
+}
+
+void GameManager::OnDestroy() {
+  if (instance_.Get() == this) instance_ = {};
+  if (paused_) Time::timeScale = 1;  // leaving the world never leaves the game frozen
+}
+
+void GameManager::Start() {
+  Init();
+  Handle<GameManager> self(this);
+  if (Read(keys::Haoping) == 0 && NotTapTap())
+    TimeManager::DelayCallBack(kHaopingDelay, [self] {
+      if (GameManager* m = self.Get()) m->OpenHaoping();
+    });
+  EventBus::On(ev::ShowItemInfo, [self](bool show, Item* item) {
+    if (GameManager* m = self.Get()) m->OnShowItemInfo(show, item);
+  }, [self] { return bool(self); });
+  TimeManager::DelayCallBack(1.5f, [self] {
+    GameManager* m = self.Get();
+    if (!m || Read(keys::ShowGuide) != 0) return;
+    SetGod(true);
+    SetActive(m->UserGuidePanel, true);
+    Write(keys::ShowGuide, 1);
+  });
+  WireButtons();
+}
+
+void GameManager::Init() {
+  Analytics("enterGameInterface");
+  if (ui::Image* p = progress.Get()) p->SetFillAmount(0);
+  SetActive(RewardPanel, Read(keys::isFirstGame) == 0);
+  for (auto* h : {&LoadingPanel, &WinPanel, &LosePanel, &BossTipPanel, &selectPanel, &PausePanel})
+    SetActive(*h, false);
+  if (yishou::ItemPanel* i = itemPanel.Get()) i->gameObject()->SetActive(false);
+  SetActive(SkillselectPanel, true);  // the skill list closes itself once built
+}
+
+void GameManager::Update() {
+  if (Input::GetActionDown("Cancel") || Input::GetActionDown("Pause")) OnCancel();
+}
+
+// --- buttons ---
+
+void GameManager::WireButtons() {
+  Handle<GameManager> self(this);
+  auto on = [self](const Handle<ui::Button>& b, void (GameManager::*fn)()) {
+    if (ui::Button* btn = b.Get())
+      btn->onClick.AddListener([self, fn] {
+        if (GameManager* m = self.Get()) (m->*fn)();
+      });
+  };
+  on(ResumeBtn, &GameManager::OnResume);
+  on(TurnBtn, &GameManager::Turn);
+  on(AdGetBtn, &GameManager::OnAdGet);
+  on(ReStartBtn, &GameManager::ReStart);
+  on(AdReceiveBtn, &GameManager::OnAdReceive);
+  if (ui::Button* b = ConfirmBtn.Get())
+    b->onClick.AddListener([self] {
+      GameManager* m = self.Get();
+      if (!m || !m->confirmAction_) return;
+      auto action = m->confirmAction_;  // the action may open the next prompt
+      action();
+    });
+  if (ui::Button* b = itemPanel ? itemPanel->GetBtn.Get() : nullptr)
+    b->onClick.AddListener([self] {
+      GameManager* m = self.Get();
+      if (!m || !m->pickUp_) return;
+      auto pick = std::move(m->pickUp_);  // one item, one pick-up
+      m->pickUp_ = nullptr;
+      pick();
+    });
+}
+
+void GameManager::OnResume() {
+  Write(keys::GameOver, 2);
+  SetActive(WinPanel, false);
+  Analytics("clickContinue");
+  EventBus::Publish(ev::ShowTurn);
+}
+
+void GameManager::OnAdGet() {
+  SetGod(true);
+  Handle<GameManager> self(this);
+  ShowVideo([self] {
+    GameManager* m = self.Get();
+    if (!m) return;
+    SetGod(false);
+    m->ShowMissonTips("成功解锁<color=#ffff00>红莲火龙蛋</color>!");
+    SetActive(m->RewardPanel, false);
+  });
+}
+
+void GameManager::OnAdReceive() {
+  if (leaving_) return;
+  Analytics("clickResurrection");
+  if (!NotTapTap()) {
+    Revive();
+    return;
+  }
+  SetActive(RevivePanel, true);
+  InsertDelay(0.8f, 12);
+}
+
+// --- tip line ---
+
+void GameManager::ShowMissonTips(const std::string& text) {
+  ui::Text* t = tipsText.Get();
+  if (!t) {
+    Log::Info("tip: {}", text);
+    return;
+  }
+  GameObject* group = t->transform().parent() ? t->transform().parent()->gameObject() : t->gameObject();
+  group->SetActive(true);
+  t->text = text;
+  group->transform().SetAsLastSibling();
+  if (pendingHide_) Timers::Cancel(pendingHide_);
+  Handle<GameManager> self(this);
+  pendingHide_ = Timers::After(kTipSeconds, [self] {
+    if (GameManager* m = self.Get()) {
+      m->pendingHide_ = 0;
+      m->HideMissonTips();
+    }
+  });
+}
+
+void GameManager::HideMissonTips() {
+  if (ui::Text* t = tipsText.Get())
+    (t->transform().parent() ? t->transform().parent()->gameObject() : t->gameObject())->SetActive(false);
+}
+
+std::optional<std::string> GameManager::CurrentTip() const {
+  ui::Text* t = tipsText.Get();
+  if (!t || !t->gameObject()->activeInHierarchy()) return std::nullopt;
+  return t->text;
+}
+
+// --- confirmation panel and loading cover ---
+
+void GameManager::ShowBossTipPanel(bool isShow, const std::string& Tips, std::function<void()> callBack,
+                                   const std::string& Title) {
+  GameObject* card = TipBg.Get();
+  if (isShow) {
+    SetActive(BossTipPanel, true);
+    if (card) {
+      card->transform().SetLocalScale(glm::vec3(0));
+      DOScale(card->transform(), 1.f, 0.5f).SetEase(Ease::Linear);
+    }
+  } else if (card) {
+    card->transform().SetLocalScale(glm::vec3(1));
+    Handle<GameObject> panel = BossTipPanel;
+    DOScale(card->transform(), 0.f, 0.5f).SetEase(Ease::Linear).OnComplete([panel] { SetActive(panel, false); });
+  } else {
+    SetActive(BossTipPanel, false);
+  }
+  if (ui::Text* t = title.Get()) t->text = Title;
+  if (ui::Text* t = tip.Get()) t->text = Tips;
+  confirmAction_ = std::move(callBack);
+}
+
+void GameManager::TweenProgress(std::function<void()> done) {
+  if (ui::Image* p = progress.Get()) p->SetFillAmount(0);
+  Handle<ui::Image> bar = progress;
+  Tween::FromTo([bar](float v) { if (ui::Image* p = bar.Get()) p->SetFillAmount(v); }, 0, 1, Random::Range(1.f, 2.5f))
+      .SetTarget(this)
+      .OnComplete(std::move(done));
+}
+
+void GameManager::ShowLoadingPanel() {
+  SetActive(LoadingPanel, true);
+  Handle<GameManager> self(this);
+  TweenProgress([self] {
+    if (GameManager* m = self.Get()) SetActive(m->LoadingPanel, false);
+  });
+}
+
+// --- reincarnation, restart, revive ---
+
+void GameManager::Turn() {
+  if (leaving_) return;
+  leaving_ = true;
+  Analytics("clickReborn");
+  Write(keys::isFirstGame, 1);
+  Write(keys::isHaveRole, 0);
+  SetActive(LoadingPanel, true);
+  TweenProgress([] {
+    for (const keys::IntKey& k : {keys::ScoIsDead, keys::ApeIsDead, keys::DarIsDead, keys::KunIsDead}) Write(k, 0);
+    LevelMgr::Instance()->LoadNextLv(1);
+    Write(keys::GameOver, 1);
+  });
+}
+
+void GameManager::ReStart() {
+  if (leaving_) return;
+  leaving_ = true;
+  Analytics("clickStartAgainWhendeath");
+  MusicManager::PlaySound(1);
+  SetActive(LoadingPanel, true);
+  int lv = PlayerTable::Instance().lv;
+  Log::Info("死亡时等级: {}", lv);
+  DeadPunishment(lv);
+  TweenProgress([] { LevelMgr::Instance()->LoadNextLv(1); });
+}
+
+const DeathBand& GameManager::DeathBandFor(int lv) {
+  for (const DeathBand& b : kDeathBands)
+    if (lv <= b.toLv) return b;
+  return kDeathBands[std::size(kDeathBands) - 1];
+}
+
+void GameManager::DeadPunishment(int lv) {
+  PlayerTable& t = PlayerTable::Instance();
+  const DeathBand& b = DeathBandFor(lv);
+  t.exp = 0;
+  t.lv = b.lv;
+  t.hpReceiveRate = b.hpReceiveRate;
+  t.maxExp = b.maxExp;
+  t.maxHp = b.maxHp;
+  t.atkValue = b.atkValue;
+  t.def = b.def;
+}
+
+void GameManager::Revive() {
+  if (leaving_) return;
+  SetGod(true);
+  Handle<GameManager> self(this);
+  ShowVideo([self] {
+    GameManager* m = self.Get();
+    PlayerCtrl* p = PlayerCtrl::Instance();
+    // One death, one revival: a second success (two requests answered) changes nothing.
+    if (!m || !p || !p->isDie || m->leaving_ || m->reviving_) return;
+    m->reviving_ = true;
+    MusicManager::PlaySound(1);
+    SetActive(m->LosePanel, false);
+    SetActive(m->RevivePanel, false);
+    PlayerTable& t = PlayerTable::Instance();
+    t.hp = t.maxHp.get();
+    if (auto fx = EffectTable::Instance().GetEffect(EffectType::LvUp); fx && Resources::Has(*fx))
+      if (GameObject* node = p->ModelNode.Get()) Instantiate(Resources::Load(*fx), node);
+    const uint64_t serial = ++m->reviveSerial_;
+    TimeManager::DelayCallBack(0.3f, [self] {
+      GameManager* m = self.Get();
+      PlayerCtrl* p = PlayerCtrl::Instance();
+      if (!m || !p) return;
+      MusicManager::PlaySound(24);
+      p->PlayAnim("Blend Tree", true);
+      p->canMove = true;
+      EventBus::Publish(ev::InitData);
+      p->isDie = false;
+      m->reviving_ = false;
+      m->ShowMissonTips("重生3秒内处于无敌状态!");
+    });
+    TimeManager::DelayCallBack(kReviveGodSeconds, [self, serial] {
+      GameManager* m = self.Get();
+      // Only the latest revival ends its invincibility; a pause keeps its own.
+      if (m && serial == m->reviveSerial_ && !m->paused_) SetGod(false);
+    });
+  });
+}
+
+// --- item pick-up ---
+
+void GameManager::OnShowItemInfo(bool show, Item* item) {
+  yishou::ItemPanel* panel = itemPanel.Get();
+  if (!panel) return;
+  panel->gameObject()->SetActive(show);
+  if (!show) {
+    pickUp_ = nullptr;  // walking away drops the offer
+    return;
+  }
+  if (!item) {
+    Log::Warn("GameManager: \"ShowItemInfo\" without an item");
+    panel->gameObject()->SetActive(false);
+    return;
+  }
+  if (ui::Image* i = panel->itemIcon.Get()) i->sprite = panel->GetIcon(item->ItemType);
+  if (ui::Text* t = panel->itmeName.Get()) t->text = item->ItemName;
+  if (ui::Text* t = panel->itmeDesc.Get()) t->text = item->ItemDesc;
+  Handle<Item> target(item);
+  Handle<yishou::ItemPanel> ph(panel);
+  pickUp_ = [target, ph] {
+    if (yishou::ItemPanel* p = ph.Get()) p->gameObject()->SetActive(false);
+    Item* it = target.Get();
+    if (!it) return;
+    it->BeEat();
+    if (it->ItemType != ItemType::血龙果) return;
+    Log::Info("玩家加血!!!");
+    PlayerTable& t = PlayerTable::Instance();
+    const float maxHp = t.maxHp, hp = t.hp;
+    if (!std::isfinite(maxHp) || maxHp <= 0) return;
+    const int heal = int(maxHp / 10);
+    if (PlayerCtrl* pc = PlayerCtrl::Instance()) {
+      FloatingTextEntry e;
+      GameObject* root = pc->HUDRoot.Get();
+      e.worldPosition = root ? root->transform().position() : pc->transform().position();
+      e.text = "+ " + std::to_string(heal);
+      e.color = {0, 1, 0, 1};
+      e.size = 40;
+      e.speed = 20;
+      e.verticalAcceleration = 0.5f;
+      e.accelerationScale = 0;
+      e.style = FloatingTextStyle::Recover;
+      FloatingText::Spawn(e);
+    }
+    if (hp < maxHp) {
+      t.hp = std::min(hp + float(heal), maxHp);
+      EventBus::Publish(ev::UpdatePlayerHp);
+    }
+  };
+}
+
+// --- rating prompt, egg pop-up ---
+
+void GameManager::OpenHaoping() {
+  SetActive(HaopingPanel, true);
+  Write(keys::Haoping, 1);
+}
+
+void GameManager::ClickHaoping() {
+  if (ADManager* ad = ADManager::instance.Get()) ad->haoping();
+  SetActive(HaopingPanel, false);
+  PlayerCtrl* p = PlayerCtrl::Instance();
+  if (p) SetActive(p->ExperienceEffect, false);
+  TimeManager::DelayCallBack(1, [] {
+    if (PlayerCtrl* p = PlayerCtrl::Instance()) SetActive(p->ExperienceEffect, true);
+    const float r = Random::Range(0.8f, 1.2f);
+    EventBus::Publish(ev::UpdatePlayerExp, r * float(PlayerTable::Instance().lv * 100));
+  });
+}
+
+void GameManager::EggPopPanelAct() {
+  Handle<GameManager> self(this);
+  TimeManager::DelayCallBack(5, [self] {
+    GameManager* m = self.Get();
+    if (!m) return;
+    SetActive(m->EggPopPanel, true);
+    InsertDelay(0.8f, 7);
+  });
+}
+
+// --- lose and win ---
+
+void GameManager::ShowLosePanel() {
+  if (leaving_) return;
+  SetActive(LosePanel, true);
+  if (ui::Text* t = losePenaltyText.Get()) {
+    const DeathBand& b = DeathBandFor(PlayerTable::Instance().lv);
+    t->text = "重新开始将回到<color=#ffff00>" + std::to_string(b.lv) + "级</color>,经验清零";
+  }
+}
+
+void GameManager::ShowWinPanel() { SetActive(WinPanel, true); }
+
+// --- pause and Escape ---
+
+std::vector<std::string> GameManager::OpenPanels() {
+  std::vector<std::string> out;
+  for (const std::string& n : Ui::ActiveNames())
+    if (EndsWith(n, "Panel")) out.push_back(n);
+  return out;
+}
+
+void GameManager::OnCancel() {
+  // Choices that end a stay are made on their panel, not dismissed.
+  for (auto* h : {&LoadingPanel, &LosePanel, &WinPanel})
+    if (IsOpen(*h)) return;
+  if (IsOpen(PausePanel)) { ClosePausePanel(); return; }
+  if (IsOpen(RevivePanel)) { SetActive(RevivePanel, false); return; }
+  // Otherwise the top panel that offers a close button, pressed as a player would.
+  std::vector<GameObject*> panels;
+  for (GameObject* g : GameObject::All())
+    if (g->activeInHierarchy() && EndsWith(g->name, "Panel") && ui::Rt(g)->canvas()) panels.push_back(g);
+  std::vector<std::string> order = Ui::ActiveNames();
+  GameObject* best = nullptr;
+  size_t bestAt = 0;
+  for (GameObject* g : panels) {
+    GameObject* close = CloseButtonOf(g);
+    if (!close || !close->activeInHierarchy()) continue;
+    // Draw order: the later a panel's name appears, the higher it stacks.
+    for (size_t i = order.size(); i-- > 0;)
+      if (order[i] == g->name) {
+        if (!best || i > bestAt) { best = close; bestAt = i; }
+        break;
+      }
+  }
+  if (best) {
+    if (auto r = Ui::Press(best); !r) Log::Info("GameManager: Escape could not close the panel: {}", r.error);
+    return;
+  }
+  OpenPausePanel();
+}
+
+void GameManager::OpenPausePanel() {
+  if (paused_ || leaving_) return;
+  PlayerCtrl* p = PlayerCtrl::Instance();
+  godBeforePause_ = p && p->isGod;
+  SetGod(true);
+  paused_ = true;
+  Time::timeScale = 0;
+  SetActive(PausePanel, true);
+}
+
+void GameManager::ClosePausePanel() {
+  if (!paused_) return;
+  paused_ = false;
+  Time::timeScale = 1;
+  SetActive(PausePanel, false);
+  SetGod(godBeforePause_);
+}
+
+void GameManager::PauseToMenu() {
+  if (leaving_) return;
+  ClosePausePanel();
+  leaving_ = true;
+  LevelMgr::Instance()->LoadNextLv(1);
+}
 
 }  // namespace yishou

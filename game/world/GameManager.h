@@ -86,8 +86,8 @@ class GameManager : public Component {
   Handle<GameObject> selectPanel;       // the role selection (shown with SetActive(true))
   Handle<GameObject> SkillselectPanel;  // the skill list
   Handle<ui::Text> tipsText;            // the tip line; its parent is shown and hidden
-  float interval = 50;                  // frames between memory collections
   Handle<GameObject> PausePanel;        // continue, settings, back to menu
+  Handle<ui::Text> losePenaltyText;     // on the lose panel: where a restart lands
 
   // --- operations ---
   void ShowMissonTips(const std::string& text);
@@ -113,6 +113,10 @@ class GameManager : public Component {
   void OnCancel();
   void OpenPausePanel();
   void ClosePausePanel();
+  void PauseToMenu();
+  bool paused() const { return paused_; }
+  // Names of the open panels (objects named "...Panel"), in stacking order.
+  static std::vector<std::string> OpenPanels();
 
   // Builds the world's panel canvas ("GameCanvas") with every panel above
   // and returns its manager.
@@ -121,19 +125,24 @@ class GameManager : public Component {
   void Awake() override;
   void Start() override;
   void Update() override;
-  void LateUpdate() override;
   void OnDestroy() override;
 
  private:
   void Init();
   void WireButtons();
+  void OnResume();
+  void OnAdGet();
+  void OnAdReceive();
   void OnShowItemInfo(bool show, Item* item);
   void ReStart();
   void TweenProgress(std::function<void()> done);
-  GameObject* TopPanel() const;
 
   uint64_t pendingHide_ = 0;     // timer of the tip line's hide (0: none)
-  bool leaving_ = false;         // a restart or reincarnation is under way
+  bool leaving_ = false;         // a restart, reincarnation or return to the menu is under way
+  bool reviving_ = false;        // between a revival's video and the beast standing up
+  uint64_t reviveSerial_ = 0;    // the latest revival owns the end of invincibility
+  bool paused_ = false;
+  bool godBeforePause_ = false;
   std::function<void()> confirmAction_;
   std::function<void()> pickUp_;
   static inline Handle<GameManager> instance_;

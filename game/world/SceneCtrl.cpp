@@ -1,37 +1,77 @@
 #include "game/world/SceneCtrl.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/events/EventBus.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Lighting.h"
+#include "engine/tween/Tween.h"
+#include "game/data/Events.h"
 #include "game/data/PlayerTable.h"
+#include "game/data/PrefKeys.h"
+#include "game/data/SharedTools.h"
+#include "game/enemies/BornPoint.h"
+#include "game/host/ADManager.h"
+#include "game/hud/MusicManager.h"
+#include "game/player/CameraCtrl.h"
+#include "game/player/PlayerCtrl.h"
+#include "game/world/GameManager.h"
 
 namespace yishou {
+namespace {
+
+void Analytics(const char* name) {
+  if (ADManager* ad = ADManager::instance.Get()) ad->onEvent(name);
+}
+
+void Tip(const std::string& text) {
+  if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips(text);
+  else Log::Info("tip: {}", text);
+}
+
+bool InBossRoom() { return Read(keys::InBossRoom) != 0; }
+
+// Every ten levels from `first` up to 94.
+bool EveryTenFrom(int lv, int first) { return lv >= first && lv <= 96 && (lv - first) % 10 == 0; }
+
+constexpr float kDragonDark = 0.3f;
+constexpr float kSkyFade = 3;
+constexpr float kDragonSeconds = 23;
+
+}  // namespace
 
 SceneCtrl* SceneCtrl::Instance() { return instance_.Get(); }
 
+// --- lifetime ---
+
 void SceneCtrl::Awake() {
   instance_ = Handle<SceneCtrl>(this);
-  PlayerTable::lvEventHook = [self = Handle<SceneCtrl>(this)](int lv) {
+  Handle<SceneCtrl> self(this);
+  PlayerTable::lvEventHook = [self](int lv) {
     if (SceneCtrl* s = self.Get()) s->LvEvent(lv);
   };
+  EventBus::On(ev::EnterBossScene, [self](int realm) {
+    if (SceneCtrl* s = self.Get()) s->EnterBossScene(realm);
+  }, [self] { return bool(self); });
 }
 
-void SceneCtrl::Start() {}
-void SceneCtrl::FixedUpdate() {}
-void SceneCtrl::ShowLandTip(int) {}
-void SceneCtrl::ShowBossComing(int) {}
-void SceneCtrl::ShowEggComing(int) {}
-void SceneCtrl::ShowBossChallgePanel(int) {}
-void SceneCtrl::ShowChaseAiComing(int) {}
-void SceneCtrl::InitScene(bool) {}
-void SceneCtrl::InitData() {}
-void SceneCtrl::OpenPortals() {}
-void SceneCtrl::EnterBossScene(int) {}
-void SceneCtrl::SetSky(int) {}
-float SceneCtrl::TurnSky(float v, float, float) { return v; }
-void SceneCtrl::OnBossComing() {}
-Material* SceneCtrl::Sky() const { return nullptr; }
-void SceneCtrl::TweenExposure(float, float) {}
+void SceneCtrl::Start() {
+  if (!dirLight) dirLight = Handle<Light>(Light::main());
+  if (skyboxMate.empty() && RenderSettings::skybox) skyboxMate.push_back(RenderSettings::skybox);
+  InitData();
+  for (auto* realm : {&DesertScene, &ForestScene, &VolcanoScene, &SeaScene})
+    if (GameObject* g = realm->Get()) g->SetActive(false);
+  OpenPortals();
+  Handle<SceneCtrl> self(this);
+  EventBus::On(ev::BossComing, [self] {
+    if (SceneCtrl* s = self.Get()) s->OnBossComing();
+  }, [self] { return bool(self); });
+}
 
 void SceneCtrl::OnDestroy() {
   if (instance_.Get() == this) {
@@ -39,6 +79,79 @@ void SceneCtrl::OnDestroy() {
     PlayerTable::lvEventHook = nullptr;
   }
 }
+
+// --- sky ---
+
+Material* SceneCtrl::Sky() const { return RenderSettings::skybox.get(); }
+
+void SceneCtrl::InitData() {
+  if (Material* m = Sky()) {
+    m->SetFloat("_Exposure", 1);
+    m->SetFloat("_Rotation", v);
+  }
+  if (Light* l = dirLight.Get()) l->color = {1, 1, 1, 1};
+}
+
+void SceneCtrl::SetSky(int index) {
+  if (index < 0 || index >= int(skyboxMate.size()) || !skyboxMate[size_t(index)]) {
+    Log::Warn("SceneCtrl: no sky material {}", index);
+    return;
+  }
+  RenderSettings::skybox = skyboxMate[size_t(index)];
+  RenderSettings::skybox->SetFloat("_Rotation", v);
+}
+
+float SceneCtrl::TurnSky(float v, float step, float speed) {
+  v += step * speed;
+  // A full turn starts again at 0 rather than carrying the remainder.
+  if (!(v < 360) || !std::isfinite(v) || v < 0) return 0;
+  return v;
+}
+
+void SceneCtrl::FixedUpdate() {
+  v = TurnSky(v, Time::fixedDeltaTime, Speed);
+  if (Material* m = Sky()) m->SetFloat("_Rotation", v);
+}
+
+void SceneCtrl::TweenExposure(float from, float to) {
+  Tween::FromTo([](float e) { if (Material* m = RenderSettings::skybox.get()) m->SetFloat("_Exposure", e); }, from, to,
+                kSkyFade)
+      .SetTarget(this)
+      .OnStart([] { MusicManager::PlaySound(18); })
+      .OnComplete([to, darkening = to < from] {
+        if (darkening) MusicManager::PlaySound(18);
+        if (Material* m = RenderSettings::skybox.get()) m->SetFloat("_Exposure", to);
+      });
+  Handle<Light> light = dirLight;
+  if (Light* l = light.Get()) {
+    const glm::vec4 end = to < from ? glm::vec4(0.25f, 0.25f, 0.25f, 1) : glm::vec4(1);
+    Tween::To([light] { Light* l = light.Get(); return l ? l->color : glm::vec4(1); },
+              [light](glm::vec4 c) { if (Light* l = light.Get()) l->color = c; }, end, kSkyFade)
+        .SetTarget(l);
+  }
+}
+
+void SceneCtrl::OnBossComing() {
+  Handle<SceneCtrl> self(this);
+  TimeManager::DelayCallBack(0.5f, [self] {
+    SceneCtrl* s = self.Get();
+    if (!s) return;
+    s->Speed += 1;
+    s->TweenExposure(1, kDragonDark);
+    TimeManager::DelayCallBack(kDragonSeconds, [self] {
+      SceneCtrl* s = self.Get();
+      if (!s) return;
+      s->Speed = kNormalSpeed;
+      s->TweenExposure(kDragonDark, 1);
+      MusicManager::PlayMusic(1, 0, 1, true);
+      Tip("巨龙离去,天空恢复正常!");
+      if (CameraCtrl* cam = CameraCtrl::Instance())
+        if (VirtualCameraRig* rig = cam->VirtualCamera.Get()) rig->farClipPlane = 80;
+    });
+  });
+}
+
+// --- regions, portals, realms ---
 
 Transform* SceneCtrl::GetBornPoint(int lv) const {
   GameObject* g = nullptr;
@@ -54,10 +167,150 @@ Transform* SceneCtrl::GetBornPoint(int lv) const {
   return g ? &g->transform() : nullptr;
 }
 
+void SceneCtrl::OpenPortals() {
+  const int lv = PlayerTable::Instance().lv;
+  struct Rule {
+    Handle<GameObject> door;
+    int fromLv;
+    keys::IntKey beaten;
+  };
+  const Rule rules[] = {{DesertSceneDoor, 10, keys::ScoIsDead},
+                        {ForestSceneDoor, 20, keys::ApeIsDead},
+                        {VolcanoSceneDoor, 30, keys::DarIsDead},
+                        {SeaSceneDoor, 40, keys::KunIsDead}};
+  for (const Rule& r : rules)
+    if (lv >= r.fromLv && Read(r.beaten) == 0)
+      if (GameObject* d = r.door.Get()) d->SetActive(true);
+}
+
+void SceneCtrl::InitScene(bool IsBack) {
+  if (GameManager* gm = GameManager::Instance()) gm->ShowLoadingPanel();
+  if (GameObject* b = BigScene.Get()) b->SetActive(IsBack);
+  for (auto* realm : {&DesertScene, &ForestScene, &VolcanoScene, &SeaScene})
+    if (GameObject* g = realm->Get()) g->SetActive(false);
+  if (PlayerCtrl* p = PlayerCtrl::Instance()) p->canMove = true;
+  OpenPortals();
+}
+
+void SceneCtrl::EnterBossScene(int realm) {
+  static const char* const kEvents[] = {"enterFirstBossRoom", "enterSecondBossRoom", "enterThirdBossRoom",
+                                        "enterFourthBossRoom"};
+  Write(keys::InBossRoom, 1);
+  InitScene(false);
+  const bool known = realm >= 0 && realm <= 3;
+  if (!known) Log::Warn("SceneCtrl: no realm {}", realm);
+  Handle<GameObject> start;
+  if (known) {
+    Handle<GameObject> realms[] = {DesertScene, ForestScene, VolcanoScene, SeaScene};
+    Handle<GameObject> starts[] = {DesertStartPos, ForestStartPos, VolcanoStartPos, SeaStartPos};
+    if (GameObject* g = realms[realm].Get()) g->SetActive(true);
+    start = starts[realm];
+    GameObject* s = start.Get();
+    GameObject* player = Player.Get();
+    if (s && player) {
+      player->transform().SetPosition(s->transform().position());
+      player->transform().SetRotation(s->transform().rotation());
+      if (PlayerCtrl* p = PlayerCtrl::Instance()) p->_verticalVelocity = 0;
+      Physics::SyncTransforms();
+    }
+    Analytics(kEvents[realm]);
+  }
+  Handle<SceneCtrl> self(this);
+  if (known)
+    TimeManager::DelayCallBack(1, [self, realm, start] {
+      SceneCtrl* s = self.Get();
+      if (!s) return;
+      s->SetSky(realm == 3 ? 1 : 0);
+      // The character itself may sit under the root; put it back on the root's spot.
+      GameObject* root = s->Player.Get();
+      PlayerCtrl* p = PlayerCtrl::Instance();
+      GameObject* st = start.Get();
+      if (!root || !p || !st) return;
+      Transform& c = p->transform();
+      if (&c != &root->transform()) {
+        c.SetLocalPosition(glm::vec3(0));
+        c.SetLocalRotation(realm == 0 ? st->transform().rotation() : st->transform().localRotation());
+      }
+    });
+  TimeManager::DelayCallBack(3, [] { MusicManager::PlayMusic(3, 0, 1, true); });
+}
+
+// --- the level hook ---
+
 void SceneCtrl::LvEvent(int lv) {
-  // The region tips, dragon, egg and boss announcements of each level land
-  // here with the world events; until then a level passes quietly.
-  (void)lv;
+  // A multi-level jump applies its last level twice; its announcements go out once.
+  if (lv == lastHookLv_) return;
+  lastHookLv_ = lv;
+  ShowLandTip(lv);
+  ShowBossComing(lv);
+  ShowEggComing(lv);
+  ShowBossChallgePanel(lv);
+}
+
+void SceneCtrl::ShowLandTip(int lv) {
+  struct Land {
+    int fromLv, toLv;
+    const Handle<GameObject>* region;
+    keys::IntKey key;
+    const char* name;
+  };
+  const Land lands[] = {{11, 15, &JXHA, keys::JXHA, "苣薢海岸"}, {16, 20, &ZHD, keys::ZHD, "征皇岛"},
+                        {21, 25, &HKPY, keys::HKPY, "壶口平原"}, {26, 30, &FYP, keys::FYP, "枫叶坡"},
+                        {31, 40, &PYG, keys::PYG, "泙源港"},     {41, 1 << 30, &WLY, keys::WLY, "卧龙崖"}};
+  for (const Land& l : lands) {
+    if (lv < l.fromLv || lv > l.toLv) continue;
+    if (Read(l.key) != 0) return;  // visited: the region needs no pointing out
+    if (GameObject* r = l.region->Get())
+      if (BornPoint* bp = r->GetComponentInChildren<BornPoint>(true))
+        if (GameObject* marker = bp->HudTip.Get()) marker->SetActive(true);
+    Tip(std::string("<color=#ffff00>") + l.name + "</color>的怪物已刷新,击败将获得更多经验!");
+    return;
+  }
+}
+
+void SceneCtrl::ShowBossComing(int lv) {
+  if (!EveryTenFrom(lv, 14) && lv != 6) return;
+  if (InBossRoom()) return;  // lost, not deferred
+  EventBus::Publish(ev::BossComingEvent);
+  Analytics("firstGragonAttack");
+}
+
+void SceneCtrl::ShowEggComing(int lv) {
+  if (!EveryTenFrom(lv, 16)) return;
+  if (InBossRoom()) return;
+  EventBus::Publish(ev::EggComingEvent);
+  Analytics("eggEventTrigger");
+}
+
+void SceneCtrl::ShowChaseAiComing(int lv) {
+  if (EveryTenFrom(lv, 14)) EventBus::Publish(ev::ChaseAiComingEvent);
+}
+
+void SceneCtrl::ShowBossChallgePanel(int lv) {
+  struct Boss {
+    int lv;
+    const Handle<GameObject>* door;
+    const char* name;
+  };
+  const Boss bosses[] = {{11, &DesertSceneDoor, "魔鏖巨蝎"},
+                         {21, &ForestSceneDoor, "齐天巨猿"},
+                         {31, &VolcanoSceneDoor, "炼狱魔龙"},
+                         {41, &SeaSceneDoor, "噬月巨鲲"}};
+  for (int i = 0; i < 4; ++i) {
+    if (bosses[i].lv != lv) continue;
+    if (GameObject* d = bosses[i].door->Get()) d->SetActive(true);
+    Tip(std::string("<color=#ffff00>") + bosses[i].name + "</color>已出现,请前往传送门挑战!");
+    EventBus::Publish(ev::BossChallenge);
+    Handle<SceneCtrl> self(this);
+    TimeManager::DelayCallBack(6, [self, i] {
+      if (SceneCtrl* s = self.Get()) s->OpenBossFightPanel(i);
+    });
+    return;
+  }
+}
+
+void SceneCtrl::OpenBossFightPanel(int index) {
+  Log::Info("SceneCtrl: boss challenge panel {} (the boss pop-up connects here)", index);
 }
 
 }  // namespace yishou

@@ -55,6 +55,8 @@ class SceneCtrl : public Component {
   void ShowBossComing(int lv);
   void ShowEggComing(int lv);
   void ShowBossChallgePanel(int lv);
+  // Opens the boss pop-up (`GameManager.BossFightPanel`) on boss `index`.
+  void OpenBossFightPanel(int index);
   // Broadcasts "ChaseAiComingEvent" at its levels; not part of the hook.
   void ShowChaseAiComing(int lv);
   // Back to the main world (true) or to no world part (false), under the
@@ -79,6 +81,7 @@ class SceneCtrl : public Component {
   void OnBossComing();
   Material* Sky() const;
   void TweenExposure(float from, float to);
+  int lastHookLv_ = 0;  // the level whose announcements went out last
   static inline Handle<SceneCtrl> instance_;
 };
 

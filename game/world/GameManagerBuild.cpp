@@ -1,0 +1,264 @@
+// The widgets of the game manager: one canvas "GameCanvas" above the HUD and
+// the touch controls, holding every modal panel of a stay (each a dimmed
+// full-screen cover with a card) and the centred tip line. Laid out for the
+// 1280 x 720 reference canvas; texts are large enough to read on a phone.
+#include <glm/glm.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/SpriteFactory.h"
+#include "engine/ui/Widgets.h"
+#include "game/effects/UiAni.h"
+#include "game/player/PlayerCtrl.h"
+#include "game/world/GameManager.h"
+#include "game/world/LoadingPanel.h"
+
+namespace yishou {
+namespace {
+
+constexpr int kSortingOrder = 50;  // over the HUD (2), the controls (1) and the role cards (40)
+const glm::vec4 kGold{1, 0.86f, 0.45f, 1};
+const glm::vec4 kWhite{1, 1, 1, 1};
+const glm::vec4 kDark{0.2f, 0.12f, 0.05f, 1};
+
+GameObject* Box(const std::string& name, GameObject* parent, glm::vec2 pos, glm::vec2 size) {
+  GameObject* g = GameObject::Create(name, parent);
+  ui::Rt(g)->Place({0.5f, 0.5f}, pos, size);
+  return g;
+}
+
+ui::Image* Picture(GameObject* g, const char* sprite, glm::vec4 color = kWhite) {
+  auto* img = g->AddComponent<ui::Image>();
+  if (sprite) img->sprite = ui::SpriteFactory::Get(sprite);
+  img->color = color;
+  return img;
+}
+
+ui::Text* Label(GameObject* parent, const std::string& name, const std::string& text, float size, glm::vec2 pos,
+                glm::vec2 box, glm::vec4 color = kWhite) {
+  GameObject* g = Box(name, parent, pos, box);
+  auto* t = g->AddComponent<ui::Text>();
+  t->text = text;
+  t->fontSize = size;
+  t->alignment = ui::TextAnchor::MiddleCenter;
+  t->color = color;
+  return t;
+}
+
+ui::Button* Btn(GameObject* parent, const std::string& name, const std::string& text, glm::vec2 pos,
+                glm::vec2 size = {230, 76}) {
+  GameObject* g = Box(name, parent, pos, size);
+  Picture(g, "UI/Button");
+  auto* b = g->AddComponent<ui::Button>();
+  Label(g, "Text", text, 30, {0, 0}, size, kDark);
+  return b;
+}
+
+// A hidden panel: a dim cover that swallows presses to the world, and a card.
+struct Modal {
+  GameObject* panel;
+  GameObject* card;
+};
+Modal MakeModal(GameObject* canvas, const std::string& name, glm::vec2 cardSize, const std::string& heading) {
+  GameObject* panel = GameObject::Create(name, canvas);
+  ui::Rt(panel)->Stretch();
+  Picture(panel, nullptr, {0, 0, 0, 0.55f});
+  GameObject* card = Box(name == "BossTipPanel" ? "TipBg" : "Card", panel, {0, 0}, cardSize);
+  Picture(card, "UI/Panel");
+  if (!heading.empty()) Label(card, "Title", heading, 44, {0, cardSize.y / 2 - 56}, {cardSize.x - 60, 64}, kGold);
+  panel->SetActive(false);
+  return {panel, card};
+}
+
+// A close control: hides the panel, then runs what closing means for it.
+ui::Button* CloseBtn(Modal m, const std::string& name, const std::string& text, glm::vec2 pos,
+                     std::function<void()> also = {}) {
+  ui::Button* b = Btn(m.card, name, text, pos);
+  Handle<GameObject> panel(m.panel);
+  b->onClick.AddListener([panel, also] {
+    if (GameObject* p = panel.Get()) p->SetActive(false);
+    if (also) also();
+  });
+  return b;
+}
+
+// The panels that pause play protect the beast while they show.
+void ClearGod() {
+  if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = false;
+}
+
+void BuildLoading(GameObject* canvas, GameManager* gm) {
+  GameObject* panel = GameObject::Create("LoadingPanel", canvas);
+  ui::Rt(panel)->Stretch();
+  Picture(panel, nullptr, {0.04f, 0.05f, 0.09f, 1});
+  auto* story = Label(panel, "Story", "", 34, {0, 90}, {1000, 200}, kWhite);
+  auto* tip = Label(panel, "Tips", "", 26, {0, -170}, {1000, 60}, {0.8f, 0.85f, 0.95f, 1});
+  GameObject* back = Box("ProgressBg", panel, {0, -240}, {800, 28});
+  Picture(back, "UI/BarBack");
+  GameObject* fill = Box("Progress", back, {0, 0}, {800, 28});
+  auto* bar = Picture(fill, "UI/BarFill");
+  bar->type = ui::Image::Type::Filled;
+  bar->fillMethod = ui::Image::FillMethod::Horizontal;
+  bar->SetFillAmount(0);
+  auto* lp = panel->AddComponent<yishou::LoadingPanel>();
+  lp->title = Handle<ui::Text>(story);
+  lp->tip = Handle<ui::Text>(tip);
+  panel->SetActive(false);
+  gm->LoadingPanel = Handle<GameObject>(panel);
+  gm->progress = Handle<ui::Image>(bar);
+}
+
+void BuildLose(GameObject* canvas, GameManager* gm) {
+  Modal m = MakeModal(canvas, "LosePanel", {640, 400}, "你被击败了");
+  gm->losePenaltyText = Handle<ui::Text>(Label(m.card, "PenaltyText", "", 28, {0, 30}, {580, 80}));
+  gm->ReStartBtn = Handle<ui::Button>(Btn(m.card, "ReStartBtn", "重新开始", {-140, -110}));
+  gm->AdReceiveBtn = Handle<ui::Button>(Btn(m.card, "AdReceiveBtn", "看视频复活", {140, -110}));
+  gm->LosePanel = Handle<GameObject>(m.panel);
+
+  Modal r = MakeModal(canvas, "RevivePanel", {600, 360}, "原地复活");
+  Label(r.card, "Desc", "观看视频后满血复活,\n并在3秒内处于无敌状态", 28, {0, 20}, {540, 110});
+  ui::Button* revive = Btn(r.card, "ReviveBtn", "看视频复活", {-140, -110});
+  Handle<GameManager> self(gm);
+  revive->onClick.AddListener([self] { if (GameManager* g = self.Get()) g->Revive(); });
+  CloseBtn(r, "ReviveCloseBtn", "返回", {140, -110});
+  gm->RevivePanel = Handle<GameObject>(r.panel);
+}
+
+void BuildWin(GameObject* canvas, GameManager* gm) {
+  Modal m = MakeModal(canvas, "WinPanel", {660, 400}, "恭喜通关!");
+  Label(m.card, "Desc", "你已击败<color=#ffff00>噬月巨鲲</color>,\n可继续游戏,或轮回转世重新进化", 28, {0, 20},
+        {600, 110});
+  gm->ResumeBtn = Handle<ui::Button>(Btn(m.card, "ResumeBtn", "继续游戏", {-140, -110}));
+  gm->TurnBtn = Handle<ui::Button>(Btn(m.card, "TurnBtn", "轮回转世", {140, -110}));
+  gm->WinPanel = Handle<GameObject>(m.panel);
+}
+
+void BuildReward(GameObject* canvas, GameManager* gm) {
+  Modal m = MakeModal(canvas, "RewardPanel", {620, 380}, "新手福利");
+  Label(m.card, "Desc", "观看视频即可解锁<color=#ffff00>红莲火龙蛋</color>", 30, {0, 20}, {560, 90});
+  gm->AdGetBtn = Handle<ui::Button>(Btn(m.card, "AdGetBtn", "观看视频", {-140, -110}));
+  CloseBtn(m, "RewardCloseBtn", "放弃", {140, -110}, ClearGod);
+  gm->RewardPanel = Handle<GameObject>(m.panel);
+}
+
+void BuildConfirm(GameObject* canvas, GameManager* gm) {
+  Modal m = MakeModal(canvas, "BossTipPanel", {640, 380}, "");
+  gm->title = Handle<ui::Text>(Label(m.card, "Title", "", 44, {0, 134}, {580, 64}, kGold));
+  gm->tip = Handle<ui::Text>(Label(m.card, "Tip", "", 30, {0, 20}, {580, 120}));
+  gm->ConfirmBtn = Handle<ui::Button>(Btn(m.card, "ConfirmBtn", "确定", {-140, -110}));
+  // Cancelling shrinks the card away the same way a caller closing it would.
+  ui::Button* cancel = Btn(m.card, "BossTipCloseBtn", "取消", {140, -110});
+  Handle<GameManager> self(gm);
+  cancel->onClick.AddListener([self] {
+    if (GameManager* g = self.Get()) g->ShowBossTipPanel(false, "", nullptr, "");
+    ClearGod();
+  });
+  gm->BossTipPanel = Handle<GameObject>(m.panel);
+  gm->TipBg = Handle<GameObject>(m.card);
+}
+
+void BuildGuide(GameObject* canvas, GameManager* gm) {
+  Modal m = MakeModal(canvas, "UserGuidePanel", {760, 460}, "新手指引");
+  Label(m.card, "Desc",
+        "左下摇杆移动,右侧滑动屏幕转动视角\n点击攻击撕咬怪物,击败后点击吞噬获得经验\n经验满后升级,达到条件即可进化为更强的异兽",
+        28, {0, 10}, {700, 200});
+  auto* ani = m.card->AddComponent<UiAni>();
+  Handle<UiAni> h(ani);
+  CloseBtn(m, "GuideCloseBtn", "我知道了", {0, -160}, [h] {
+    if (UiAni* a = h.Get()) a->CloseUserGuide();
+    ClearGod();
+  });
+  gm->UserGuidePanel = Handle<GameObject>(m.panel);
+}
+
+void BuildEggPop(GameObject* canvas, GameManager* gm) {
+  Modal m = MakeModal(canvas, "EggPopPanel", {600, 340}, "神兽蛋");
+  Label(m.card, "Desc", "你吞噬了<color=#ffff00>神兽蛋</color>,获得大量经验!", 30, {0, 10}, {540, 90});
+  CloseBtn(m, "EggPopCloseBtn", "好的", {0, -100});
+  gm->EggPopPanel = Handle<GameObject>(m.panel);
+}
+
+void BuildHaoping(GameObject* canvas, GameManager* gm) {
+  Modal m = MakeModal(canvas, "HaopingPanel", {600, 360}, "喜欢这个游戏吗?");
+  Label(m.card, "Desc", "给我们一个好评,\n即可获得一份经验奖励!", 30, {0, 20}, {540, 110});
+  ui::Button* go = Btn(m.card, "HaopingBtn", "去好评", {-140, -110});
+  Handle<GameManager> self(gm);
+  go->onClick.AddListener([self] { if (GameManager* g = self.Get()) g->ClickHaoping(); });
+  CloseBtn(m, "HaopingCloseBtn", "下次再说", {140, -110});
+  gm->HaopingPanel = Handle<GameObject>(m.panel);
+}
+
+// The item panel sits low on the right, over the world, without a cover:
+// the beast keeps walking while it shows.
+void BuildItemPanel(GameObject* canvas, GameManager* gm) {
+  GameObject* panel = GameObject::Create("ItemPanel", canvas);
+  ui::Rt(panel)->Place({0.5f, 0}, {0, 150}, {520, 170});
+  Picture(panel, "UI/Panel");
+  auto* ip = panel->AddComponent<ItemPanel>();
+  GameObject* icon = GameObject::Create("ItemIcon", panel);
+  ui::Rt(icon)->Place({0, 0.5f}, {80, 0}, {110, 110});
+  ip->itemIcon = Handle<ui::Image>(Picture(icon, "UI/Circle"));
+  ip->sprites = {ui::SpriteFactory::Get("UI/Circle"), ui::SpriteFactory::Get("UI/Circle")};
+  ip->itmeName = Handle<ui::Text>(Label(panel, "ItemName", "", 32, {-20, 40}, {220, 50}, kGold));
+  ip->itmeDesc = Handle<ui::Text>(Label(panel, "ItemDesc", "", 22, {-20, -20}, {220, 70}));
+  ip->GetBtn = Handle<ui::Button>(Btn(panel, "GetBtn", "拾取", {175, 0}, {140, 70}));
+  panel->SetActive(false);
+  gm->itemPanel = Handle<ItemPanel>(ip);
+}
+
+void BuildPause(GameObject* canvas, GameManager* gm) {
+  Modal m = MakeModal(canvas, "PausePanel", {480, 460}, "暂停");
+  Handle<GameManager> self(gm);
+  auto wire = [self](ui::Button* b, void (GameManager::*fn)()) {
+    b->onClick.AddListener([self, fn] { if (GameManager* g = self.Get()) (g->*fn)(); });
+  };
+  wire(Btn(m.card, "ContinueBtn", "继续游戏", {0, 60}, {300, 76}), &GameManager::ClosePausePanel);
+  ui::Button* settings = Btn(m.card, "PauseSettingBtn", "设置", {0, -40}, {300, 76});
+  settings->onClick.AddListener([self] {
+    // The settings panel lives with the menus' panels; when the scene has one, show it.
+    GameObject* s = GameObject::Find("SettingPanel");
+    if (!s) { Log::Info("GameManager: no settings panel in this scene"); return; }
+    if (GameManager* g = self.Get()) g->ClosePausePanel();
+    s->SetActive(true);
+  });
+  wire(Btn(m.card, "MenuBtn", "返回主菜单", {0, -140}, {300, 76}), &GameManager::PauseToMenu);
+  gm->PausePanel = Handle<GameObject>(m.panel);
+}
+
+// The tip line: a dark band across the centre; it never takes a press.
+void BuildTipLine(GameObject* canvas, GameManager* gm) {
+  GameObject* group = Box("TipsBg", canvas, {0, 40}, {900, 64});
+  auto* bg = Picture(group, nullptr, {0, 0, 0, 0.6f});
+  bg->raycastTarget = false;
+  ui::Text* t = Label(group, "TipsText", "", 32, {0, 0}, {880, 60});
+  group->SetActive(false);
+  gm->tipsText = Handle<ui::Text>(t);
+}
+
+}  // namespace
+
+GameManager* GameManager::Create() {
+  GameObject* canvas = GameObject::Create("GameCanvas");
+  canvas->AddComponent<ui::Canvas>()->sortingOrder = kSortingOrder;
+  ui::Rt(canvas);
+  canvas->SetActive(false);  // the manager wakes with its widgets set
+  auto* gm = canvas->AddComponent<GameManager>();
+  BuildItemPanel(canvas, gm);
+  BuildReward(canvas, gm);
+  BuildGuide(canvas, gm);
+  BuildEggPop(canvas, gm);
+  BuildHaoping(canvas, gm);
+  BuildConfirm(canvas, gm);
+  BuildWin(canvas, gm);
+  BuildLose(canvas, gm);
+  BuildPause(canvas, gm);
+  BuildLoading(canvas, gm);
+  BuildTipLine(canvas, gm);
+  canvas->SetActive(true);
+  return gm;
+}
+
+}  // namespace yishou
