@@ -16,7 +16,7 @@
 #include "game/hud/LevelUpPanel.h"
 #include "game/hud/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
-#include "game/player/PlayerSeams.h"
+#include "game/world/GameManager.h"
 
 namespace yishou {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 constexpr float kScaleCap = 2.5f;
 
 void Tip(const std::string& text) {
-  if (PlayerSeams::ShowMissonTips) PlayerSeams::ShowMissonTips(text);
+  if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips(text);
   else Log::Info("tip: {}", text);
 }
 
@@ -107,6 +107,10 @@ void HitImgAnim::Play(const std::string& clip) {
 
 GamePanel* GamePanel::Instance() { return instance_.Get(); }
 
+std::string GamePanel::ExpTip(float gain) {
+  return "恭喜获得<color=#eee443>" + std::to_string(int(gain)) + "</color>点经验";
+}
+
 void GamePanel::Awake() {
   instance_ = Handle<GamePanel>(this);
   Show(MonsterInfoObj, false);
@@ -177,7 +181,7 @@ void GamePanel::UpdatePlayerExp(float gain) {
     Log::Warn("GamePanel: experience gain {} ignored", gain);
     return;
   }
-  Tip("恭喜获得<color=#eee443>" + std::to_string(int(gain)) + "</color>点经验");
+  Tip(ExpTip(gain));
   // While a level-up waits for its panel the bar reads full; a gain now would
   // level up again for free and the waiting remainder would be overwritten.
   if (levelUpPending_) {

@@ -54,6 +54,9 @@ class GamePanel : public Component {
   // Where the class banner settles, canvas units from the lower left.
   static constexpr glm::vec2 kBannerTarget{500, 600};
 
+  // The tip line of a gain (already multiplied by `rate`): the points truncated.
+  static std::string ExpTip(float gain);
+
   void InitData();
   void UpdatePlayerHp();
   void UpdatePlayerExp(float gain);

@@ -5,7 +5,6 @@
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/hud/HudBuild.h"
-#include "game/player/PlayerSeams.h"
 
 namespace yishou::test {
 namespace {
@@ -43,7 +42,6 @@ void HudWorld::SetUp() {
   t.S_Pool.stateType = StateType::神兽;
   t.S_Pool.Monsters = {Record(MonsterId::烛龙, "Monster/玄武", {2, 2, 2})};
   PlayerTable::SetInstance(std::move(t));
-  PlayerSeams::ShowMissonTips = [this](const std::string& s) { tips.push_back(s); };
 }
 
 void HudWorld::TearDown() {

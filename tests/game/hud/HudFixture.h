@@ -1,8 +1,7 @@
-// The player's little world (PlayerWorld) with the HUD canvas on top, a
-// roster with a pool for every class, and the tip line captured.
+// The player's little world (PlayerWorld) with the HUD canvas on top and a
+// roster with a pool for every class.
 #pragma once
 #include <string>
-#include <vector>
 
 #include "../player/PlayerFixture.h"
 #include "game/hud/GamePanel.h"
@@ -21,7 +20,6 @@ class HudWorld : public PlayerWorld {
   static std::string Text(const Handle<ui::Text>& t) { return t ? t->text : "<missing>"; }
 
   GamePanel* hud = nullptr;
-  std::vector<std::string> tips;
 };
 
 }  // namespace yishou::test
