@@ -23,6 +23,7 @@
 #include "engine/render/Screen.h"
 #include "engine/ui/DevOverlay.h"
 #include "engine/ui/UiSystem.h"
+#include "game/data/SaveTransfer.h"
 #include "game/host/ADManager.h"
 #include "game/host/BatteryManager.h"
 #include "game/host/DesktopHost.h"
@@ -118,7 +119,8 @@ int RunWindow(Window& window, long frames, const std::string& screenshot) {
   };
   Input::OpenGamepads();
   uint64_t last = SDL_GetPerformanceCounter();
-  for (long frame = 0; !window.quitRequested() && (frames < 0 || frame < frames); ++frame) {
+  for (long frame = 0; !window.quitRequested() && Content::Failure().empty() && (frames < 0 || frame < frames);
+       ++frame) {
     window.PumpEvents();
     uint64_t now = SDL_GetPerformanceCounter();
     double dt = double(now - last) / double(SDL_GetPerformanceFrequency());
@@ -140,7 +142,7 @@ int RunWindow(Window& window, long frames, const std::string& screenshot) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CLI::App app{"异兽 Yishou: a mythical beast's open world"};
   GameOptions opt;
   bool headless = false, autoplay = false, fullscreen = false, verbose = false, strict = false, version = false;
@@ -170,6 +172,10 @@ int main(int argc, char** argv) {
   app.add_option("--ad-mode", adMode, "Desktop host's ad mode: 0 rewards without videos, 1 simulated videos")
       ->check(CLI::IsMember({0, 1}));
   app.add_option("--ad-seconds", adSeconds, "Length of a simulated rewarded video")->check(CLI::Range(0.0, 60.0));
+  std::string exportSave, importSave;
+  app.add_option("--export-save", exportSave, "Write the saved progress to FILE (JSON) and exit");
+  app.add_option("--import-save", importSave, "Replace the saved progress with FILE (checked first; the old one is kept) and exit")
+      ->excludes("--export-save");
   app.add_flag("--strict", strict, "Exit with code 1 if any warning or error was logged");
   app.add_flag("-v,--verbose", verbose, "Debug log lines");
   app.add_flag("--version", version, "Print the version");
@@ -189,6 +195,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   Log::Init(verbose);
+  if (!exportSave.empty() || !importSave.empty()) {
+    const std::filesystem::path store = (dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir)) / "prefs.sqlite3";
+    return exportSave.empty() ? SaveTransfer::ImportFile(store, importSave, std::cout, std::cerr)
+                              : SaveTransfer::ExportFile(store, exportSave, std::cout, std::cerr);
+  }
   if (!font.empty()) Fonts::SetSetting(font);
   opt.headless = headless;
   opt.dataDir = dataDir;
@@ -267,9 +278,29 @@ int main(int argc, char** argv) {
   Game::Shutdown();
   DevOverlay::Shutdown();
   window.reset();
+  if (rc == 0 && !Content::Failure().empty()) {
+    std::cerr << "yishou: bad content: " << Content::Failure() << std::endl;
+    rc = 2;
+  }
   if (rc == 0 && strict && (Log::warnings > 0 || Log::errors > 0)) {
     std::cerr << "yishou: --strict: " << Log::warnings << " warnings, " << Log::errors << " errors logged" << std::endl;
     return 1;
   }
   return rc;
+}
+
+// Nothing escapes to the top: bad content is a clean stop (exit 2), anything
+// else a message (exit 1); either way the progress is committed first.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const ContentError& e) {
+    PlayerPrefs::Install(nullptr);
+    std::cerr << "yishou: bad content: " << e.what() << std::endl;
+    return 2;
+  } catch (const std::exception& e) {
+    PlayerPrefs::Install(nullptr);
+    std::cerr << "yishou: unexpected error: " << e.what() << std::endl;
+    return 1;
+  }
 }
