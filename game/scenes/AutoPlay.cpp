@@ -1,6 +1,8 @@
 #include "game/scenes/AutoPlay.h"
 
+#include <cstdio>
 #include <limits>
+#include <string>
 
 #include <glm/glm.hpp>
 
@@ -15,8 +17,12 @@
 #include "game/data/PrefKeys.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/enemies/EnemyBorn.h"
+#include "game/menus/RotaryTablePanel.h"
+#include "game/menus/SelectPanel.h"
+#include "game/menus/UiManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerModelCtrl.h"
+#include "game/scenes/Scenario.h"
 #include "game/world/LevelMgr.h"
 
 namespace yishou {
@@ -24,38 +30,137 @@ namespace yishou {
 AutoPlay* AutoPlay::Begin() {
   GameObject* go = GameObject::Create("AutoPlay");
   DontDestroyOnLoad(go);
-  return go->AddComponent<AutoPlay>();
+  instance_ = Handle<AutoPlay>(go->AddComponent<AutoPlay>());
+  return instance_.Get();
 }
 
+namespace {
+const char* ClassName(int state) {
+  static const char* names[] = {"幼兽", "猛兽", "荒兽", "幻兽", "神兽"};
+  return state >= 0 && state < 5 ? names[state] : "?";
+}
+}  // namespace
+
 void AutoPlay::OnDestroy() {
-  Log::Info("autoplay: {} bites, {} eats, level {}, experience {}", bites, eats, PlayerTable::Instance().lv.get(),
-            PlayerTable::Instance().exp.get());
+  PlayerTable& t = PlayerTable::Instance();
+  Say(fmt::format("summary: level {}, {} {}, {} growths, {} deaths, {} bites, {} eats", t.lv.get(),
+                  ClassName(t.stateType), t.monsterName(), growths, deaths, bites, eats));
+  Log::Info("autoplay: {} bites, {} eats, level {}, experience {}", bites, eats, t.lv.get(), t.exp.get());
+}
+
+void AutoPlay::RunToFirstGrowth(double maxSeconds) {
+  while (Time::time < maxSeconds) {
+    AutoPlay* bot = instance_.Get();
+    if (!bot || bot->growths > 0) break;
+    Scenario::AdvanceFrames(30);
+  }
 }
 
 void AutoPlay::Update() {
   pressCooldown_ -= Time::deltaTime;
+  Milestones();
   int scene = SceneManager::activeSceneIndex();
   if (scene == 1) InMenu();
   else if (scene == 2) InWorld();
 }
 
-// The menu's start button sets up a cub for a new player and goes to the
-// world; without one (a bare menu) the bot does what it would.
+// One line per thing a player would tell a friend, stamped with game time.
+void AutoPlay::Say(const std::string& line) const {
+  const int s = int(Time::time);
+  std::printf("[%02d:%02d] %s\n", s / 60, s % 60, line.c_str());
+  std::fflush(stdout);
+}
+
+void AutoPlay::Milestones() {
+  PlayerTable& t = PlayerTable::Instance();
+  const int haveRole = Read(keys::isHaveRole), lv = t.lv, state = t.stateType;
+  if (lastHaveRole_ < 0) {  // the first frame only takes stock
+    lastHaveRole_ = haveRole;
+    lastLv_ = lv;
+    lastState_ = state;
+  }
+  if (haveRole == 1 && lastHaveRole_ == 0) {
+    Say(fmt::format("hatched {} ({})", t.monsterName(), ClassName(state)));
+    lastLv_ = lv;
+    lastState_ = state;
+  }
+  lastHaveRole_ = haveRole;
+  if (haveRole == 0) return;
+  if (lv != lastLv_) Say(fmt::format("level {}", lv));
+  lastLv_ = lv;
+  // The class is stored when the card is chosen; the growth is done once the
+  // stored beast belongs to that class.
+  if (state != lastState_ && t.GetMonsterData(state, t.monsterId) != nullptr) {
+    ++growths;
+    Say(fmt::format("growth into {}: {}", ClassName(state), t.monsterName()));
+    lastState_ = state;
+  }
+  PlayerCtrl* p = SceneManager::activeSceneIndex() == 2 ? PlayerCtrl::Instance() : nullptr;
+  const bool dead = p && p->isDie;
+  if (dead && !lastDie_) {
+    ++deaths;
+    Say(fmt::format("death at level {}", lv));
+  }
+  lastDie_ = dead;
+}
+
+// The menu, screen by screen, as a player meets them.
 void AutoPlay::InMenu() {
-  if (worldRequested_) return;
-  if (GameObject::Find("StartBtn")) {
-    if (TryPress("StartBtn")) worldRequested_ = true;
+  if (pressCooldown_ > 0 || !UiManager::Instance()) return;
+  auto shown = [](const char* name) {
+    GameObject* g = Ui::FindWidget(name);
+    return g && g->activeInHierarchy();
+  };
+  if (shown("MenuLoadingPanel")) return;  // on the way to the world
+  if (shown("StartGameBtn")) { TryPress("StartGameBtn"); return; }
+  if (shown("HatchPanel")) return;  // the bar runs
+  if (shown("StartHatchBtn")) { TryPress("StartHatchBtn"); return; }
+  if (shown("SelectPanel")) {
+    if (!eggPicked_) {
+      GameObject* panel = Ui::FindWidget("SelectPanel");
+      const int eggs = int(panel->GetComponent<SelectPanel>()->SelectUis.size());
+      eggPicked_ = TryPress(("EggBtn" + std::to_string(Random::Range(0, eggs))).c_str());
+    } else {
+      TryPress("ConfirmBtn");
+    }
     return;
   }
-  worldRequested_ = true;
-  PlayerTable& t = PlayerTable::Instance();
-  if (Read(keys::isHaveRole) == 0) {
-    t.stateType = 0;
-    t.InitPlayerData(0, Random::Range(0, int(t.Y_Pool.Monsters.size())));
-    Write(keys::isHaveRole, 1);
+  if (RotaryTablePanel* wheel = UiManager::Instance()->DrawPanel.Get(); wheel && shown("DrawPanel")) {
+    if (!wheel->IsOnClickPlaying() && !wheel->DrawEnd()) TryPress("DrawBtn");
+    return;
   }
-  if (LevelMgr* m = LevelMgr::Instance()) m->LoadScene(2);
-  else SceneManager::LoadSceneAsync(2);
+  if (shown("StartBtn")) TryPress("StartBtn");
+}
+
+// At a growth level: the evolve button, then the free card of the three.
+void AutoPlay::ChooseGrowthCard() {
+  if (GameObject* panel = Ui::FindWidget("RoleSelectPanel"); panel && panel->activeInHierarchy()) {
+    TryPress("DefaultBtn");
+    return;
+  }
+  if (GameObject* evolve = Ui::FindWidget("EvolveBtn"); evolve && evolve->activeInHierarchy()) TryPress("EvolveBtn");
+}
+
+bool AutoPlay::AnswerWorldPanels() {
+  auto shown = [](const char* name) {
+    GameObject* g = Ui::FindWidget(name);
+    return g && g->activeInHierarchy();
+  };
+  if (shown("LoadingPanel")) return true;  // a restart or a realm switch under way
+  if (shown("LosePanel")) {
+    if (TryPress("ReStartBtn")) {
+      ++restarts;
+      lastLv_ = PlayerTable::Instance().lv;  // the fall is told here, not as a level reached
+      Say(fmt::format("restart from the lose panel at level {}", lastLv_));
+    }
+    return true;
+  }
+  if (shown("LvUpCloseBtn")) { TryPress("LvUpCloseBtn"); return true; }
+  if (shown("WinPanel")) { TryPress("ResumeBtn"); return true; }
+  for (const char* close : {"RewardCloseBtn", "GuideCloseBtn", "EggPopCloseBtn", "HaopingCloseBtn"})
+    if (shown(close)) { TryPress(close); return true; }
+  if (shown("ItemPanel")) TryPress("GetBtn");  // a fruit on the way is eaten; the walk goes on
+  return false;
 }
 
 EnemyAi* AutoPlay::PickTarget(const glm::vec3& from) {
@@ -109,8 +214,11 @@ bool AutoPlay::TryPress(const char* widget) {
 void AutoPlay::InWorld() {
   if (worldRequested_) spawners_.clear();  // a fresh world
   worldRequested_ = false;
+  eggPicked_ = false;
+  if (AnswerWorldPanels()) { Input::SetMove({0, 0}); return; }
   PlayerCtrl* p = PlayerCtrl::Instance();
   if (!p || p->isDie) { Input::SetMove({0, 0}); return; }
+  ChooseGrowthCard();
   if (GameObject* eat = GameObject::Find("EatBtn"); eat && eat->activeInHierarchy()) {
     Input::SetMove({0, 0});
     if (TryPress("EatBtn")) ++eats;

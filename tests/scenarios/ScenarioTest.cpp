@@ -85,7 +85,8 @@ TEST(Scenario, GarbageStoreIsMovedAsideAndPlayStarts) {
 TEST(Scenario, SameSeedSameWorld) {
   const std::string script =
       "{\"cmd\":\"advance\",\"seconds\":3}\n"
-      "{\"cmd\":\"press\",\"target\":\"StartBtn\"}\n"
+      "{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":0,\"monsterId\":0,\"lv\":1}}\n"
+      "{\"cmd\":\"load\",\"scene\":2}\n"
       "{\"cmd\":\"advance\",\"seconds\":3}\n"
       "{\"cmd\":\"move\",\"x\":0.3,\"y\":1}\n"
       "{\"cmd\":\"advance\",\"seconds\":6}\n"

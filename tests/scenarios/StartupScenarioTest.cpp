@@ -41,7 +41,7 @@ TEST(StartupScenario, PressingStartPlaysItsSoundAndBadPressesStopTheRun) {
   auto r = RunScenario(
       "{\"cmd\":\"advance\",\"seconds\":2.5}\n"
       "{\"cmd\":\"dump\"}\n"
-      "{\"cmd\":\"press\",\"target\":\"Canvas/StartBtn\"}\n"
+      "{\"cmd\":\"press\",\"target\":\"Canvas/StartPanel/StartBtn\"}\n"
       "{\"cmd\":\"dump\"}\n"
       "{\"cmd\":\"dump\"}\n",
       dir);
@@ -49,7 +49,7 @@ TEST(StartupScenario, PressingStartPlaysItsSoundAndBadPressesStopTheRun) {
   ASSERT_EQ(r.dumps.size(), 3u);
   EXPECT_EQ(r.dumps[1]["sounds"], nlohmann::json::array({0}));
   EXPECT_EQ(r.dumps[2]["sounds"], nlohmann::json::array());  // only since the last dump
-  EXPECT_EQ(r.dumps[2]["music"], 0);
+  EXPECT_TRUE(r.dumps[2]["music"].is_null()) << r.dumps[2]["music"];  // the start button pauses the menu music
   EXPECT_TRUE(r.dumps[2]["toasts"].is_array());
   EXPECT_TRUE(r.dumps[2]["analytics"].is_array());
 
