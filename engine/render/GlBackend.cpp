@@ -102,7 +102,8 @@ void main() {
     float hemi = 0.55 + 0.45 * N.y;
     lit = base.rgb * (uAmbient * hemi + uLightColor * d);
   }
-  float rim = pow(1.0 - max(dot(N, V), 0.0), 3.0);
+  float facing = 1.0 - max(dot(N, V), 0.0);
+  float rim = facing * facing * facing;
   if (uWater == 1) {
     float specular = pow(max(dot(reflect(uLightDir, N), V), 0.0), 60.0);
     lit = mix(lit, uFogColor, rim * 0.6) + uLightColor * specular * 0.8;
@@ -483,8 +484,41 @@ struct GlBackend::Impl {
     glUniform4fv(lit["uProjColor"], 8, glm::value_ptr(projColor[0]));
     glUniform2fv(lit["uProjParam"], 8, glm::value_ptr(projParam[0]));
     projCount = n;
+    projMask = n ? (1u << n) - 1 : 0;
   }
   int projCount = 0;
+  uint32_t projMask = 0;  // which of the frame's circles are in the arrays now
+
+  // Only the circles that reach an item go to its draw: every pixel of a
+  // receiving mesh loops over the circles it is given, and a terrain chunk
+  // is touched by one or two of them at most.
+  void UseProjectorsFor(const yishou::DrawItem& it, const RenderFrame& f) {
+    const int n = std::min<int>(int(f.projectors.size()), 8);
+    uint32_t mask = 0;
+    for (int i = 0; i < n; ++i) {
+      const ProjectorItem& p = f.projectors[i];
+      const glm::vec3 c = glm::clamp(p.position, it.bounds.min, it.bounds.max);
+      const glm::vec2 d(c.x - p.position.x, c.z - p.position.z);
+      const bool below = it.bounds.min.y <= p.position.y + 0.5f && it.bounds.max.y >= p.position.y - p.depth;
+      if (below && glm::dot(d, d) <= p.radius * p.radius) mask |= 1u << i;
+    }
+    if (mask == projMask) return;
+    projMask = mask;
+    glm::vec4 proj[8], projColor[8];
+    glm::vec2 projParam[8];
+    int k = 0;
+    for (int i = 0; i < n; ++i)
+      if (mask & (1u << i)) {
+        const ProjectorItem& p = f.projectors[i];
+        proj[k] = glm::vec4(p.position, p.radius);
+        projColor[k] = p.color;
+        projParam[k++] = {p.depth, p.rimWidth};
+      }
+    glUniform4fv(lit["uProj"], 8, glm::value_ptr(proj[0]));
+    glUniform4fv(lit["uProjColor"], 8, glm::value_ptr(projColor[0]));
+    glUniform2fv(lit["uProjParam"], 8, glm::value_ptr(projParam[0]));
+    projCount = k;
+  }
   const Material* lastMaterial = nullptr;
 
   void ApplyMaterial(const Material& m) {
@@ -525,6 +559,7 @@ struct GlBackend::Impl {
     glUniformMatrix4fv(lit["uModel"], 1, GL_FALSE, glm::value_ptr(it.model));
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
     glUniformMatrix3fv(lit["uNormalMat"], 1, GL_FALSE, glm::value_ptr(nm));
+    if (it.receiveProjectors) UseProjectorsFor(it, f);
     glUniform1i(lit["uProjCount"], it.receiveProjectors ? projCount : 0);
     if (outline) {
       // Pixels to metres at the object's distance.

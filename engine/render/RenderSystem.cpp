@@ -126,6 +126,7 @@ RenderFrame RenderSystem::BuildFrame() {
       it.model = r->transform().localToWorldMatrix();
       it.queue = m->queue();
       it.distance = dist;
+      it.bounds = b;
       it.receiveProjectors = r->receiveProjectors;
       if (mark != marks.end()) { it.outlineColor = mark->second->color; it.outlineWidth = mark->second->width; }
       f.items.push_back(std::move(it));

@@ -26,6 +26,7 @@ struct DrawItem {
   glm::mat4 model{1};
   int queue = 2000;
   float distance = 0;            // camera to bounds centre
+  Bounds bounds;                 // world space
   bool receiveProjectors = false;
   glm::vec4 outlineColor{0};     // alpha 0: no outline
   float outlineWidth = 0;        // pixels
