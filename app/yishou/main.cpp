@@ -31,6 +31,8 @@
 #include "game/host/HostBridge.h"
 #include "game/scenes/AutoPlay.h"
 #include "game/scenes/Game.h"
+#include "game/scenes/HostTestScene.h"
+#include "game/world/LevelMgr.h"
 #include "game/scenes/Scenario.h"
 
 using namespace yishou;
@@ -52,6 +54,9 @@ std::string ContentText() {
 void InstallDevOverlay(Window& window) {
   if (!DevOverlay::Init(window.sdl(), SDL_GL_GetCurrentContext(), ContentText())) return;
   DevOverlay::visible = std::getenv("YISHOU_DEV_OVERLAY") != nullptr;
+  DevOverlay::AddWindow("工具", [] {
+    if (DevOverlay::Button("宿主接口测试")) HostTestScene::Open();
+  });
 }
 
 void DrawDevOverlay(double frameSeconds) {
@@ -176,6 +181,9 @@ int Main(int argc, char** argv) {
   app.add_option("--export-save", exportSave, "Write the saved progress to FILE (JSON) and exit");
   app.add_option("--import-save", importSave, "Replace the saved progress with FILE (checked first; the old one is kept) and exit")
       ->excludes("--export-save");
+  std::string startScene;
+  app.add_option("--scene", startScene, "Start in a tool scene instead of the menu: host-test (the host calls one by one)")
+      ->check(CLI::IsMember({HostTestScene::kFlagName}));
   app.add_flag("--strict", strict, "Exit with code 1 if any warning or error was logged");
   app.add_flag("-v,--verbose", verbose, "Debug log lines");
   app.add_flag("--version", version, "Print the version");
@@ -231,6 +239,7 @@ int Main(int argc, char** argv) {
       HostBridge::Install(host);
     };
   }
+  if (startScene == HostTestScene::kFlagName) LevelMgr::firstScene = HostTestScene::kBuildIndex;
   if (std::string err = Game::Boot(opt); !err.empty()) {
     std::cerr << "yishou: cannot start: " << err << std::endl;
     return 2;

@@ -122,6 +122,10 @@ void DevOverlay::AddWindow(std::string name, std::function<void()> draw) {
   O().windows.emplace_back(std::move(name), std::move(draw));
 }
 
+bool DevOverlay::Button(std::string_view label) {
+  return O().inFrame && ImGui::Button(std::string(label).c_str());
+}
+
 void DevOverlay::Render() {
   auto& o = O();
   if (!o.inFrame) return;

@@ -36,6 +36,8 @@ struct DevOverlay {
   static void Label(glm::vec2 screenPos, std::string_view text, glm::vec4 color = glm::vec4(1));
   // A tool window drawn every frame while the overlay is visible.
   static void AddWindow(std::string name, std::function<void()> draw);
+  // A button inside a tool window's draw; true on the frame it is clicked.
+  static bool Button(std::string_view label);
   static inline bool visible = true;
 };
 

@@ -22,6 +22,7 @@
 #include "game/host/HostBridge.h"
 #include "game/host/ScriptedHost.h"
 #include "game/scenes/Scenario.h"
+#include "game/scenes/HostTestScene.h"
 #include "game/scenes/Scenes.h"
 
 namespace yishou {
@@ -66,6 +67,7 @@ void InstallEngine(const GameOptions& o) {
 void RegisterScenes() {
   RegisterStartupAndMenu();
   RegisterWorld();
+  HostTestScene::Register();
   // Unsaved writes are committed on every scene change.
   SceneManager::OnBeforeUnload([](int) { PlayerPrefs::Save(); });
 }
@@ -75,6 +77,7 @@ const GameOptions& Game::options() { return Opts(); }
 
 std::string Game::Boot(const GameOptions& o) {
   Opts() = o;
+  Content::ClearFailure();  // a new run judges its own content
   Random::Seed(o.seed);
   if (!o.contentDir.empty()) Content::SetDir(o.contentDir);
   InstallStore(o);

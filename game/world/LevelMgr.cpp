@@ -61,15 +61,24 @@ void LevelMgr::Start() {
   const bool empty = std::none_of(all.begin(), all.end(), [here](GameObject* g) {
     return g->scene() == here && g->activeInHierarchy();
   });
+  // A tool scene asked for at start (the host test) comes up as it is.
+  if (firstScene != 1 && SceneManager::HasScene(firstScene)) {
+    LoadWithoutFade(firstScene, firstScene);
+    return;
+  }
   if (!empty || TargetIndex(1, SceneCount()) < 0) {
     LoadScene(1);
     return;
   }
+  LoadWithoutFade(1, TargetIndex(1, SceneCount()));
+}
+
+void LevelMgr::LoadWithoutFade(int lv, int buildIndex) {
   loading_ = true;
   loadingSince_ = Time::realtimeSinceStartup;
-  tmpLv = 1;
+  tmpLv = lv;
   sw.Restart();
-  SceneManager::LoadSceneAsync(TargetIndex(1, SceneCount()));
+  SceneManager::LoadSceneAsync(buildIndex);
 }
 
 void LevelMgr::SetColorAlpha(float alpha) {

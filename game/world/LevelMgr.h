@@ -40,6 +40,8 @@ class LevelMgr : public MonoSigleton<LevelMgr> {
   std::string LoadTime;
   Handle<ui::Image> image;  // the fade overlay "Init/Loading"
   int tmpLv = 0;
+  // The scene the start-up goes to: the menu, or a tool scene by build index.
+  static inline int firstScene = 1;
 
   void LoadScene(int lv);
   void LoadNextLv(int lv) { LoadScene(lv); }
@@ -55,6 +57,7 @@ class LevelMgr : public MonoSigleton<LevelMgr> {
   void Start() override;
 
  private:
+  void LoadWithoutFade(int lv, int buildIndex);
   // A change is fading or loading; one whose fade never ended (its tween
   // killed) stops blocking after kStuckSeconds.
   bool loading_ = false;
