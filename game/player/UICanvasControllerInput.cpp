@@ -117,6 +117,19 @@ struct Hinted {
   Handle<ui::Text> text;
   std::string action;
 };
+
+// Writes a hint and fits its pill to it (a CJK glyph is about twice a letter).
+void SetHint(ui::Text& t, const std::string& text) {
+  t.text = text;
+  float w = 14;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    w += n == 1 ? t.fontSize * 0.6f : t.fontSize;
+    i += n;
+  }
+  if (auto* pill = t.rectTransform()->parentRect()) pill->sizeDelta.x = std::max(34.f, w);
+}
 std::vector<Hinted>& Hints() {
   static std::vector<Hinted> h;
   return h;
@@ -129,9 +142,11 @@ ui::Button* RoundButton(const char* name, const char* text, const char* action, 
   b->action = action;
   if (*text) Label(go, "Text", text, px, kInk);
   // The key hint sits on the rim, lower right, small but on a dark pill.
-  const float w = std::max(34.f, size * 0.36f);
-  ui::Text* hint = Pill(go, "KeyHint", HintFor(action, false), {1, 0}, {-w * 0.3f, w * 0.15f}, {w, 24}, 16, kGold);
-  Hints().push_back({Handle<ui::Text>(hint), action});
+  if (*action) {
+    ui::Text* hint = Pill(go, "KeyHint", "", {1, 0}, {-size * 0.12f, size * 0.1f}, {34, 24}, 16, kGold);
+    SetHint(*hint, HintFor(action, false));
+    Hints().push_back({Handle<ui::Text>(hint), action});
+  }
   return b;
 }
 
@@ -155,14 +170,19 @@ Popup BuildPopup(GameObject* canvas, const char* name, const char* title, const 
   auto* okBtn = ok->AddComponent<ui::Button>();
   okBtn->action = "Confirm";
   Label(ok, "Text", okText, 30, kInk);
-  Pill(ok, "KeyHint", HintFor("Confirm", false), {1, 0}, {-8, 8}, {64, 24}, 16, kGold);
-  Hints().push_back({Handle<ui::Text>(ok->transform().Find("KeyHint/Text")->gameObject()->GetComponent<ui::Text>()),
-                     "Confirm"});
+  ui::Text* hint = Pill(ok, "KeyHint", "", {1, 0}, {-8, 8}, {64, 24}, 16, kGold);
+  SetHint(*hint, HintFor("Confirm", false));
+  Hints().push_back({Handle<ui::Text>(hint), "Confirm"});
   GameObject* x = Widget(closeName, card, {1, 1}, {-6, -6}, {60, 60}, "UI/RoundButton");
   auto* closeBtn = x->AddComponent<ui::Button>();
   Label(x, "Text", "×", 36, kInk);
   root->SetActive(false);
   return {root, okBtn, closeBtn};
+}
+
+// Rings and shades added after a button's hint would cover it.
+void HintOnTop(ui::Button* b) {
+  if (Transform* h = b ? b->transform().Find("KeyHint") : nullptr) h->SetAsLastSibling();
 }
 
 void Click() { MusicManager::PlaySound(12); }
@@ -263,6 +283,7 @@ UICanvasControllerInput* UICanvasControllerInput::Create() {
   Label(skillTip, "Text", "新技能", 22, kGold);
   c->SkillTip = skillTip;
   c->SkillBtn = skill;
+  HintOnTop(skill);
 
   ui::Button* run = RoundButton("RunBtn", "疾跑", "Sprint", root, lr, {-325, 275}, 108, 26);
   GameObject* runEffect = Widget("RunEffect", run->gameObject(), {0.5f, 0.5f}, {0, 0}, {148, 148}, "UI/Ring",
@@ -272,6 +293,7 @@ UICanvasControllerInput* UICanvasControllerInput::Create() {
   c->RunEffect = runEffect;
   c->SpeedCD = Fill(run->gameObject(), "SpeedCD", "UI/Ring", 122, kGold);
   c->RunBtn = run;
+  HintOnTop(run);
 
   c->EatBtn = RoundButton("EatBtn", "吞噬", "Eat", root, lr, {-165, 345}, 116, 28);
   c->EvolveBtn = RoundButton("EvolveBtn", "进化", "Evolve", root, lr, {-525, 100}, 124, 30);
@@ -288,15 +310,16 @@ UICanvasControllerInput* UICanvasControllerInput::Create() {
   c->ChallengeTip = challengeTip;
   c->TurnBtn = RoundButton("TurnBtn", "轮回", "Turn", root, lr, {-330, 470}, 80, 22);
 
-  // Left, above the stick: the two video offers.
-  const glm::vec2 ll{0, 0};
-  c->ExpUpBtn = RoundButton("ExpUpBtn", "经验", "ExpUp", root, ll, {70, 430}, 88, 24);
-  c->expText = Pill(c->ExpUpBtn->gameObject(), "expText", "经验提升", {0.5f, 0}, {0, -16}, {112, 28}, 19);
-  c->EggCallBtn = RoundButton("EggCallBtn", "神蛋", "EggCall", root, ll, {180, 430}, 88, 24);
-  Fill(c->EggCallBtn->gameObject(), "EggCallCD", "UI/Circle", 80, kShade)->SetFillAmount(0);
-  c->EggBtn = RoundButton("EggBtn", "经验", "", root, ll, {290, 430}, 88, 24);
-  c->EggBtn->gameObject()->SetActive(false);  // a second entry to the boost some layouts show
-  c->OnLineBtn = RoundButton("OnLineBtn", "在线", "", root, ll, {400, 430}, 88, 24);
+  // A second row under it: the two video offers.
+  c->ExpUpBtn = RoundButton("ExpUpBtn", "经验", "ExpUp", root, lr, {-150, 370}, 80, 22);
+  c->expText = Pill(c->ExpUpBtn->gameObject(), "expText", "经验提升", {0.5f, 0}, {0, -14}, {104, 26}, 18);
+  c->EggCallBtn = RoundButton("EggCallBtn", "神蛋", "EggCall", root, lr, {-60, 370}, 80, 22);
+  Fill(c->EggCallBtn->gameObject(), "EggCallCD", "UI/Circle", 74, kShade)->SetFillAmount(0);
+  HintOnTop(c->EggCallBtn.Get());
+  // Reserved spots some layouts show: a second entry to the boost, the online reward.
+  c->EggBtn = RoundButton("EggBtn", "经验", "", root, lr, {-240, 370}, 80, 22);
+  c->EggBtn->gameObject()->SetActive(false);
+  c->OnLineBtn = RoundButton("OnLineBtn", "在线", "", root, lr, {-330, 370}, 80, 22);
   c->OnLineBtn->gameObject()->SetActive(false);
 
   Popup exp = BuildPopup(root, "ExpPopupPanel", "经验提升", "观看视频,3分钟内击败怪物将大幅提升经验值!",
@@ -509,7 +532,7 @@ void UICanvasControllerInput::Update() {
   if (pad != lastPad || Time::frameCount <= 1) {
     lastPad = pad;
     for (Hinted& h : Hints())
-      if (ui::Text* t = h.text.Get()) t->text = HintFor(h.action, pad);
+      if (ui::Text* t = h.text.Get()) SetHint(*t, HintFor(h.action, pad));
   }
 }
 

@@ -10,11 +10,10 @@
 #include "game/data/OtherSetting.h"
 #include "game/data/SharedTools.h"
 #include "game/effects/Dissolve.h"
-#include "game/enemies/BaseAi.h"
+#include "game/enemies/BossAI.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerCtrl.h"
-#include "game/player/PlayerSeams.h"
 #include "game/player/PlayerView.h"
 
 namespace yishou {
@@ -28,19 +27,13 @@ void EnemyBar(EnemyAi* ai, bool show) {
   if (ai) MyTools::SetActive(ai->hpPanel.Get(), show);
 }
 
-// A boss's record (its hit points) and head bar ("HpPanel" below the boss, as
-// on every enemy).
-float BossHp(BaseAi& boss) {
-  EnemyInfo* info = PlayerSeams::BossInfo ? PlayerSeams::BossInfo(boss.gameObject()) : nullptr;
-  return info ? info->hp : 0;
-}
-void BossBar(BaseAi* boss, bool show) {
-  if (!boss) return;
-  if (Transform* bar = boss->transform().Find("HpPanel")) MyTools::SetActive(bar->gameObject(), show);
+float BossHp(BossAI& boss) { return boss.currentEnemyInfo.hp; }
+void BossBar(BossAI* boss, bool show) {
+  if (boss) MyTools::SetActive(boss->hpPanel.Get(), show);
 }
 
 EnemyAi* EnemyOf(Collider& c) { return c.gameObject()->GetComponentInParent<EnemyAi>(); }
-BaseAi* BossOf(Collider& c) { return c.gameObject()->GetComponentInParent<BaseAi>(); }
+BossAI* BossOf(Collider& c) { return c.gameObject()->GetComponentInParent<yishou::BossAI>(); }
 
 }  // namespace
 
@@ -60,7 +53,7 @@ void CheckEnemy::OnTriggerEnter(Collider& other) {
     enemyAi = ai;
     EnemyBar(ai, ai->currentEnemyInfo.hp > 0);
   } else if (other.gameObject()->CompareTag("Boss")) {
-    BaseAi* boss = BossOf(other);
+    yishou::BossAI* boss = BossOf(other);
     if (!boss) return;
     BossAI = boss;
     BossBar(boss, BossHp(*boss) > 0);
@@ -81,7 +74,7 @@ void CheckEnemy::OnTriggerStay(Collider& other) {
     SetRegeneration(false);
   }
   if (other.gameObject()->CompareTag("Boss") && !isIn) {
-    BaseAi* boss = BossOf(other);
+    yishou::BossAI* boss = BossOf(other);
     if (!boss) return;
     isIn = true;
     BossAI = boss;

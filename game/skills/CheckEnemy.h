@@ -9,7 +9,7 @@
 namespace yishou {
 
 class EnemyAi;
-class BaseAi;
+class BossAI;
 class SphereCollider;
 
 class CheckEnemy : public Component {
@@ -18,7 +18,7 @@ class CheckEnemy : public Component {
   static constexpr float kSweepRadius = 30;
 
   Handle<EnemyAi> enemyAi;  // the enemy whose head bar was last shown
-  Handle<BaseAi> BossAI;    // the boss whose head bar was last shown
+  Handle<yishou::BossAI> BossAI;  // the boss whose head bar was last shown
   bool isIn = false;        // a living enemy or boss is registered inside
   Handle<SphereCollider> sphereCollider;
 

@@ -7,12 +7,14 @@
 #include "game/data/Events.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
-#include "game/enemies/BaseAi.h"
+#include "game/enemies/BossAI.h"
+#include "game/enemies/BossAI.h"
+#include "game/world/Trap.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/hud/EggHpPanel.h"
 #include "game/player/Egg.h"
-#include "game/player/PlayerSeams.h"
 #include "game/player/PlayerView.h"
+#include "game/world/Trap.h"
 #include "engine/events/EventBus.h"
 
 namespace yishou {
@@ -100,28 +102,27 @@ void SkillDamage::CheckEgg(float count) {
 // The zone's multiplier does not reach trap claws: they take one plain skill hit.
 void SkillDamage::CheckHand(float) {
   GameObject* go = FirstTagged(Targets(*this), "Hand");
-  float maxhp = 0;
-  float* hp = go && PlayerSeams::TrapHp ? PlayerSeams::TrapHp(go, &maxhp) : nullptr;
-  if (!hp || *hp <= 0) return;
+  Trap* trap = go ? Trap::Of(go) : nullptr;
+  if (!trap || trap->hp <= 0) return;
   const float damage = SkillHit(float(PlayerTable::Instance().def));
-  *hp -= damage;
-  if (PlayerSeams::TrapPanelHit) PlayerSeams::TrapPanelHit(go, maxhp > 0 ? damage / maxhp : 0);
+  trap->hp -= damage;
+  trap->ShowHit(damage);
   Shake();
   player_view::DamageText(go->transform().position(), damage, 100, kYellow);
-  if (*hp <= 0) go->layer = LayerMask::NameToLayer("EnemyDie");
+  if (trap->hp <= 0) go->layer = LayerMask::NameToLayer("EnemyDie");
 }
 
+// One boss a strike: the first collider tagged "Boss".
 void SkillDamage::CheckBoss(float count) {
   GameObject* go = FirstTagged(Targets(*this), "Boss");
-  EnemyInfo* info = go && PlayerSeams::BossInfo ? PlayerSeams::BossInfo(go) : nullptr;
-  BaseAi* brain = go ? go->GetComponentInParent<BaseAi>() : nullptr;
-  if (!info || !brain || info->hp <= 0) return;
-  const float damage = SkillHit(info->def) * count;
-  brain->UpdateEnemyHp(damage);
+  BossAI* boss = go ? go->GetComponentInParent<BossAI>() : nullptr;
+  if (!boss || boss->currentEnemyInfo.hp <= 0) return;
+  const float damage = SkillHit(boss->currentEnemyInfo.def) * count;
+  boss->UpdateEnemyHp(damage);
   Shake();
   player_view::DamageText(go->transform().position(), damage, 4, kYellow);
-  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(*info), true);
-  if (info->hp <= 0) go->layer = LayerMask::NameToLayer("EnemyDie");
+  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(boss->currentEnemyInfo), true);
+  if (boss->currentEnemyInfo.hp <= 0) go->layer = LayerMask::NameToLayer("EnemyDie");
 }
 
 }  // namespace yishou

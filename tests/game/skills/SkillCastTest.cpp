@@ -16,6 +16,7 @@
 #include "game/skills/CheckEnemy.h"
 #include "game/skills/Skill.h"
 #include "game/skills/SkillDamage.h"
+#include "game/world/Trap.h"
 #include "tests/game/enemies/EnemyFixture.h"
 
 using namespace yishou;
@@ -208,13 +209,9 @@ TEST_F(SkillWorld, RateTwoDoublesTheHitOnEnemiesAndTheEggButNotOnATrap) {
   claw->layer = LayerMask::NameToLayer("Enemy");
   claw->transform().SetPosition({-20, 0, 0});
   claw->AddComponent<BoxCollider>()->size = {1, 1, 1};
-  float clawHp = 10000;
-  PlayerSeams::TrapHp = [&](GameObject* go, float* maxhp) {
-    *maxhp = 10000;
-    return go == claw ? &clawHp : nullptr;
-  };
-  Physics::SyncTransforms();
-  auto trapHp = [&] { return clawHp; };
+  Trap* trap = claw->AddComponent<Trap>();
+  Run(0.04);  // the claw starts with its full hit points
+  auto trapHp = [trap] { return trap->hp; };
   const float trapOne = Strike(1, trapHp, {-20, 0, 0}), trapTwo = Strike(2, trapHp, {-20, 0, 0});
   EXPECT_GE(trapOne, 90 * 0.85f - 1e-3f);
   EXPECT_NEAR(trapTwo, trapOne, 1e-2f);
