@@ -4,11 +4,6 @@ namespace yishou {
 
 void PlayerSeams::Clear() {
   ShowMissonTips = {};
-  FindSkill = {};
-  SetFree = {};
-  BossInfo = {};
-  TrapHp = {};
-  TrapPanelHit = {};
 }
 
 }  // namespace yishou

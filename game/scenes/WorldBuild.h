@@ -31,5 +31,6 @@ std::filesystem::path NavCacheDir();
 
 void RegisterWorldCommands();  // move, look, teleport; dump "player" and "enemies"
 void RegisterHudCommands();    // HudCommands.cpp: dump "hud"
+void RegisterSkillTemplates(); // SkillTemplates.cpp: "Skill/<name>"
 
 }  // namespace yishou
