@@ -24,11 +24,6 @@
 namespace yishou {
 namespace {
 
-std::vector<Handle<BossAI>>& Registry() {
-  static std::vector<Handle<BossAI>> all;
-  return all;
-}
-
 GameObject* Spawn(const std::string& path, GameObject* parent) {
   auto prefab = Resources::Load(path);
   return prefab ? Instantiate(prefab, parent) : nullptr;
@@ -37,10 +32,9 @@ GameObject* Spawn(const std::string& path, GameObject* parent) {
 }  // namespace
 
 std::vector<BossAI*> BossAI::All() {
-  auto& reg = Registry();
-  std::erase_if(reg, [](const Handle<BossAI>& h) { return !h; });
   std::vector<BossAI*> out;
-  for (auto& h : reg) out.push_back(h.Get());
+  for (GameObject* g : GameObject::All())
+    if (BossAI* b = g->GetComponent<BossAI>()) out.push_back(b);
   return out;
 }
 
@@ -50,7 +44,6 @@ BossAI* BossAI::Of(GameObject* go) { return go ? go->GetComponentInParent<BossAI
 // [SECTION] Set-up and the fight clock
 
 void BossAI::Awake() {
-  Registry().emplace_back(this);
   if (!dissolve) dissolve = GetComponent<Dissolve>();
   if (Dissolve* d = dissolve.Get()) d->GetMeterials();
   if (!navMeshAgent) navMeshAgent = GetComponent<NavMeshAgent>();
@@ -72,10 +65,6 @@ void BossAI::Awake() {
       area->SetActive(false);
     }
   scale = transform().localScale();
-}
-
-void BossAI::OnDestroy() {
-  std::erase_if(Registry(), [this](const Handle<BossAI>& h) { return !h || h.Get() == this; });
 }
 
 Routine BossAI::Timer() {

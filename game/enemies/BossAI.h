@@ -80,14 +80,13 @@ class BossAI : public BaseAi {
   void Bellow();
   void EnterDizzyState();
 
-  // Every boss brain alive in the scene, creation order (for the state dump).
+  // Every boss brain in the scene, awake or waiting in a hidden realm, creation order (state dumps).
   static std::vector<BossAI*> All();
   // The brain of a boss object or of a collider's object below it; null otherwise.
   static BossAI* Of(GameObject* go);
 
   void Awake() override;
   void FixedUpdate() override;
-  void OnDestroy() override;
   bool OnAnimationEvent(const std::string& function) override;
 
  private:

@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "game/data/PlayerTable.h"
+#include "game/enemies/BossAI.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/scenes/Scenario.h"
@@ -56,7 +57,6 @@ nlohmann::json PlayerDump() {
 
 nlohmann::json EnemiesDump() {
   nlohmann::json list = nlohmann::json::array();
-  // Bosses join this list when their brain exists.
   for (EnemyAi* e : EnemyAi::All()) {
     nlohmann::json o;
     o["kind"] = std::string(NameOf(e->enemyType));
@@ -64,6 +64,16 @@ nlohmann::json EnemiesDump() {
     o["hp"] = e->currentEnemyInfo.hp;
     o["pos"] = Vec(e->transform().position());
     o["active"] = e->gameObject()->activeInHierarchy();
+    list.push_back(o);
+  }
+  for (BossAI* b : BossAI::All()) {
+    nlohmann::json o;
+    o["kind"] = std::string(NameOf(b->enemyType));
+    o["state"] = std::string(AIStateName(b->bossState));
+    o["hp"] = b->currentEnemyInfo.hp;
+    o["pos"] = Vec(b->transform().position());
+    o["active"] = b->gameObject()->activeInHierarchy();
+    o["boss"] = true;
     list.push_back(o);
   }
   return list;

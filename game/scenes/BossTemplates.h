@@ -1,0 +1,28 @@
+// Templates of the bosses' fight: the boss brain on the 巨蝎, 血猿 and 火龙
+// creature templates, the ground circle "Effect/SkillArea", the three
+// projectiles, their bursts, the stun stars and dust, the dragon's claws
+// ("Trap/Claw") and the divine egg ("Prop/Egg"). Looks come from
+// content/bosses/effects.json; sounds from content/audio/creatures.json.
+#pragma once
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+
+namespace yishou {
+
+class GameObject;
+class BoxCollider;
+struct AudioClip;
+
+struct BossTemplates {
+  // Registers every template above and loads the boss animator.
+  static void Register();
+  // Turns a creature body built by the creature templates into a boss:
+  // tag "Boss", the boss animator, its brain, bite and shot points, fades
+  // and sounds. `size` is the model's rough size.
+  static void AddBrain(GameObject* root, glm::vec3 size, BoxCollider* body, GameObject* hpPanel);
+  // A clip of content/audio/creatures.json or bosses.json (null when unknown).
+  static std::shared_ptr<const AudioClip> Clip(const std::string& name);
+};
+
+}  // namespace yishou

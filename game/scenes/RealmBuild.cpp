@@ -1,0 +1,446 @@
+#include "game/scenes/RealmBuild.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/anim/ProceduralPose.h"
+#include "engine/assets/Content.h"
+#include "engine/assets/Resources.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/render/Lighting.h"
+#include "engine/render/ModelBuilder.h"
+#include "engine/render/Renderer.h"
+#include "engine/terrain/Terrain.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/SpriteFactory.h"
+#include "engine/ui/UiBuild.h"
+#include "game/effects/MaterialModify.h"
+#include "game/enemies/BossAI.h"
+#include "game/enemies/EnemyAi.h"
+#include "game/enemies/JuKun.h"
+#include "game/scenes/BossTemplates.h"
+#include "game/scenes/Templates.h"
+#include "game/scenes/WorldLayout.h"
+#include "game/world/BossDoor.h"
+#include "game/world/ChallengePanel.h"
+#include "game/world/DragonFly.h"
+#include "game/world/SceneCtrl.h"
+
+namespace yishou {
+namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Small builders
+
+MaterialPtr Solid(glm::vec4 c, const char* shader = Shaders::Standard) {
+  auto m = std::make_shared<Material>(shader);
+  m->SetColor(c);
+  return m;
+}
+
+MaterialPtr Glow(glm::vec4 c) {
+  auto m = Solid(c, Shaders::Unlit);
+  MaterialModify::SetMaterialRenderingMode(*m, RenderingMode::Fade);
+  return m;
+}
+
+GameObject* Piece(const std::string& name, GameObject* parent, MeshPtr mesh, MaterialPtr mat, glm::vec3 worldPos,
+                  glm::vec3 euler = glm::vec3(0)) {
+  GameObject* g = GameObject::Create(name, parent);
+  g->transform().SetPosition(worldPos);
+  g->transform().SetLocalEulerAngles(euler);
+  auto* r = g->AddComponent<MeshRenderer>();
+  r->mesh = std::move(mesh);
+  r->SetMaterial(std::move(mat));
+  return g;
+}
+
+glm::vec3 Ground(const Terrain& t, glm::vec2 xz, float lift = 0) { return {xz.x, t.HeightAt(xz.x, xz.y) + lift, xz.y}; }
+
+// Each realm's light: sky, ambient and sun colour while it shows, and back
+// to the main world's when it hides. The sea's sky itself is the scene
+// controller's second sky; there only the light changes.
+class RealmSky : public Component {
+ public:
+  MaterialPtr sky;
+  glm::vec4 ambient{0.42f, 0.45f, 0.52f, 1}, sun{1, 0.96f, 0.9f, 1};
+  void OnEnable() override {
+    savedSky_ = RenderSettings::skybox;
+    savedAmbient_ = RenderSettings::ambientLight;
+    if (sky) RenderSettings::skybox = sky;
+    RenderSettings::ambientLight = ambient;
+    if (Light* l = Light::main()) {
+      savedSun_ = l->color;
+      l->color = sun;
+    }
+  }
+  void OnDisable() override {
+    if (sky && RenderSettings::skybox == sky) RenderSettings::skybox = savedSky_;
+    RenderSettings::ambientLight = savedAmbient_;
+    if (Light* l = Light::main()) l->color = savedSun_;
+  }
+
+ private:
+  MaterialPtr savedSky_;
+  glm::vec4 savedAmbient_{0.42f, 0.45f, 0.52f, 1}, savedSun_{1, 0.96f, 0.9f, 1};
+};
+
+// The sea boss is set up like a spawned beast, once its realm first shows.
+class SeaBossBorn : public Component {
+ public:
+  Handle<EnemyAi> boss;
+  void Start() override {
+    if (EnemyAi* b = boss.Get()) b->InitData(b->transform().position());
+  }
+};
+
+// ---------------------------------------------------------------------------
+// [SECTION] Portals
+
+void EnsurePortalAnimator() {
+  if (!AnimatorControllers::Get("portal")) AnimatorControllers::LoadFile((Content::Dir() / "anim" / "portal.json").string());
+}
+
+// A portal ring: a glowing floor disc, a column of light, two stone pillars,
+// the teleport burst (hidden) and the trigger that asks for confirmation.
+BossDoor* MakePortal(GameObject* door, glm::vec4 colour, GameObject* bornPoint) {
+  EnsurePortalAnimator();
+  glm::vec3 at = door->transform().position();
+  Piece("Glow", door, Meshes::Disc(2.6f, 32), Glow({colour.r, colour.g, colour.b, 0.75f}), at + glm::vec3(0, 0.35f, 0));
+  Piece("Column", door, Meshes::Cylinder(2.2f, 2.0f, 5, 20), Glow({colour.r, colour.g, colour.b, 0.28f}), at);
+  for (float side : {-1.f, 1.f})
+    Piece("Pillar", door, Meshes::Box({0.7f, 6, 0.7f}, {0.55f, 0.5f, 0.58f, 1}), Solid(glm::vec4(1)), at + glm::vec3(side * 2.9f, 3, 0));
+  Piece("Lintel", door, Meshes::Box({6.6f, 0.7f, 0.9f}, {0.5f, 0.45f, 0.52f, 1}), Solid(glm::vec4(1)), at + glm::vec3(0, 6.2f, 0));
+  GameObject* effect = Piece("Effect", door, Meshes::Cylinder(3, 0.4f, 9, 20), Glow({1, 1, 1, 0.6f}), at);
+  effect->SetActive(false);
+  auto* box = door->AddComponent<BoxCollider>();
+  box->isTrigger = true;
+  box->size = {4, 4, 4};
+  box->center = {0, 2, 0};
+  auto* anim = door->AddComponent<Animator>();
+  anim->SetController("portal");
+  auto* bd = door->AddComponent<BossDoor>();
+  bd->animator = Handle<Animator>(anim);
+  bd->Effect = Handle<GameObject>(effect);
+  bd->BornPoint = Handle<GameObject>(bornPoint);
+  return bd;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Realm props and light
+
+struct RealmLook {
+  glm::vec4 portal;
+  glm::vec4 skyTop, skyHorizon, skyGround;
+  glm::vec4 ambient, sun;
+  bool ownSky = true;
+};
+
+const RealmLook kLooks[4] = {
+    {{1, 0.75f, 0.25f, 1}, {0.55f, 0.45f, 0.35f, 1}, {0.98f, 0.78f, 0.45f, 1}, {0.6f, 0.45f, 0.3f, 1},
+     {0.62f, 0.52f, 0.42f, 1}, {1, 0.88f, 0.65f, 1}},
+    {{0.35f, 1, 0.45f, 1}, {0.12f, 0.3f, 0.22f, 1}, {0.5f, 0.72f, 0.55f, 1}, {0.15f, 0.25f, 0.15f, 1},
+     {0.32f, 0.45f, 0.36f, 1}, {0.85f, 1, 0.8f, 1}},
+    {{1, 0.3f, 0.1f, 1}, {0.18f, 0.04f, 0.04f, 1}, {0.75f, 0.25f, 0.1f, 1}, {0.2f, 0.05f, 0.03f, 1},
+     {0.5f, 0.28f, 0.22f, 1}, {1, 0.6f, 0.4f, 1}},
+    {{0.3f, 0.75f, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0.36f, 0.48f, 0.58f, 1}, {0.8f, 0.92f, 1, 1}, false},
+};
+
+void DesertProps(GameObject* root, const Terrain& t, glm::vec2 c) {
+  auto cactus = Solid({0.3f, 0.55f, 0.25f, 1});
+  auto bone = Solid({0.93f, 0.9f, 0.82f, 1});
+  auto stone = Solid({0.78f, 0.55f, 0.35f, 1});
+  for (int i = 0; i < 10; ++i) {
+    float a = glm::radians(36.f * float(i) + 10), r = 26 + 6 * float(i % 3);
+    glm::vec2 p = c + r * glm::vec2(std::cos(a), std::sin(a));
+    GameObject* g = Piece("Cactus", root, Meshes::Cylinder(0.45f, 0.4f, 3.5f, 8), cactus, Ground(t, p));
+    Piece("Arm", g, Meshes::Cylinder(0.3f, 0.25f, 1.6f, 8), cactus, Ground(t, p) + glm::vec3(0.5f, 1.6f, 0), {0, 0, -40});
+  }
+  for (int i = 0; i < 6; ++i) {
+    glm::vec2 p = c + glm::vec2(-22 + 9 * float(i), -8 + 13 * float(i % 2));
+    Piece("Rib", root, Meshes::Cylinder(0.18f, 0.1f, 3, 6), bone, Ground(t, p), {0, 30.f * float(i), 35});
+  }
+  Piece("Skull", root, Meshes::Sphere(1.6f, 10, 8), bone, Ground(t, c + glm::vec2(18, 22), 0.8f));
+  for (float s : {-1.f, 1.f})
+    Piece("Arch", root, Meshes::Box({3, 12, 3}), stone, Ground(t, c + glm::vec2(s * 7, 40), 5));
+  Piece("ArchTop", root, Meshes::Box({18, 3, 3.4f}), stone, Ground(t, c + glm::vec2(0, 40), 12));
+}
+
+void ForestProps(GameObject* root, const Terrain& t, glm::vec2 c) {
+  auto stem = Solid({0.92f, 0.88f, 0.78f, 1});
+  auto cap = Solid({0.85f, 0.18f, 0.15f, 1});
+  auto moss = Solid({0.25f, 0.45f, 0.2f, 1});
+  for (int i = 0; i < 8; ++i) {
+    float a = glm::radians(45.f * float(i) + 20), r = 30;
+    glm::vec2 p = c + r * glm::vec2(std::cos(a), std::sin(a));
+    float h = 3 + float(i % 3) * 1.5f;
+    Piece("Stem", root, Meshes::Cylinder(0.5f, 0.4f, h, 8), stem, Ground(t, p));
+    Piece("Cap", root, Meshes::Cylinder(2.4f, 0.3f, 1.4f, 12), cap, Ground(t, p, h - 0.2f));
+  }
+  for (int i = 0; i < 12; ++i) {
+    glm::vec2 p = c + glm::vec2(-25 + 4.5f * float(i), (i % 2 ? 14.f : -14.f) + float(i % 3));
+    Piece("Mossy", root, Meshes::Sphere(1.1f + 0.3f * float(i % 3), 8, 6), moss, Ground(t, p, 0.2f));
+  }
+  for (int i = 0; i < 14; ++i) {  // fireflies over the clearing
+    glm::vec2 p = c + glm::vec2(-20 + 3 * float(i), 10 * std::sin(float(i)));
+    Piece("Firefly", root, Meshes::Sphere(0.12f, 6, 4), Glow({0.9f, 1, 0.4f, 0.9f}), Ground(t, p, 2 + float(i % 4)));
+  }
+}
+
+void VolcanoProps(GameObject* root, const Terrain& t, glm::vec2 c) {
+  auto obsidian = Solid({0.12f, 0.1f, 0.12f, 1});
+  for (int i = 0; i < 7; ++i) {
+    float a = glm::radians(51.f * float(i)), r = 18 + 7 * float(i % 3);
+    glm::vec2 p = c + r * glm::vec2(std::cos(a), std::sin(a));
+    Piece("Lava", root, Meshes::Disc(3 + float(i % 2), 24), Glow({1, 0.42f, 0.05f, 0.95f}), Ground(t, p, 0.15f));
+    Piece("LavaCore", root, Meshes::Disc(1.6f, 16), Glow({1, 0.85f, 0.3f, 0.95f}), Ground(t, p, 0.2f));
+  }
+  for (int i = 0; i < 12; ++i) {
+    float a = glm::radians(30.f * float(i) + 12), r = 33;
+    glm::vec2 p = c + r * glm::vec2(std::cos(a), std::sin(a));
+    Piece("Spike", root, Meshes::Cylinder(1.2f, 0, 5 + float(i % 4) * 1.5f, 6), obsidian, Ground(t, p), {0, 0, float(i % 3) * 6 - 6});
+  }
+  glm::vec3 cone = Ground(t, c + glm::vec2(0, 52));
+  Piece("Volcano", root, Meshes::Cylinder(24, 7, 26, 16), Solid({0.22f, 0.14f, 0.12f, 1}), cone);
+  Piece("Crater", root, Meshes::Disc(6.5f, 20), Glow({1, 0.5f, 0.1f, 1}), cone + glm::vec3(0, 26.1f, 0));
+  Piece("Plume", root, Meshes::Cylinder(5, 9, 18, 12), Glow({0.25f, 0.2f, 0.2f, 0.35f}), cone + glm::vec3(0, 27, 0));
+}
+
+void SeaProps(GameObject* root, const Terrain& t, glm::vec2 c) {
+  for (int i = 0; i < 10; ++i) {
+    float a = glm::radians(36.f * float(i) + 5), r = 24 + 3 * float(i % 2);
+    glm::vec2 p = c + r * glm::vec2(std::cos(a), std::sin(a));
+    glm::vec4 coral = i % 2 ? glm::vec4(1, 0.45f, 0.55f, 1) : glm::vec4(1, 0.65f, 0.3f, 1);
+    Piece("Coral", root, Meshes::Cylinder(0.6f, 0, 2.5f + float(i % 3), 6), Solid(coral), Ground(t, p));
+  }
+  for (int i = 0; i < 6; ++i) {
+    float a = glm::radians(60.f * float(i) + 30), r = 44;
+    glm::vec2 p = c + r * glm::vec2(std::cos(a), std::sin(a));
+    Piece("SeaStack", root, Meshes::Cylinder(3, 2, 14, 8, {0.45f, 0.5f, 0.55f, 1}), Solid(glm::vec4(1)), glm::vec3(p.x, -4, p.y));
+  }
+  Piece("Moon", root, Meshes::Sphere(9, 16, 12), Glow({1, 0.97f, 0.85f, 0.9f}), glm::vec3(c.x + 60, 70, c.y + 120));
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] The sea boss's water effects
+
+template <class T> T* WaterVolume(const char* name, GameObject* parent, glm::vec3 size, float warnRadius, MeshPtr effect,
+                                  glm::vec4 effectColour) {
+  GameObject* g = GameObject::Create(name, parent);
+  g->SetActive(false);
+  auto* box = g->AddComponent<BoxCollider>();
+  box->isTrigger = true;
+  box->size = size;
+  box->center = {0, size.y / 2, 0};
+  GameObject* area = GameObject::Create("SkillArea", g);
+  area->transform().SetLocalPosition({0, 0.25f, 0});
+  auto* r = area->AddComponent<MeshRenderer>();
+  r->mesh = Meshes::Disc(warnRadius, 32);
+  r->SetMaterial(Glow({1, 0.2f, 0.15f, 0}));
+  GameObject* skill = GameObject::Create("Skill", g);
+  auto* sr = skill->AddComponent<MeshRenderer>();
+  sr->mesh = std::move(effect);
+  sr->SetMaterial(Glow(effectColour));
+  skill->SetActive(false);
+  T* v = g->AddComponent<T>();
+  v->SkillArea = Handle<GameObject>(area);
+  v->Skill = Handle<GameObject>(skill);
+  v->meshRenderer = Handle<MeshRenderer>(r);
+  v->boxCollider = Handle<BoxCollider>(box);
+  return v;
+}
+
+void BuildSeaSkills(GameObject* realm, EnemyAi* boss) {
+  GameObject* driverGo = GameObject::Create("JuKun", realm);
+  auto* driver = driverGo->AddComponent<JuKun>();
+  driver->bossAI = Handle<EnemyAi>(boss);
+  for (const char* clip : {"kun_entrance", "kun_cast", "kun_roll_end", "kun_splash", "kun_tornado", "kun_wave", "kun_shield"})
+    driver->audioClips.push_back(BossTemplates::Clip(clip));
+
+  auto* roll = GameObject::Create("BigWaterRoll", realm)->AddComponent<BigWaterRoll>();
+  for (int i = 0; i < 6; ++i) {
+    auto* w = WaterVolume<WaterRoll>("WaterRoll", roll->gameObject(), {2.4f, 6, 2.4f}, 1.8f,
+                                     Meshes::Cylinder(0.5f, 2.2f, 7, 12), {0.75f, 0.9f, 1, 0.55f});
+    float a = glm::radians(60.f * float(i));
+    w->pos = 9.f * glm::vec3(std::cos(a), 0, std::sin(a));
+    auto* src = w->gameObject()->AddComponent<AudioSource>();
+    src->SetClip(BossTemplates::Clip("water_roll_loop"));
+    src->SetLoop(true);
+    src->SetEnabled(false);
+    w->audioSource = Handle<AudioSource>(src);
+    roll->waterRolls.emplace_back(w);
+  }
+  auto* impact = GameObject::Create("BigWaterImpact", realm)->AddComponent<BigWaterImpact>();
+  impact->waterImpact = Handle<WaterImpact>(WaterVolume<WaterImpact>("WaterImpact", impact->gameObject(), {9, 4, 9}, 4.5f,
+                                                                     Meshes::Cylinder(4.5f, 2.5f, 4, 20), {0.6f, 0.85f, 1, 0.6f}));
+  GameObject* coverGo = GameObject::Create("DefenseCover", realm);
+  auto* sphere = coverGo->AddComponent<SphereCollider>();
+  sphere->isTrigger = true;
+  sphere->radius = 3;
+  sphere->center = {0, 1, 0};
+  auto* cover = coverGo->AddComponent<DefenseCover>();
+  GameObject* dome = GameObject::Create("DefCover", coverGo);
+  dome->transform().SetLocalScale({1, 0.75f, 1});
+  auto* dr = dome->AddComponent<MeshRenderer>();
+  dr->mesh = Meshes::Sphere(3.2f, 16, 10);
+  dr->SetMaterial(Glow({0.45f, 0.85f, 1, 0.35f}));
+  dome->SetActive(false);
+  cover->defCover = Handle<GameObject>(dome);
+  coverGo->transform().SetPosition(realm->transform().position() + glm::vec3(0, -50, 0));  // out of reach until called
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] One realm
+
+GameObject* BuildBoss(int kind, GameObject* realm, glm::vec3 at) {
+  auto prefab = Resources::Load("Enemy/" + std::string(NameOf(EnemyType(kind))));
+  GameObject* boss = prefab ? Instantiate(prefab, realm) : nullptr;
+  if (!boss) return nullptr;
+  boss->transform().SetPosition(at);
+  boss->transform().SetRotation(LookRotation({0, 0, -1}));  // facing the arrival point
+  return boss;
+}
+
+void BuildRealm(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const RealmLayout& r, int id) {
+  Handle<GameObject>* realms[] = {&sc.DesertScene, &sc.ForestScene, &sc.VolcanoScene, &sc.SeaScene};
+  Handle<GameObject>* doors[] = {&sc.DesertSceneDoor, &sc.ForestSceneDoor, &sc.VolcanoSceneDoor, &sc.SeaSceneDoor};
+  Handle<GameObject>* starts[] = {&sc.DesertStartPos, &sc.ForestStartPos, &sc.VolcanoStartPos, &sc.SeaStartPos};
+  GameObject* realm = realms[id]->Get();
+  GameObject* door = doors[id]->Get();
+  GameObject* start = starts[id]->Get();
+  const HeightField* f = t.Field(r.field);
+  if (!realm || !door || !start || !f) {
+    Log::Error("world: realm \"{}\" lacks its root, portal, start point or arena; left empty", r.name);
+    return;
+  }
+  const RealmLook& look = kLooks[id];
+  glm::vec2 c = f->center();
+  std::string base = r.name.substr(0, r.name.size() - 5);
+
+  // The main-world portal leads to the start point; the exit leads back to a
+  // spot beside that portal, clear of its trigger.
+  MakePortal(door, look.portal, start);
+  glm::vec3 doorAt = door->transform().position();
+  glm::vec2 toCentre = glm::normalize(glm::vec2(-doorAt.x, -doorAt.z) + glm::vec2(1e-3f));
+  GameObject* back = GameObject::Create(base + "ReturnPos", bigScene);
+  back->transform().SetPosition(Ground(t, glm::vec2(doorAt.x, doorAt.z) + 8.f * toCentre, 0.1f));
+  back->transform().SetRotation(LookRotation({toCentre.x, 0, toCentre.y}));
+  start->transform().SetRotation(LookRotation({0, 0, 1}));
+
+  GameObject* exit = GameObject::Create("BigSceneDoor", realm);
+  exit->transform().SetPosition(Ground(t, c + glm::vec2(0, 30)));
+  MakePortal(exit, {0.8f, 0.6f, 1, 1}, back);
+
+  auto* sky = realm->AddComponent<RealmSky>();
+  if (look.ownSky) sky->sky = MakeSkyMaterial(look.skyTop, look.skyHorizon, look.skyGround);
+  sky->ambient = look.ambient;
+  sky->sun = look.sun;
+
+  switch (id) {
+    case 0: DesertProps(realm, t, c); break;
+    case 1: ForestProps(realm, t, c); break;
+    case 2: VolcanoProps(realm, t, c); break;
+    default: SeaProps(realm, t, c); break;
+  }
+
+  glm::vec3 bossAt = Ground(t, c + glm::vec2(0, 12));
+  GameObject* boss = BuildBoss(id, realm, bossAt);
+  if (!boss) return;
+  if (BossAI* brain = boss->GetComponent<BossAI>()) {
+    brain->OutDoor = Handle<GameObject>(exit);
+  } else if (EnemyAi* sea = boss->GetComponent<EnemyAi>()) {
+    sea->scales = {1.0f};
+    realm->AddComponent<SeaBossBorn>()->boss = Handle<EnemyAi>(sea);
+    BuildSeaSkills(realm, sea);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] The dragon and the drops
+
+nlohmann::json LoadEvents() {
+  std::ifstream in(Content::Dir() / "world" / "events.json");
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    Log::Error("world/events.json: not a JSON object; the dragon and the drops use their defaults");
+    return nlohmann::json::object();
+  }
+  return j;
+}
+
+GameObject* BuildDragon(const nlohmann::json& d) {
+  GameObject* root = GameObject::Create("Dragon");
+  const CreatureModel* m = CreatureTemplates::Model("火龙");
+  if (m) {
+    ModelRecipe recipe = m->recipe;
+    recipe.name = "SkyDragon";
+    recipe.scale = d.value("scale", 9.f);
+    recipe.wingSpan = std::max(recipe.wingSpan, 3.5f);
+    RecipeLoad colours = ModelBuilder::Parse({{"plan", "serpent"}, {"colors", d.value("colors", nlohmann::json::object())}}, "world/events.json dragon");
+    if (colours.ok()) {
+      recipe.primary = colours.recipe.primary;
+      recipe.secondary = colours.recipe.secondary;
+      recipe.accent = colours.recipe.accent;
+    }
+    ModelBuilder::Build(recipe, root);
+  } else {
+    ModelBuilder::BuildFallback("SkyDragon", root);
+  }
+  auto* anim = root->AddComponent<Animator>();
+  anim->SetController("beast");
+  anim->Play("Fly_01");
+  root->AddComponent<ProceduralPose>()->size = 6;
+  return root;
+}
+
+}  // namespace
+
+void RealmBuild::BuildRealms(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const WorldLayout& layout) {
+  for (size_t i = 0; i < layout.realms.size() && i < 4; ++i) BuildRealm(sc, bigScene, t, layout.realms[i], int(i));
+}
+
+void RealmBuild::BuildWorldEvents() {
+  nlohmann::json j = LoadEvents();
+  nlohmann::json d = j.value("dragon", nlohmann::json::object());
+  auto* fly = GameObject::Create("DragonFly")->AddComponent<DragonFly>();
+  int n = 0;
+  for (const auto& p : d.value("route", nlohmann::json::array())) {
+    if (!p.is_array() || p.size() != 3) {
+      Log::Error("world/events.json: dragon.route[{}]: expected [x, y, z]; skipped", n++);
+      continue;
+    }
+    GameObject* w = GameObject::Create("LinePos" + std::to_string(n++), fly->gameObject());
+    w->transform().SetPosition({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+    fly->LinePos.emplace_back(w);
+  }
+  fly->Dragon = Handle<GameObject>(BuildDragon(d));
+  GameObject* canvas = GameObject::Create("EventCanvas");
+  canvas->AddComponent<ui::Canvas>()->sortingOrder = 44;
+  ui::Rt(canvas);
+  GameObject* banner = ui::UiBuild::Box("DragonWarning", canvas, {0.5f, 1}, {0, -150}, {640, 160}, "UI/DragonWarning");
+  auto* img = banner->GetComponent<ui::Image>();
+  img->raycastTarget = false;
+  fly->DragonWarning = Handle<ui::Image>(img);
+  fly->sprites = {ui::SpriteFactory::Get("UI/DragonWarning"), ui::SpriteFactory::Get("UI/EggWarning")};
+
+  nlohmann::json tr = j.value("traps", nlohmann::json::object());
+  auto* traps = GameObject::Create("TrapsManager")->AddComponent<TrapsManager>();
+  traps->Traps = {Resources::Load("Trap/Claw")};
+  traps->Eggs = {Resources::Load("Prop/Egg")};
+  traps->RangX = tr.value("RangX", 0.3f);
+  traps->RangY = tr.value("RangY", 22.f);
+  traps->RangZ = tr.value("RangZ", 0.3f);
+  traps->rate = tr.value("rate", 1.5f);
+  traps->count = tr.value("count", 3.f);
+
+  BossPanels::Create();
+}
+
+}  // namespace yishou

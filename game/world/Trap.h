@@ -1,0 +1,29 @@
+// One dragon claw: it falls from above the player, kills the beast it lands
+// on whatever its hit points or invincibility, and lies harmless once it has
+// touched the ground. It can be bitten (tag "Hand") but not broken in practice.
+#pragma once
+#include "engine/assets/Resources.h"
+#include "engine/core/Component.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace yishou {
+
+class Trap : public Component {
+ public:
+  Handle<Rigidbody> rigidbody;
+  Handle<GameObject> SmokeEffect;
+  PrefabPtr HandArea;
+  Handle<GameObject> headHPPanel;  // carries the EggHpPanel
+  float hp = 999999, maxhp = 999999;
+  bool isDown = false;
+
+  // The claw of an object or of a collider's object below it; null otherwise.
+  static Trap* Of(GameObject* go);
+  // The claw's bar loses the share `damage` of its maximum (the caller took the hit points).
+  void ShowHit(float damage);
+
+  void Start() override;
+  void OnTriggerEnter(Collider& other) override;
+};
+
+}  // namespace yishou
