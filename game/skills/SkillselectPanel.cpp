@@ -129,6 +129,9 @@ void SkillItem::OnEquip() {
     if (GameObject* p = list.Get())
       DOScale(p->transform(), 0.f, 0.3f).OnComplete([list] {
         if (GameObject* p2 = list.Get()) p2->SetActive(false);
+        // The list was the only thing keeping play paused; leaving the beast
+        // invulnerable after an equip would make it immune for the rest of the stay.
+        SetGod(false);
       });
   });
   // The other cards lose their "已装备" at the refresh the equip implies.
