@@ -138,6 +138,34 @@ void AddObstacleRenderers(GameObject* parent, const Terrain& terrain) {
   }
 }
 
+// The sea over a field, and an open sea around it reaching past the far
+// clip, so that from the shore the water runs into the fog at the horizon
+// instead of stopping at the field's edge against the sky.
+void AddWater(const HeightField& f, GameObject* parent) {
+  constexpr glm::vec4 kSea{0.15f, 0.45f, 0.7f, 0.65f};
+  constexpr float kOpenSea = 400;  // metres beyond the field on every side
+  auto plane = [&](glm::vec2 size, glm::vec2 centre) {
+    GameObject* water = CreateWaterPlane(size, f.waterLevel(), kSea, parent);
+    water->transform().SetPosition({centre.x, f.waterLevel(), centre.y});
+  };
+  const glm::vec2 c = f.center(), h = f.size() * 0.5f;
+  plane(f.size(), c);
+  // A strip beyond each edge that meets the sea (a coast), corners included.
+  auto wet = [&](bool alongX, int fixed) {
+    const int n = alongX ? f.samplesX() : f.samplesZ();
+    for (int k = 0; k < n; k += 4)
+      if ((alongX ? f.Sample(k, fixed) : f.Sample(fixed, k)) < f.waterLevel()) return true;
+    return false;
+  };
+  const bool north = wet(true, f.samplesZ() - 1), south = wet(true, 0);
+  const bool east = wet(false, f.samplesX() - 1), west = wet(false, 0);
+  const float x0 = c.x - h.x - (west ? kOpenSea : 0), x1 = c.x + h.x + (east ? kOpenSea : 0);
+  if (north) plane({x1 - x0, kOpenSea}, {(x0 + x1) * 0.5f, c.y + h.y + kOpenSea * 0.5f});
+  if (south) plane({x1 - x0, kOpenSea}, {(x0 + x1) * 0.5f, c.y - h.y - kOpenSea * 0.5f});
+  if (east) plane({kOpenSea, f.size().y}, {c.x + h.x + kOpenSea * 0.5f, c.y});
+  if (west) plane({kOpenSea, f.size().y}, {c.x - h.x - kOpenSea * 0.5f, c.y});
+}
+
 // Triangles wholly under water are left out, so beasts keep to the land.
 NavBuildInput NavInput(const Terrain& terrain, const TerrainMesh& ground) {
   NavBuildInput in;
@@ -187,10 +215,7 @@ WorldGround BuildGround(std::shared_ptr<const Terrain> terrain, const std::files
   AddTerrainChunks(g.root, *terrain);
   g.root->AddComponent<TerrainCollider>()->SetTerrain(terrain);
   for (const auto& f : terrain->fields())
-    if (f->minHeight() < f->waterLevel()) {
-      GameObject* water = CreateWaterPlane(f->size(), f->waterLevel(), {0.15f, 0.45f, 0.7f, 0.65f}, g.root);
-      water->transform().SetPosition({f->center().x, f->waterLevel(), f->center().y});
-    }
+    if (f->minHeight() < f->waterLevel()) AddWater(*f, g.root);
   GameObject* obstacles = GameObject::Create("Obstacles");
   AddObstacleRenderers(obstacles, *terrain);
   AddObstacleColliders(obstacles, terrain->Obstacles());

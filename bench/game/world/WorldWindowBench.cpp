@@ -11,7 +11,9 @@
 //                  ratio to the 16.7 ms (60 fps) goal. YISHOU_BENCH_SECONDS
 //                  sets the autoplay length (default 20 s of game time);
 //                  YISHOU_BENCH_SHOT=FILE.png saves the fixed world view
-//                  used to compare pictures before and after renderer work.
+//                  used to compare pictures before and after renderer work;
+//                  YISHOU_BENCH_COAST_SHOT=FILE.png one from the south shore
+//                  looking out to sea.
 //
 //   xvfb-run -a -s "-screen 0 1280x720x24" build-*/bench/game/world/bench_world_window
 //   (taskset -c 0,1 in front for the 2-core figure)
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
@@ -109,6 +112,15 @@ void WindowWorld(benchmark::State& state) {
   bench::EnterWorldWithACub();
   Scenario::AdvanceSeconds(1.5);
   if (const char* shot = std::getenv("YISHOU_BENCH_SHOT")) RenderSystem::Screenshot(shot);
+  if (const char* shot = std::getenv("YISHOU_BENCH_COAST_SHOT")) {
+    // On the south shore by JXHA, turned round to look out to sea.
+    std::istringstream coast(R"({"cmd":"teleport","x":-80,"y":3,"z":-236})"
+                             "\n" R"({"cmd":"look","x":90,"y":0})" "\n" R"({"cmd":"frames","count":110})"
+                             "\n" R"({"cmd":"look","x":0,"y":0})" "\n" R"({"cmd":"advance","seconds":0.5})" "\n");
+    std::ostringstream out, err;
+    Scenario::Run(coast, out, err);
+    RenderSystem::Screenshot(shot);
+  }
   AutoPlay::Begin();
   const double seconds = std::getenv("YISHOU_BENCH_SECONDS") ? std::atof(std::getenv("YISHOU_BENCH_SECONDS")) : 20;
   std::vector<double> frame, before;
