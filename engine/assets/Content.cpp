@@ -1,5 +1,9 @@
 #include "engine/assets/Content.h"
 
+#include <climits>
+
+#include "engine/assets/JsonLimits.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -9,7 +13,10 @@ namespace yishou {
 
 ContentError::ContentError(std::string f, std::string e, std::string fld, std::string p)
     : std::runtime_error(f + (e.empty() ? "" : ": entry " + e) + (fld.empty() ? "" : ": field \"" + fld + "\"") + ": " + p),
-      file(std::move(f)), entry(std::move(e)), field(std::move(fld)), problem(std::move(p)) {}
+      file(std::move(f)), entry(std::move(e)), field(std::move(fld)), problem(std::move(p)) {
+  // Whoever catches it to log and carry on, the run still stops cleanly.
+  Content::Fail(what());
+}
 
 namespace {
 std::filesystem::path& DirRef() {
@@ -43,14 +50,26 @@ void Content::SetDir(std::filesystem::path dir) { DirRef() = std::move(dir); }
 
 nlohmann::json Content::LoadJson(const std::string& relative) {
   auto path = Dir() / relative;
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) throw ContentError(relative, "", "", "cannot open " + path.string());
-  try {
-    return nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw ContentError(relative, "", "", std::string("malformed JSON: ") + e.what());
-  }
+  std::string error;
+  nlohmann::json j = ParseJsonLimited(in, &error);
+  if (!error.empty()) throw ContentError(relative, "", "", error);
+  return j;
 }
+
+namespace {
+std::string& FailureRef() {
+  static std::string failure;
+  return failure;
+}
+}  // namespace
+
+void Content::Fail(const std::string& message) {
+  if (FailureRef().empty()) FailureRef() = message;
+}
+const std::string& Content::Failure() { return FailureRef(); }
+void Content::ClearFailure() { FailureRef().clear(); }
 
 Fields::Fields(const nlohmann::json& obj, std::string file, std::string entry)
     : obj_(obj), file_(std::move(file)), entry_(std::move(entry)) {
@@ -84,6 +103,9 @@ float Fields::FloatIn(const char* field, float lo, float hi) const {
 int Fields::Int(const char* field) const {
   const auto& v = Get(field);
   if (!v.is_number_integer()) Fail(field, "expected a whole number, found " + v.dump());
+  const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(INT_MAX)
+                                           : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX;
+  if (!fits) Fail(field, "out of the 32-bit range: " + v.dump());
   return v.get<int>();
 }
 int Fields::Int(const char* field, int def) const { return Has(field) ? Int(field) : def; }

@@ -12,6 +12,7 @@
 
 namespace yishou {
 
+// Constructing one also records it as the run's content failure (below).
 class ContentError : public std::runtime_error {
  public:
   ContentError(std::string file, std::string entry, std::string field, std::string problem);
@@ -23,8 +24,16 @@ struct Content {
   // beside the executable, else the source tree's content/.
   static const std::filesystem::path& Dir();
   static void SetDir(std::filesystem::path dir);
-  // Parses content/<relative>; throws ContentError on a missing or malformed file.
+  // Parses content/<relative> within JsonLimits (size, depth, entries);
+  // throws ContentError on a missing, malformed or oversized file.
   static nlohmann::json LoadJson(const std::string& relative);
+
+  // A fault found by a loader that reports rather than throws (models,
+  // sounds, sprites, the world when it loads): the first one is kept, and
+  // the front ends stop cleanly with it (exit code 2) at the next frame.
+  static void Fail(const std::string& message);
+  static const std::string& Failure();  // empty while all content is sound
+  static void ClearFailure();           // tests
 };
 
 // Reads fields of one entry with messages that say where a fault is.

@@ -7,6 +7,7 @@
 #include <istream>
 #include <ostream>
 
+#include "engine/assets/Content.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -121,8 +122,25 @@ nlohmann::json Scenario::Dump() {
   return o;
 }
 
+namespace {
+// One frame; a content fault found in it (a loader that throws while the
+// world spawns, say) ends the run cleanly instead of escaping to the top.
+bool TickOrStop(double dt) {
+  if (!Content::Failure().empty()) return false;
+  try {
+    Runtime::Tick(dt);
+  } catch (const ContentError&) {
+    // Its constructor recorded it as the run's failure.
+  } catch (const std::exception& e) {
+    Content::Fail(std::string("unexpected error in a frame: ") + e.what());
+  }
+  return Content::Failure().empty();
+}
+}  // namespace
+
 void Scenario::AdvanceFrames(int count) {
-  for (int i = 0; i < count; ++i) Runtime::Tick(frameTime);
+  for (int i = 0; i < count && TickOrStop(frameTime); ++i) {
+  }
 }
 
 void Scenario::AdvanceSeconds(double seconds) {
@@ -130,7 +148,7 @@ void Scenario::AdvanceSeconds(double seconds) {
   double target = Time::time + seconds;
   int guard = 0;
   while (Time::time + 1e-9 < target && guard++ < 10'000'000) {
-    Runtime::Tick(frameTime);
+    if (!TickOrStop(frameTime)) break;
     if (Time::timeScale <= 0) break;  // paused game time cannot advance
   }
 }
@@ -159,6 +177,11 @@ int Scenario::Run(std::istream& in, std::ostream& out, std::ostream& err) {
     std::string problem = line.is_discarded() ? "not valid JSON" : Execute(line, out);
     if (!problem.empty()) {
       err << "script line " << lineNo << ": " << problem << ": " << text << std::endl;
+      return 2;
+    }
+    // Bad content found while the line ran (a world file, a model): a clean stop.
+    if (!Content::Failure().empty()) {
+      err << "script line " << lineNo << ": bad content: " << Content::Failure() << std::endl;
       return 2;
     }
   }

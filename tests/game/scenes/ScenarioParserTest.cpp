@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "engine/assets/Content.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/Prefs.h"
 #include "game/scenes/Scenario.h"
@@ -15,6 +16,7 @@ namespace {
 class ScenarioParser : public ::testing::Test {
  protected:
   void SetUp() override {
+    Content::ClearFailure();  // other suites in this binary load bad content on purpose
     PlayerPrefs::Install(std::make_unique<MemoryPrefsStore>());
     Scenario::InstallCoreCommands();
   }
