@@ -27,7 +27,7 @@ ui::Image* Fill(const char* name, GameObject* parent, glm::vec4 colour) {
   GameObject* go = GameObject::Create(name, parent);
   ui::Rt(go)->Stretch({2, 2, 2, 2});
   auto* img = go->AddComponent<ui::Image>();
-  img->sprite = ui::SpriteFactory::Get("UI/BarFill");
+  img->sprite = ui::SpriteFactory::Get("UI/HudBarFill");
   img->type = ui::Image::Type::Filled;
   img->fillMethod = ui::Image::FillMethod::Horizontal;
   img->color = colour;

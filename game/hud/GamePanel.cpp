@@ -1,5 +1,6 @@
 #include "game/hud/GamePanel.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -123,6 +124,14 @@ void GamePanel::OnEnable() {
   started_ = true;
   InitData();
   Subscribe();
+}
+
+// Not every writer of the stored hit points announces it (a new model heals
+// to full, regeneration ticks): the bars follow the stored values anyway.
+void GamePanel::LateUpdate() {
+  PlayerTable& t = PlayerTable::Instance();
+  if (std::abs(FillOf(hpProgress) - std::clamp(t.hp / t.maxHp, 0.f, 1.f)) > 1e-4f) UpdatePlayerHp();
+  if (!levelUpPending_) SetFill(expProgress, t.exp / t.maxExp);
 }
 
 void GamePanel::OnDestroy() {

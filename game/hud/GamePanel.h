@@ -68,6 +68,7 @@ class GamePanel : public Component {
 
   void Awake() override;
   void OnEnable() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
  private:

@@ -20,6 +20,16 @@ namespace {
 constexpr glm::vec4 kPlate{0.04f, 0.05f, 0.09f, 0.62f};
 constexpr glm::vec4 kGold{0.98f, 0.86f, 0.45f, 1};
 constexpr glm::vec4 kWhite{1, 1, 1, 1};
+constexpr const char* kBarFill = "UI/HudBarFill";
+
+// A white bar the HUD tints per use (the shared bar fill is already coloured).
+void EnsureSprites() {
+  if (ui::SpriteFactory::Has(kBarFill)) return;
+  ui::SpriteFactory::LoadRecipesFromText(R"({"sprites": [{"name": "UI/HudBarFill", "size": [256, 32], "layers": [
+      {"shape": "roundRect", "inset": 3, "radiusFrac": 0.5, "fill": "#ffffff"},
+      {"shape": "roundRect", "rect": [0.02, 0.15, 0.96, 0.3], "radiusFrac": 0.5, "fill": "#ffffff70"}]}]})",
+                                         "hud");
+}
 
 GameObject* Node(const char* name, GameObject* parent, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size,
                  glm::vec2 pivot = glm::vec2(0.5f)) {
@@ -55,7 +65,7 @@ ui::Image* Bar(GameObject* parent, const char* name, glm::vec2 anchor, glm::vec2
   auto fill = [&](const char* n, glm::vec4 c) {
     GameObject* go = GameObject::Create(n, back);
     ui::Rt(go)->Stretch({2, 2, 2, 2});
-    ui::Image* img = Picture(go, "UI/BarFill", c);
+    ui::Image* img = Picture(go, kBarFill, c);
     img->type = ui::Image::Type::Filled;
     img->fillMethod = ui::Image::FillMethod::Horizontal;
     return img;
@@ -115,7 +125,8 @@ SpritePtr MapSprite(const HeightField* world) {
           const float d = std::clamp((world->waterLevel() - h) / 6, 0.f, 1.f);
           c = glm::mix(glm::vec3(0.36f, 0.62f, 0.78f), glm::vec3(0.12f, 0.28f, 0.5f), d);
         } else {
-          const float shade = 0.65f + 0.45f * std::max(0.f, glm::dot(world->NormalAt(x, z), light));
+          // Steep light so hills read at a glance on a small picture.
+          const float shade = 0.45f + 0.75f * std::max(0.f, glm::dot(world->NormalAt(x, z), light));
           c = world->ColorAt(x, z) * shade;
         }
       }
@@ -143,11 +154,11 @@ void BuildPlayerInfo(GameObject* hud, GamePanel* gp) {
       Bar(info, "HpBar", {0, 1}, {126, -54}, {312, 26}, {0.86f, 0.22f, 0.18f, 1}, &hurt, {0, 1}));
   gp->hurtProgress = Handle<ui::Image>(hurt);
   gp->expProgress =
-      Handle<ui::Image>(Bar(info, "ExpBar", {0, 1}, {126, -90}, {312, 16}, {0.35f, 0.78f, 1, 1}, nullptr, {0, 1}));
+      Handle<ui::Image>(Bar(info, "ExpBar", {0, 1}, {126, -90}, {312, 16}, {1, 0.8f, 0.22f, 1}, nullptr, {0, 1}));
 }
 
 void BuildEnemyCard(GameObject* hud, GamePanel* gp) {
-  GameObject* card = Node("MonsterInfoObj", hud, {0.5f, 1}, {0, -14}, {400, 92}, {0.5f, 1});
+  GameObject* card = Node("MonsterInfoObj", hud, {0, 1}, {16, -146}, {400, 92}, {0, 1});
   Picture(card, "UI/Panel", kPlate);
   GameObject* icon = Node("MonsterHeadIcon", card, {0, 0.5f}, {46, 0}, {76, 76});
   gp->MonsterHeadIcon = Handle<ui::Image>(Picture(icon, "UI/Portrait", {1, 0.8f, 0.8f, 1}));
@@ -234,7 +245,7 @@ void BuildMaps(GameObject* hud, const HeightField* world) {
   GameObject* mini = Node("SmallMap", hud, {1, 1}, {-16, -14}, {196, 196}, {1, 1});
   Picture(mini, "UI/Panel", {0.04f, 0.05f, 0.09f, 0.85f});
   GameObject* window = Node("Window", mini, {0.5f, 0.5f}, {0, 0}, {184, 184});
-  GameObject* mapGo = Node("map_img", window, {0.5f, 0.5f}, {0, 0}, {720, 720});
+  GameObject* mapGo = Node("map_img", window, {0.5f, 0.5f}, {0, 0}, {480, 480});
   auto* map = mapGo->AddComponent<ClippedImage>();
   map->sprite = picture;
   map->raycastTarget = false;
@@ -273,6 +284,7 @@ void BuildMaps(GameObject* hud, const HeightField* world) {
 }  // namespace
 
 GamePanel* HudBuild::Build(const HeightField* world) {
+  EnsureSprites();
   GameObject* root = GameObject::Create("HudCanvas");
   root->SetActive(false);  // the panel wakes with its widgets in place
   // Over the touch controls: the level-up card and the full map are modal.
@@ -282,7 +294,8 @@ GamePanel* HudBuild::Build(const HeightField* world) {
   ui::Rt(hud)->Stretch();
   GameObject* flash = GameObject::Create("HitImg", hud);
   ui::Rt(flash)->Stretch();
-  ui::Image* flashImg = Picture(flash, "UI/Panel", {0.85f, 0.05f, 0.05f, 0});
+  ui::Image* flashImg = Picture(flash, "", {0.85f, 0.05f, 0.05f, 0});
+  flashImg->sprite = nullptr;  // a plain full-screen tint
   auto* gp = hud->AddComponent<GamePanel>();
   auto* hit = flash->AddComponent<HitImgAnim>();
   hit->flash = Handle<ui::Image>(flashImg);
