@@ -22,6 +22,7 @@
 #include "game/menus/RoleSelectPanel.h"
 #include "game/menus/RotaryTablePanel.h"
 #include "game/menus/SelectPanel.h"
+#include "game/menus/SettingPanel.h"
 #include "game/menus/UiManager.h"
 
 namespace yishou {
@@ -95,6 +96,14 @@ ui::Image* Bar(const std::string& name, GameObject* parent, glm::vec2 anchor, gl
   image->fillMethod = ui::Image::FillMethod::Horizontal;
   image->SetFillAmount(0);
   return image;
+}
+
+// The left of the screen, where the start screen sits: the wheel, the egg
+// choice and the hatching bar cover it and leave the 3D stage on the right clear.
+void LeftShade(GameObject* panel) {
+  GameObject* shade = UiBuild::Box("Shade", panel, {0, 0.5f}, {0, 0}, {800, 760}, "UI/MenuShade");
+  ui::Rt(shade)->pivot = {0, 0.5f};
+  ui::Rt(shade)->anchoredPosition = {-20, 0};
 }
 
 GameObject* Canvas(const std::string& name, int sortingOrder) {
@@ -206,6 +215,7 @@ AudioClipPtr HatchClip() {
 RotaryTablePanel* BuildWheel(GameObject* canvas, const MenuLayout& L, HatchEgg* hatch) {
   GameObject* panel = UiBuild::Cover("DrawPanel", canvas, glm::vec4(0));
   panel->SetActive(false);  // wakes with its fields set
+  LeftShade(panel);
   LabelAt(panel, "Title", "幸运抽蛋", 48, {0.32f, 0.92f}, {0, 0}, {500, 70}, kGold);
   GameObject* disc = UiBuild::Box("Wheel", panel, {0.32f, 0.47f}, {0, 0}, {560, 560}, "UI/WheelDisc");
   GameObject* turnFrame = UiBuild::Box("TurnFrame", disc, {0.5f, 0.5f}, {0, 0}, {590, 590}, "UI/Ring", {1, 0.85f, 0.3f, 0.9f});
@@ -241,14 +251,14 @@ RotaryTablePanel* BuildWheel(GameObject* canvas, const MenuLayout& L, HatchEgg* 
 GameObject* BuildEggChoice(GameObject* canvas, const MenuLayout& L, HatchEgg* hatch) {
   GameObject* panel = UiBuild::Cover("SelectPanel", canvas, glm::vec4(0));
   panel->SetActive(false);
-  LabelAt(panel, "Title", "选择你的蛋", 48, {0.32f, 0.9f}, {0, 0}, {500, 70}, kGold);
-  UiBuild::Box("Back", panel, {0.32f, 0.52f}, {0, 0}, {660, 420}, "UI/Panel");
+  LeftShade(panel);
+  LabelAt(panel, "Title", "选择你的蛋", 48, {0.3f, 0.88f}, {0, 0}, {500, 70}, kGold);
   auto* choice = panel->AddComponent<SelectPanel>();
   const int n = int(L.eggs.size()), perRow = (n + 1) / 2;
   for (int i = 0; i < n; ++i) {
     const int row = i / perRow, col = i % perRow;
     const float x = (float(col) - float(perRow - 1) * 0.5f) * 150, y = row == 0 ? 95.f : -95.f;
-    GameObject* btn = UiBuild::Box("EggBtn" + std::to_string(i), panel, {0.32f, 0.52f}, {x, y}, {128, 168}, "UI/WheelCell");
+    GameObject* btn = UiBuild::Box("EggBtn" + std::to_string(i), panel, {0.3f, 0.52f}, {x, y}, {128, 168}, "UI/WheelCell");
     GameObject* mark = UiBuild::Box("Selected", btn, {0.5f, 0.5f}, {0, 0}, {144, 184}, "UI/WheelWin");
     mark->SetActive(false);
     UiBuild::Box("EggPic", btn, {0.5f, 0.58f}, {0, 0}, {72, 96}, L.eggs[i].sprite);
@@ -259,7 +269,7 @@ GameObject* BuildEggChoice(GameObject* canvas, const MenuLayout& L, HatchEgg* ha
     choice->SelectUis.emplace_back(mark);
   }
   choice->hatchEgg = Handle<HatchEgg>(hatch);
-  choice->ConfirmBtn = Handle<ui::Button>(UiBuild::TextButton("ConfirmBtn", panel, {0.32f, 0.14f}, {0, 0}, {260, 90}, "确定"));
+  choice->ConfirmBtn = Handle<ui::Button>(UiBuild::TextButton("ConfirmBtn", panel, {0.3f, 0.14f}, {0, 0}, {260, 90}, "确定"));
   return panel;
 }
 
@@ -277,9 +287,11 @@ GameObject* BuildLuckyGet(GameObject* canvas, UiManager* ui) {
 GameObject* BuildHatchScreen(GameObject* canvas, UiManager* ui) {
   GameObject* panel = UiBuild::Cover("HatchPanel", canvas, glm::vec4(0));
   panel->SetActive(false);
-  LabelAt(panel, "Title", "孵化中", 48, {0.5f, 0.9f}, {0, 0}, {400, 70}, kGold);
+  LeftShade(panel);
+  LabelAt(panel, "Title", "孵化中", 64, {0.28f, 0.66f}, {0, 0}, {500, 90}, kGold);
+  LabelAt(panel, "Hint", "蛋中的异兽就要破壳而出", 30, {0.28f, 0.54f}, {0, 0}, {600, 50});
   GameObject* bar = GameObject::Create("HatchBar", panel);
-  ui::Rt(bar)->Place({0.5f, 0.16f}, {0, 0}, {640, 90});
+  ui::Rt(bar)->Place({0.28f, 0.3f}, {0, 0}, {640, 90});
   ui::Text* tips = LabelAt(bar, "tips", kHatchStartText, 32, {0.5f, 1}, {0, -16}, {640, 44});
   ui->tips = Handle<ui::Text>(tips);
   ui->HatchProgress = Handle<ui::Image>(Bar("HatchProgress", bar, {0.5f, 0}, {0, 20}, {600, 34}));
@@ -328,16 +340,14 @@ void MenuBuild::BuildMenuScene(const std::string& notice) {
   ui->DrawPanel = Handle<RotaryTablePanel>(BuildWheel(canvas, L, hatch));
   ui->SelectPanel = Handle<GameObject>(BuildEggChoice(canvas, L, hatch));
   ui->HatchPanel = Handle<GameObject>(BuildHatchScreen(canvas, ui));
-  ui::Button* startGame = UiBuild::TextButton("StartGameBtn", canvas, {0.5f, 0.12f}, {0, 0}, {320, 100}, "进入世界", 40);
+  ui::Button* startGame = UiBuild::TextButton("StartGameBtn", canvas, {0.74f, 0.1f}, {0, 0}, {320, 100}, "进入世界", 40);
   ui->StartGameBtn = Handle<ui::Button>(startGame);
   startGame->gameObject()->SetActive(false);
 
   GameObject* setting = UiBuild::Box("SettingBtn", canvas, {1, 1}, {-64, -64}, {84, 84}, "UI/Gear");
   ui->SettingBtn = Handle<ui::Button>(setting->AddComponent<ui::Button>());
-  // The settings panel proper is built by its own owner; until then this stays an empty, hidden panel.
-  GameObject* settings = UiBuild::Cover("SettingPanel", canvas, kShade);
-  settings->SetActive(false);
-  ui->SettingPanel = Handle<GameObject>(settings);
+  ui->SettingPanel = Handle<GameObject>(SettingPanel::Create(canvas, false)->gameObject());
+  ui->SettingBtn->onClick.AddListener(SettingPanel::Open);
 
   ui->LuckyGetPanel = Handle<GameObject>(BuildLuckyGet(canvas, ui));
   ui->LoadingPanel = Handle<GameObject>(BuildLoading(canvas, ui));
@@ -391,7 +401,7 @@ GameObject* BuildPopup(GameObject* panel, const std::string& name, const std::st
 
 GameObject* MenuBuild::BuildRoleSelectPanel() {
   GameObject* canvas = Canvas("RoleCanvas", 40);
-  GameObject* panelGo = UiBuild::Cover("RoleSelectPanel", canvas, {0.02f, 0.03f, 0.08f, 0.78f});
+  GameObject* panelGo = UiBuild::Cover("RoleSelectPanel", canvas, {0.02f, 0.03f, 0.08f, 0.86f});
   panelGo->SetActive(false);  // shown by the evolve button; wakes with its fields set
   auto* panel = panelGo->AddComponent<RoleSelectPanel>();
   panel->roleCard = RoleCard::FromSprites();
