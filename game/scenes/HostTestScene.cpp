@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiBuild.h"
 #include "game/host/ADManager.h"
+#include "game/host/Native_Selfad.h"
 #include "game/scenes/Scenario.h"
 #include "game/world/LevelMgr.h"
 
@@ -15,7 +16,7 @@ namespace yishou {
 
 namespace {
 
-constexpr size_t kShownLines = 16;
+constexpr size_t kShownLines = 12;
 
 std::vector<std::string>& LinesStore() {
   static std::vector<std::string> lines;
@@ -81,9 +82,26 @@ void Build() {
       fn();
     });
   }
+  // A native advert view, shown on request: it sends its rectangles with the
+  // request, and shows what the host sends back (nothing while ads are off).
+  GameObject* ad = ui::UiBuild::Box("NativeAd", canvas, {0.5f, 0}, {300, 100}, {360, 140});
+  ad->SetActive(false);
+  auto* view = ad->AddComponent<Native_Selfad>();
+  GameObject* picture = ui::UiBuild::Box("bg", ad, {0.5f, 0.5f}, {0, 0}, {360, 140}, {}, {1, 1, 1, 1});
+  view->bg = picture->GetComponent<ui::Image>();
+  view->adtext = ui::UiBuild::Label(picture, "", 22, {0.1f, 0.1f, 0.1f, 1});
+  ui::Button* nativeBtn = ui::UiBuild::TextButton("HostTest_showNativeImageId", canvas, {0.5f, 0.5f}, {-170, 250 - 8 * 62},
+                                                  {236, 54}, "showNativeImageId", 20);
+  nativeBtn->onClick.AddListener([h = Handle<Native_Selfad>(view)] {
+    Note("→ showNativeImageId");
+    if (Native_Selfad* v = h.Get()) {
+      if (v->gameObject()->activeSelf()) v->flushAd();
+      else v->gameObject()->SetActive(true);
+    }
+  });
   ui::Button* back = ui::UiBuild::TextButton("BackBtn", canvas, {0.5f, 0}, {-295, 50}, {236, 54}, "返回", 24);
   back->onClick.AddListener([] { LevelMgr::Instance()->LoadScene(1); });
-  GameObject* log = ui::UiBuild::Box("Log", canvas, {0.5f, 0.5f}, {300, -10}, {560, 560}, {}, {0, 0, 0, 0.35f});
+  GameObject* log = ui::UiBuild::Box("Log", canvas, {0.5f, 0.5f}, {300, 60}, {560, 420}, {}, {0, 0, 0, 0.35f});
   logText = ui::UiBuild::Label(log, "", 18, {0.8f, 1, 0.8f, 1}, ui::TextAnchor::UpperLeft, "LogText", 12);
   Note("宿主: " + (HostBridge::Current().boundClass.empty() ? std::string("(未绑定)") : HostBridge::Current().boundClass));
 }
