@@ -65,4 +65,24 @@ TEST(MenuScenario, ANewPlayerDrawsHatchesAndEntersTheWorldThenTheNextStartSkipsT
   EXPECT_EQ(second.dumps[1]["player"]["monsterId"], world["player"]["monsterId"]);  // the same cub
 }
 
+// The demo bot: one seed gives the same milestones twice, starting with the hatching.
+TEST(MenuScenario, AutoplayPrintsTheSameMilestonesForOneSeed) {
+  auto run = [](const std::string& name) {
+    auto dir = FreshDataDir(name);
+    std::string cmd = std::string(YISHOU_EXE) + " --headless --autoplay --seed 5 --frames 4800 --data-dir '" +
+                      dir.string() + "' 2>/dev/null";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    return out;
+  };
+  const std::string a = run("botA"), b = run("botB");
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a.find("] hatched "), std::string::npos) << a;
+  EXPECT_NE(a.find("(幼兽)"), std::string::npos) << a;
+  EXPECT_NE(a.find("] summary: "), std::string::npos) << a;
+}
+
 }  // namespace
