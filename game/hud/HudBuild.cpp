@@ -40,7 +40,7 @@ GameObject* Node(const char* name, GameObject* parent, glm::vec2 anchor, glm::ve
 
 ui::Image* Picture(GameObject* go, const char* sprite, glm::vec4 colour, bool hits = false) {
   auto* img = go->AddComponent<ui::Image>();
-  img->sprite = ui::SpriteFactory::Get(sprite);
+  if (*sprite) img->sprite = ui::SpriteFactory::Get(sprite);  // none: a plain tint
   img->color = colour;
   img->raycastTarget = hits;
   return img;
@@ -295,7 +295,6 @@ GamePanel* HudBuild::Build(const HeightField* world) {
   GameObject* flash = GameObject::Create("HitImg", hud);
   ui::Rt(flash)->Stretch();
   ui::Image* flashImg = Picture(flash, "", {0.85f, 0.05f, 0.05f, 0});
-  flashImg->sprite = nullptr;  // a plain full-screen tint
   auto* gp = hud->AddComponent<GamePanel>();
   auto* hit = flash->AddComponent<HitImgAnim>();
   hit->flash = Handle<ui::Image>(flashImg);
