@@ -258,16 +258,7 @@ void PlayerCtrl::Regenerate() {
         isAutoRecive = false;
         t.hp = t.maxHp;
       }
-      FloatingTextEntry e;
-      e.worldPosition = HUDRoot ? HUDRoot->transform().position() : transform().position();
-      e.text = "+ " + std::to_string(int(amount));
-      e.color = {0, 1, 0, 1};
-      e.size = 40;
-      e.speed = 20;
-      e.verticalAcceleration = 0.5f;
-      e.accelerationScale = 0;
-      e.style = FloatingTextStyle::Recover;
-      FloatingText::Spawn(e);
+      ShowRecoverNumber(int(amount));
       EventBus::Publish(ev::UpdatePlayerHp);
     }
   } else {
@@ -357,6 +348,19 @@ void PlayerCtrl::UpdatePlayerHp(float damage) {
   }
   EventBus::Publish(ev::UpdatePlayerHp);
   isAutoRecive = false;
+}
+
+void PlayerCtrl::ShowRecoverNumber(int amount) {
+  FloatingTextEntry e;
+  e.worldPosition = HUDRoot ? HUDRoot->transform().position() : transform().position();
+  e.text = "+ " + std::to_string(amount);
+  e.color = {0, 1, 0, 1};
+  e.size = 40;
+  e.speed = 20;
+  e.verticalAcceleration = 0.5f;
+  e.accelerationScale = 0;
+  e.style = FloatingTextStyle::Recover;
+  FloatingText::Spawn(e);
 }
 
 void PlayerCtrl::Die() {

@@ -61,6 +61,8 @@ class PlayerCtrl : public Component {
   void Eat();
   void Skill();
   void UpdatePlayerHp(float damage);
+  // A green "+ amount" rising from the beast's head (healing of any kind).
+  void ShowRecoverNumber(int amount);
   void Die();
   void Delay_ResetAtkCD();
 

@@ -13,7 +13,6 @@
 #include "engine/core/Time.h"
 #include "engine/events/EventBus.h"
 #include "engine/input/Input.h"
-#include "engine/render/FloatingText.h"
 #include "engine/routine/Timers.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiSystem.h"
@@ -26,6 +25,7 @@
 #include "game/hud/MusicManager.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/world/BossFightPanel.h"
 #include "game/world/LevelMgr.h"
 
 namespace yishou {
@@ -138,6 +138,7 @@ void GameManager::Init() {
   SetActive(RewardPanel, Read(keys::isFirstGame) == 0);
   for (auto* h : {&LoadingPanel, &WinPanel, &LosePanel, &BossTipPanel, &selectPanel, &PausePanel})
     SetActive(*h, false);
+  if (yishou::BossFightPanel* b = BossFightPanel.Get()) b->gameObject()->SetActive(false);
   if (yishou::ItemPanel* i = itemPanel.Get()) i->gameObject()->SetActive(false);
   SetActive(SkillselectPanel, true);  // the skill list closes itself once built
 }
@@ -395,19 +396,7 @@ void GameManager::OnShowItemInfo(bool show, Item* item) {
     const float maxHp = t.maxHp, hp = t.hp;
     if (!std::isfinite(maxHp) || maxHp <= 0) return;
     const int heal = int(maxHp / 10);
-    if (PlayerCtrl* pc = PlayerCtrl::Instance()) {
-      FloatingTextEntry e;
-      GameObject* root = pc->HUDRoot.Get();
-      e.worldPosition = root ? root->transform().position() : pc->transform().position();
-      e.text = "+ " + std::to_string(heal);
-      e.color = {0, 1, 0, 1};
-      e.size = 40;
-      e.speed = 20;
-      e.verticalAcceleration = 0.5f;
-      e.accelerationScale = 0;
-      e.style = FloatingTextStyle::Recover;
-      FloatingText::Spawn(e);
-    }
+    if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->ShowRecoverNumber(heal);
     if (hp < maxHp) {
       t.hp = std::min(hp + float(heal), maxHp);
       EventBus::Publish(ev::UpdatePlayerHp);

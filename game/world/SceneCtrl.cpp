@@ -20,6 +20,7 @@
 #include "game/hud/MusicManager.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/world/BossFightPanel.h"
 #include "game/world/GameManager.h"
 
 namespace yishou {
@@ -310,7 +311,9 @@ void SceneCtrl::ShowBossChallgePanel(int lv) {
 }
 
 void SceneCtrl::OpenBossFightPanel(int index) {
-  Log::Info("SceneCtrl: boss challenge panel {} (the boss pop-up connects here)", index);
+  GameManager* gm = GameManager::Instance();
+  if (yishou::BossFightPanel* p = gm ? gm->BossFightPanel.Get() : nullptr) p->ShowBossChallengePanel(index);
+  else Log::Warn("SceneCtrl: no boss pop-up in this scene for boss {}", index);
 }
 
 }  // namespace yishou

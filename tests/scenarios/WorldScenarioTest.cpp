@@ -79,10 +79,31 @@ double Flat(const nlohmann::json& a, const nlohmann::json& b) {
   return std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
 }
 
+// One step of a player's approach to enemy `e`: the stick toward it while it
+// is out of reach, else a stop and (when `bite`) a press of the attack
+// button. True when it was within reach.
+bool StepToward(LiveGame& game, const nlohmann::json& d, const nlohmann::json& e, bool bite) {
+  double dx = e["pos"][0].get<double>() - d["player"]["pos"][0].get<double>();
+  double dz = e["pos"][2].get<double>() - d["player"]["pos"][2].get<double>();
+  double dist = std::hypot(dx, dz);
+  if (dist > 2.2) {
+    // The camera has not been turned, so the stick's "up" is north (+z).
+    game.Send("{\"cmd\":\"move\",\"x\":" + std::to_string(dx / dist) + ",\"y\":" + std::to_string(dz / dist) + "}");
+    game.Send("{\"cmd\":\"advance\",\"seconds\":0.1}");
+    return false;
+  }
+  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
+  if (bite) game.Send("{\"cmd\":\"press\",\"target\":\"AttackBtn\"}");
+  game.Send("{\"cmd\":\"advance\",\"seconds\":0.9}");
+  return true;
+}
+
 // A 幼兽 爪蛙 as hatching leaves it, a little sturdier so a crowd of
-// chickens cannot end the test before the bite it is about.
+// chickens cannot end the test before the bite it is about; its first stay
+// is behind it, so no offer or guide covers the controls.
 const char* kBeast =
-    "{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":0,\"monsterId\":0,\"lv\":1},"
+    "{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":0,\"monsterId\":0,\"lv\":1,"
+    "\"isFirstGame\":1,\"ShowGuide\":1},"
     "\"float\":{\"hp\":600,\"maxHp\":600,\"atkValue\":30,\"def\":8,\"runSpeed\":6,\"maxExp\":80,\"exp\":0,"
     "\"originalScale_x\":1,\"originalScale_y\":1,\"originalScale_z\":1}}";
 
@@ -141,21 +162,7 @@ TEST(WorldScenario, BeastWalksToAnEnemyBitesItDownAndEatsIt) {
       ++eatPresses;
       continue;
     }
-    double dx = e["pos"][0].get<double>() - d["player"]["pos"][0].get<double>();
-    double dz = e["pos"][2].get<double>() - d["player"]["pos"][2].get<double>();
-    double dist = std::hypot(dx, dz);
-    if (dist > 2.2) {
-      // The camera has not been turned, so the stick's "up" is north (+z).
-      game.Send("{\"cmd\":\"move\",\"x\":" + std::to_string(dx / dist) + ",\"y\":" + std::to_string(dz / dist) + "}");
-      game.Send("{\"cmd\":\"advance\",\"seconds\":0.1}");
-    } else {
-      game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
-      if (!fell) {
-        game.Send("{\"cmd\":\"press\",\"target\":\"AttackBtn\"}");
-        ++bites;
-      }
-      game.Send("{\"cmd\":\"advance\",\"seconds\":0.9}");
-    }
+    if (StepToward(game, d, e, !fell) && !fell) ++bites;
   }
   ASSERT_TRUE(fell) << "no bite brought the enemy down after " << bites << " bites";
   ASSERT_TRUE(ate) << "no experience from the body after " << eatPresses << " presses of the eat button";
@@ -223,3 +230,61 @@ TEST(WorldScenario, TheSeaIsSwumAndTheEdgeGivesTheBeastBack) {
 }
 
 }  // namespace
+
+// A beast of level 25 is bitten to death, the lose panel opens, and its
+// restart button sends it back to the menu at 21 with that band's values.
+TEST(WorldScenario, ADeathAtLevel25RestartsFromTheLosePanelAt21) {
+  auto dir = FreshDataDir("world-death");
+  LiveGame game(dir);
+  ASSERT_TRUE(game.ok());
+  game.Send(kBeast);
+  game.Send("{\"cmd\":\"advance\",\"seconds\":3}");
+  game.Send("{\"cmd\":\"load\",\"scene\":2}");
+  game.Send("{\"cmd\":\"advance\",\"seconds\":2}");
+  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":1}");  // into XLY's nearest spawning ground
+  game.Send("{\"cmd\":\"advance\",\"seconds\":1.5}");
+  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
+  // Stored values are read on every access: from here the beast is a frail level 25.
+  game.Send("{\"cmd\":\"prefs\",\"int\":{\"lv\":25},\"float\":{\"hp\":2,\"def\":0,\"exp\":300,\"maxExp\":1900}}");
+  game.Send("{\"cmd\":\"advance\",\"seconds\":1}");
+  nlohmann::json d;
+  for (int step = 0; step < 600; ++step) {
+    d = game.Dump();
+    ASSERT_TRUE(d.is_object());
+    if (d["player"]["isDie"].get<bool>()) break;
+    const auto& enemies = d["enemies"];
+    int target = -1;
+    double best = 1e9;
+    for (size_t i = 0; i < enemies.size(); ++i) {
+      double dist = Flat(enemies[i]["pos"], d["player"]["pos"]);
+      if (enemies[i]["hp"].get<double>() > 0 && enemies[i]["active"].get<bool>() && dist < best)
+        best = dist, target = int(i);
+    }
+    ASSERT_GE(target, 0) << "nobody left to pick a fight with";
+    StepToward(game, d, enemies[size_t(target)], true);
+  }
+  ASSERT_TRUE(d["player"]["isDie"].get<bool>()) << "the beast never fell";
+  EXPECT_FALSE(Has(d["panels"], "LosePanel")) << "the beast falls before the panel opens";
+  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
+  game.Send("{\"cmd\":\"advance\",\"seconds\":3.2}");
+  d = game.Dump();
+  ASSERT_TRUE(Has(d["panels"], "LosePanel")) << d["panels"].dump();
+  EXPECT_TRUE(Has(d["active"], "ReStartBtn"));
+  game.Send("{\"cmd\":\"press\",\"target\":\"ReStartBtn\"}");
+  game.Send("{\"cmd\":\"frames\",\"count\":1}");
+  d = game.Dump();
+  const auto& p = d["prefs"];
+  EXPECT_EQ(p["lv"], 21);
+  EXPECT_EQ(p["exp"], 0);
+  EXPECT_EQ(p["hpReceiveRate"], 590);
+  EXPECT_EQ(p["maxExp"], 1710);
+  EXPECT_EQ(p["maxHp"], 5900);
+  EXPECT_EQ(p["atkValue"], 619);
+  EXPECT_EQ(p["def"], 164);
+  EXPECT_TRUE(Has(d["panels"], "LoadingPanel"));
+  game.Send("{\"cmd\":\"advance\",\"seconds\":5}");
+  d = game.Dump();
+  EXPECT_EQ(d["scene"], 1) << "the restart goes back to the menu";
+  EXPECT_EQ(d["prefs"]["lv"], 21);
+  EXPECT_EQ(game.Finish(), 0);
+}
