@@ -34,7 +34,7 @@ GameObject* Spawn(const std::string& path, GameObject* parent) {
 std::vector<BossAI*> BossAI::All() {
   std::vector<BossAI*> out;
   for (GameObject* g : GameObject::All())
-    if (BossAI* b = g->GetComponent<BossAI>()) out.push_back(b);
+    if (BossAI* b = g->GetComponent<BossAI>(); b && b->awoken()) out.push_back(b);
   return out;
 }
 

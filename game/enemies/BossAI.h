@@ -80,7 +80,7 @@ class BossAI : public BaseAi {
   void Bellow();
   void EnterDizzyState();
 
-  // Every boss brain in the scene, awake or waiting in a hidden realm, creation order (state dumps).
+  // Every boss brain that has woken (its realm has shown), creation order (state dumps).
   static std::vector<BossAI*> All();
   // The brain of a boss object or of a collider's object below it; null otherwise.
   static BossAI* Of(GameObject* go);

@@ -3,6 +3,9 @@
 // the brains ask for, and carrying the parts its controller needs.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/Animator.h"
 #include "engine/anim/ProceduralPose.h"
 #include "engine/assets/Resources.h"
@@ -14,6 +17,7 @@
 #include "engine/render/Renderer.h"
 #include "game/data/EnemyTable.h"
 #include "game/data/PlayerTable.h"
+#include "game/enemies/BossAI.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/player/PlayerModelCtrl.h"
 #include "game/scenes/Game.h"
@@ -72,8 +76,20 @@ TEST_F(TemplatesTest, EveryBeastAndEnemyKindBuildsOnce) {
     GameObject* go = Instantiate(Resources::Load(infos[k].prefab));
     ASSERT_NE(go, nullptr) << infos[k].prefab;
     ExpectAnimated(go, infos[k].prefab);
-    EXPECT_EQ(go->tag, "Enemy");
     EXPECT_EQ(go->layer, LayerMask::NameToLayer("Enemy"));
+    if (k <= size_t(EnemyType::火龙)) {  // the land bosses think with the boss brain
+      EXPECT_EQ(go->tag, "Boss");
+      auto* boss = go->GetComponent<BossAI>();
+      ASSERT_NE(boss, nullptr) << infos[k].prefab;
+      EXPECT_EQ(int(boss->enemyType), int(k));
+      EXPECT_EQ(boss->canFly, k == size_t(EnemyType::火龙));
+      ASSERT_TRUE(boss->AICollider && boss->AtkPos && boss->shotPoint) << infos[k].prefab;
+      EXPECT_FALSE(boss->AICollider->isTrigger);
+      EXPECT_EQ(go->GetComponent<EnemyAi>(), nullptr);
+      Destroy(go);
+      continue;
+    }
+    EXPECT_EQ(go->tag, "Enemy");
     auto* ai = go->GetComponent<EnemyAi>();
     ASSERT_NE(ai, nullptr) << infos[k].prefab;
     EXPECT_EQ(int(ai->enemyType), int(k));
@@ -87,6 +103,22 @@ TEST_F(TemplatesTest, EveryBeastAndEnemyKindBuildsOnce) {
   }
   EXPECT_EQ(CreatureTemplates::Paths().size(), beasts + enemies);
   EXPECT_EQ(Log::errors, errorsBefore) << "registering or building the templates logged errors";
+}
+
+// Every boss effect, projectile, the claw and the egg build from content without a complaint.
+TEST_F(TemplatesTest, EveryBossEffectClawAndEggBuilds) {
+  std::ifstream in(std::string(YISHOU_SOURCE_DIR) + "/content/bosses/effects.json");
+  nlohmann::json j = nlohmann::json::parse(in);
+  std::vector<std::string> paths{"Trap/Claw", "Prop/Egg"};
+  for (auto& [path, look] : j["effects"].items()) paths.push_back(path);
+  ASSERT_GT(paths.size(), 10u);
+  for (const std::string& path : paths) {
+    GameObject* go = Instantiate(Resources::Load(path));
+    ASSERT_NE(go, nullptr) << path;
+    EXPECT_FALSE(go->GetComponentsInChildren<MeshRenderer>(true).empty()) << path;
+    Destroy(go);
+  }
+  EXPECT_EQ(Log::errors, errorsBefore) << "building the boss templates logged errors";
 }
 
 }  // namespace
