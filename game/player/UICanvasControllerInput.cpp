@@ -321,6 +321,8 @@ UICanvasControllerInput* UICanvasControllerInput::Create() {
   c->EggBtn->gameObject()->SetActive(false);
   c->OnLineBtn = RoundButton("OnLineBtn", "在线", "", root, lr, {-330, 370}, 80, 22);
   c->OnLineBtn->gameObject()->SetActive(false);
+  // The eat button overlaps the row above the attack button; while it shows it must be the one pressed.
+  c->EatBtn->transform().SetAsLastSibling();
 
   Popup exp = BuildPopup(root, "ExpPopupPanel", "经验提升", "观看视频,3分钟内击败怪物将大幅提升经验值!",
                          "ExpPopupOkay", "领取", "ExpPopupCloseBtn");
@@ -391,7 +393,7 @@ void UICanvasControllerInput::Subscribe() {
     c->TmpSkillIcon = icon;
     SetShown(c->SkillBtn, true);
     if (ui::Text* t = c->SkillName.Get()) t->text = name;
-    if (ui::Image* i = c->SKillIcon.Get()) i->sprite = ui::SpriteFactory::Get(icon);
+    if (ui::Image* i = c->SKillIcon.Get(); i && !icon.empty()) i->sprite = ui::SpriteFactory::Get(icon);
     if (ui::Text* t = c->CDText.Get()) t->text = NumberText(PlayerTable::Instance().skillCD);
     if (ui::Image* f = c->SKillCD.Get()) f->SetFillAmount(1);
     SetShown(c->CDText, false);
@@ -598,7 +600,7 @@ void UICanvasControllerInput::Skill() {
     }
   if (!TmpSkillIcon.empty()) icon = TmpSkillIcon;
   if (!TmpSkillName.empty()) name = TmpSkillName;
-  if (ui::Image* i = SKillIcon.Get()) i->sprite = ui::SpriteFactory::Get(icon);
+  if (ui::Image* i = SKillIcon.Get(); i && !icon.empty()) i->sprite = ui::SpriteFactory::Get(icon);
   if (ui::Text* n = SkillName.Get()) n->text = name;
   SetShown(SkillBtn, true);
   SetUsable(SkillBtn, true);
