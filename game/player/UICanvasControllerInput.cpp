@@ -529,10 +529,10 @@ void UICanvasControllerInput::Update() {
     if (ui::Text* t = expText.Get()) t->text = std::to_string(int(totalTime)) + "s";
   }
 
-  static bool lastPad = false;
-  const bool pad = Input::gamepadConnected();
-  if (pad != lastPad || Time::frameCount <= 1) {
-    lastPad = pad;
+  // Hints name the keys, or the pad's buttons while a pad is connected.
+  const int pad = Input::gamepadConnected() ? 1 : 0;
+  if (pad != hintsForPad_) {
+    hintsForPad_ = pad;
     for (Hinted& h : Hints())
       if (ui::Text* t = h.text.Get()) SetHint(*t, HintFor(h.action, pad));
   }

@@ -98,6 +98,7 @@ class UICanvasControllerInput : public Component {
   void StartExpBoost();
   void EndExpBoost();
   glm::vec2 dragDelta_{0};  // look-area drags since the last Update
+  int hintsForPad_ = -1;    // whether the hints name pad buttons (-1: not written yet)
   static inline Handle<UICanvasControllerInput> instance_;
 };
 

@@ -6,6 +6,7 @@
 #include "PlayerFixture.h"
 #include "engine/core/Time.h"
 #include "engine/events/EventBus.h"
+#include "engine/input/Input.h"
 #include "engine/ui/UiSystem.h"
 #include "game/data/Events.h"
 #include "game/data/OtherSetting.h"
@@ -187,6 +188,24 @@ TEST_F(TouchControls, LookIsScaledByTheStoredSensitivity) {
   Make();
   canvas->VirtualLookInput({2, -1});
   EXPECT_EQ(Inputs().look, glm::vec2(6, -3));
+}
+
+TEST_F(TouchControls, HintsNameTheKeysOrThePadButtonsWhileAPadIsConnected) {
+  Make();
+  auto hint = [](const char* button) {
+    return Ui::FindWidget(button)->transform().Find("KeyHint/Text")->gameObject()->GetComponent<ui::Text>()->text;
+  };
+  const std::pair<const char*, const char*> keys[] = {{"AttackBtn", "J"}, {"RunBtn", "Shift"}, {"EvolveBtn", "空格"},
+                                                      {"EggCallBtn", "G"}};
+  for (auto [button, key] : keys) EXPECT_EQ(hint(button), key) << button;
+  Input::SetGamepadConnected(true);
+  Frames(2, kFrame);
+  const std::pair<const char*, const char*> pad[] = {{"AttackBtn", "A"}, {"RunBtn", "Y"}, {"EvolveBtn", "RB"},
+                                                     {"EggCallBtn", "→"}};
+  for (auto [button, name] : pad) EXPECT_EQ(hint(button), name) << button;
+  Input::SetGamepadConnected(false);
+  Frames(2, kFrame);
+  EXPECT_EQ(hint("AttackBtn"), "J");
 }
 
 }  // namespace
