@@ -1,8 +1,9 @@
 // What the settings' quality choice costs on the desktop: the world view's
 // frame time in a real window (llvmpipe under Xvfb at 1280×720, or SDL's
 // offscreen driver) with the low and the high preset applied the way the
-// settings panel applies them, side by side in one run. The view is fixed
-// (a cub just landed, no input), so the two presets draw the same scene.
+// settings panel applies them, side by side in one run: medians of each
+// preset's frames, and their ratio. The view is fixed (a cub just landed, no
+// input), so the two presets draw the same scene.
 //
 //   xvfb-run -a -s "-screen 0 1280x720x24" build-*/bench/game/menus/bench_quality_presets
 #include <benchmark/benchmark.h>
@@ -29,8 +30,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Both presets in one boot, in alternating blocks of frames, so that a
+// machine that speeds up or slows down during the run weighs on both alike.
 void QualityWorldView(benchmark::State& state) {
-  const bool high = state.range(0) == 1;
   WindowOptions o;
   std::string err;
   auto w = Window::Open(o, &err);
@@ -46,38 +48,51 @@ void QualityWorldView(benchmark::State& state) {
   Game::Boot(g);
   Scenario::frameTime = 1.0 / 60;
   Scenario::AdvanceSeconds(2);
-  PlayerTable& t = PlayerTable::Instance();
-  t.InitPlayerData(0, 0);
+  PlayerTable::Instance().InitPlayerData(0, 0);
   Write(keys::isHaveRole, 1);
-  Write(keys::Quality, high ? 1 : 0);
   SceneManager::LoadScene(2);
   Scenario::AdvanceSeconds(1.5);
-  SettingPanel::ApplyQuality(high, 30);
-  for (int i = 0; i < 10; ++i) {
-    Runtime::Tick(1.0 / 60);
-    w->Present();
-  }
-  std::vector<double> frames;
-  for (auto _ : state) {
+  auto frame = [&w] {
     auto t0 = Clock::now();
     w->PumpEvents();
     Runtime::Tick(1.0 / 60);
     w->Present();
-    frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  };
+  struct Preset {
+    bool high;
+    int cap;
+    std::vector<double> ms;
+    float farClip = 0;
+    int triangles = 0, items = 0, drawCalls = 0;
+  } presets[] = {{false, 60, {}}, {true, 30, {}}};  // each with its cap when the panel is set up
+  for (auto _ : state) {
+    for (Preset& p : presets) {
+      SettingPanel::ApplyQuality(p.high, p.cap);
+      for (int i = 0; i < 5; ++i) frame();  // the new far clip settles
+      for (int i = 0; i < 40; ++i) p.ms.push_back(frame());
+      if (Camera* cam = Camera::main()) p.farClip = cam->farClipPlane;
+      p.triangles = RenderSystem::lastFrame().triangles;
+      p.items = int(RenderSystem::lastFrame().items.size());
+      if (auto* gl = dynamic_cast<GlBackend*>(RenderSystem::backend())) p.drawCalls = gl->drawCalls();
+    }
   }
-  std::sort(frames.begin(), frames.end());
-  state.counters["median_ms"] = frames[frames.size() / 2];
-  state.counters["qualityLevel"] = QualitySettings::GetQualityLevel();
-  state.counters["frameCap"] = Application::targetFrameRate;
-  if (Camera* cam = Camera::main()) state.counters["farClip"] = cam->farClipPlane;
-  state.counters["triangles"] = RenderSystem::lastFrame().triangles;
-  state.counters["items"] = double(RenderSystem::lastFrame().items.size());
-  if (auto* gl = dynamic_cast<GlBackend*>(RenderSystem::backend())) state.counters["drawCalls"] = gl->drawCalls();
+  for (Preset& p : presets) {
+    std::sort(p.ms.begin(), p.ms.end());
+    const std::string k = p.high ? "high_" : "low_";
+    state.counters[k + "median_ms"] = p.ms[p.ms.size() / 2];
+    state.counters[k + "cap"] = p.cap;
+    state.counters[k + "farClip"] = p.farClip;
+    state.counters[k + "triangles"] = p.triangles;
+    state.counters[k + "items"] = p.items;
+    state.counters[k + "drawCalls"] = p.drawCalls;
+  }
+  state.counters["high_vs_low"] = presets[1].ms[presets[1].ms.size() / 2] / presets[0].ms[presets[0].ms.size() / 2];
   Game::Shutdown();
   RenderSystem::Shutdown();
   w.reset();
 }
-BENCHMARK(QualityWorldView)->ArgName("high")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(QualityWorldView)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace yishou
