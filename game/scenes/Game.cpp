@@ -18,6 +18,9 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/UiBuild.h"
+#include "engine/ui/Widgets.h"
+#include "game/world/LevelMgr.h"
 #include "engine/ui/UiSystem.h"
 #include "game/host/HostBridge.h"
 #include "game/host/ScriptedHost.h"
@@ -42,8 +45,14 @@ void InstallStore(const GameOptions& o) {
   PlayerPrefs::Install(SqlitePrefsStore::Open(dir / "prefs.sqlite3", &report));
   if (report.recovered)
     Game::storeNotice = "存档损坏，已备份并重新开始：" + report.movedAsidePath;
-  else if (!report.reason.empty())
-    Game::storeNotice = "无法保存进度：" + report.reason;
+  else if (report.unavailable)
+    Game::storeNotice = "存档暂时无法写入，进度先保存在内存中并会自动重试：" + report.reason;
+  // A set-aside save is offered back to a player who has no beast now.
+  Game::restorableSave.clear();
+  if (!report.restorable.empty() && PlayerPrefs::GetInt("isHaveRole") == 0) {
+    Game::restorableSave = report.restorable;
+    if (Game::storeNotice.empty()) Game::storeNotice = "找到一份之前备份的存档，可以恢复：" + report.restorable;
+  }
 }
 
 
@@ -74,6 +83,24 @@ void RegisterScenes() {
 }  // namespace
 
 const GameOptions& Game::options() { return Opts(); }
+
+void Game::OfferSetAsideSave() {
+  GameObject* notice = GameObject::Find("StoreNotice");
+  if (restorableSave.empty() || !notice || !notice->transform().parent()) return;
+  ui::Button* button = ui::UiBuild::TextButton("RestoreSaveBtn", notice->transform().parent()->gameObject(),
+                                               {0.5f, 0.12f}, {0, 0}, {260, 70}, "恢复存档", 30);
+  button->onClick.AddListener([path = restorableSave] {
+    auto* store = dynamic_cast<SqlitePrefsStore*>(&PlayerPrefs::Store());
+    std::string error = store ? "" : "the store is not a file";
+    if (!store || !store->Restore(path, &error)) {
+      Log::Error("Preferences: cannot bring back {}: {}", path, error);
+      return;
+    }
+    restorableSave.clear();
+    // The menu is built again from the restored progress.
+    if (LevelMgr* m = LevelMgr::Instance()) m->LoadScene(1);
+  });
+}
 
 std::string Game::Boot(const GameOptions& o) {
   Opts() = o;

@@ -31,8 +31,12 @@ struct Game {
   // Commits the store and tears every scene down.
   static void Shutdown();
   static const GameOptions& options();
-  // Set when the store had to be replaced at start-up; shown to the player once.
+  // Set when the store had to be replaced, cannot be written now, or a
+  // set-aside save can be brought back; shown to the player once.
   static inline std::string storeNotice;
+  static inline std::string restorableSave;  // the set-aside save offered back, or empty
+  // Puts a "RestoreSaveBtn" beside the menu's store notice when a save can be brought back.
+  static void OfferSetAsideSave();
 };
 
 }  // namespace yishou

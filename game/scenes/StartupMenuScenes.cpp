@@ -91,6 +91,7 @@ void BuildInit() {
 
 void BuildMenu() {
   MenuBuild::BuildMenuScene(Game::storeNotice);  // a replaced or unwritable store is told once
+  Game::OfferSetAsideSave();
   Game::storeNotice.clear();
 }
 
