@@ -187,6 +187,27 @@ TEST_F(UiManagerTest, AnOwnedBeastIsShownAtOnceAtItsDisplayScale) {
   }
 }
 
+// A stored egg id from an older or damaged save: the beast still hatches.
+TEST_F(UiManagerTest, AnEggIdOutsideTheEggsStillHatchesACub) {
+  OtherSetting s;
+  s.HatchTime = 1;
+  OtherSetting::SetInstance(s);
+  Write(keys::GameOver, 1);
+  Write(keys::isFirstGame, 1);
+  Write(keys::EggId, 99);
+  UiManager* ui = BuildMenu();
+  const SpritePtr before = ui->LuckyGetEggImg->sprite;
+  Press("ConfirmBtn");
+  Run(0.6);
+  EXPECT_EQ(ui->LuckyGetEggImg->sprite, before);
+  Press("StartHatchBtn");
+  EXPECT_FALSE(ui->EggAni);
+  Run(1.5);
+  EXPECT_EQ(Read(keys::isHaveRole), 1);
+  EXPECT_NE(ui->playerModel(), nullptr);
+  OtherSetting::Unload();
+}
+
 TEST_F(UiManagerTest, MutedHatchingSoundIsSilentAndNeverStarted) {
   Write(keys::SoundMute, 1);
   UiManager* ui = BuildMenu();
