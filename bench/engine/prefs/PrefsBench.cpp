@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
@@ -113,6 +114,62 @@ void BM_RawUpsertCommit(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_RawUpsertCommit)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+// A level-up's burst: 21 stat writes, each asking for a flush, in one batch
+// (one durable commit), against raw SQLite doing the same 21 upserts and one
+// commit. Compare BM_LevelUpBurst with BM_RawLevelUpBurst as a ratio.
+void BM_LevelUpBurst(benchmark::State& state) {
+  ScratchDir dir;
+  PlayerPrefs::Install(SqlitePrefsStore::Open(dir.path / "prefs.sqlite3"));
+  Fill(PlayerPrefs::Store());
+  float v = 0.f;
+  for (auto _ : state) {
+    PlayerPrefs::Batch levelUp;
+    v += 1.f;
+    for (int i = 0; i < 21; ++i) {
+      PlayerPrefs::SetFloat("stat" + std::to_string(i), v);
+      PlayerPrefs::Save();
+    }
+  }
+  PlayerPrefs::Install(nullptr);
+}
+BENCHMARK(BM_LevelUpBurst)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+void BM_RawLevelUpBurst(benchmark::State& state) {
+  ScratchDir dir;
+  sqlite3* db = nullptr;
+  sqlite3_open((dir.path / "raw.sqlite3").c_str(), &db);
+  Exec(db, "PRAGMA journal_mode=WAL");
+  Exec(db, "PRAGMA synchronous=FULL");
+  Exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID");
+  sqlite3_stmt *begin, *upsert, *commit;
+  sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+                     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                     -1, &upsert, nullptr);
+  sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 21; ++i) keys.push_back("stat" + std::to_string(i));
+  double v = 0;
+  for (auto _ : state) {
+    sqlite3_step(begin);
+    sqlite3_reset(begin);
+    v += 1;
+    for (const std::string& k : keys) {
+      sqlite3_bind_text(upsert, 1, k.data(), int(k.size()), SQLITE_STATIC);
+      sqlite3_bind_int(upsert, 2, 1);
+      sqlite3_bind_double(upsert, 3, v);
+      sqlite3_step(upsert);
+      sqlite3_reset(upsert);
+    }
+    sqlite3_step(commit);
+    sqlite3_reset(commit);
+  }
+  for (sqlite3_stmt* s : {begin, upsert, commit}) sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_RawLevelUpBurst)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 // Keep the store's open/close log lines out of the tables.
 const bool kQuiet = (spdlog::set_level(spdlog::level::warn), true);
