@@ -83,21 +83,33 @@ void Exec(sqlite3* db, const char* sql) {
   if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) spdlog::error("{}: {}", sql, sqlite3_errmsg(db));
 }
 
-// The floor: raw SQLite, same table, pragmas and folder, one upsert per commit.
-void BM_RawUpsertCommit(benchmark::State& state) {
+// Raw SQLite with the store's table, pragmas and prepared statements.
+struct RawDb {
   ScratchDir dir;
   sqlite3* db = nullptr;
-  sqlite3_open((dir.path / "raw.sqlite3").c_str(), &db);
-  Exec(db, "PRAGMA journal_mode=WAL");
-  Exec(db, "PRAGMA synchronous=FULL");
-  Exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID");
-  sqlite3_stmt *begin, *upsert, *commit;
-  sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
-                     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
-                     -1, &upsert, nullptr);
-  sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+  sqlite3_stmt *begin = nullptr, *upsert = nullptr, *commit = nullptr;
+  RawDb() {
+    sqlite3_open((dir.path / "raw.sqlite3").c_str(), &db);
+    Exec(db, "PRAGMA journal_mode=WAL");
+    Exec(db, "PRAGMA synchronous=FULL");
+    Exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID");
+    sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+                       "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
+                       -1, &upsert, nullptr);
+    sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+  }
+  ~RawDb() {
+    for (sqlite3_stmt* s : {begin, upsert, commit}) sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
+};
+
+// The floor: raw SQLite, same table, pragmas and folder, one upsert per commit.
+void BM_RawUpsertCommit(benchmark::State& state) {
+  RawDb raw;
+  sqlite3_stmt *begin = raw.begin, *upsert = raw.upsert, *commit = raw.commit;
   double v = 0;
   for (auto _ : state) {
     sqlite3_step(begin);
@@ -110,8 +122,6 @@ void BM_RawUpsertCommit(benchmark::State& state) {
     sqlite3_step(commit);
     sqlite3_reset(commit);
   }
-  for (sqlite3_stmt* s : {begin, upsert, commit}) sqlite3_finalize(s);
-  sqlite3_close(db);
 }
 BENCHMARK(BM_RawUpsertCommit)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
@@ -136,19 +146,8 @@ void BM_LevelUpBurst(benchmark::State& state) {
 BENCHMARK(BM_LevelUpBurst)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 void BM_RawLevelUpBurst(benchmark::State& state) {
-  ScratchDir dir;
-  sqlite3* db = nullptr;
-  sqlite3_open((dir.path / "raw.sqlite3").c_str(), &db);
-  Exec(db, "PRAGMA journal_mode=WAL");
-  Exec(db, "PRAGMA synchronous=FULL");
-  Exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID");
-  sqlite3_stmt *begin, *upsert, *commit;
-  sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr);
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
-                     "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
-                     -1, &upsert, nullptr);
-  sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+  RawDb raw;
+  sqlite3_stmt *begin = raw.begin, *upsert = raw.upsert, *commit = raw.commit;
   std::vector<std::string> keys;
   for (int i = 0; i < 21; ++i) keys.push_back("stat" + std::to_string(i));
   double v = 0;
@@ -166,8 +165,6 @@ void BM_RawLevelUpBurst(benchmark::State& state) {
     sqlite3_step(commit);
     sqlite3_reset(commit);
   }
-  for (sqlite3_stmt* s : {begin, upsert, commit}) sqlite3_finalize(s);
-  sqlite3_close(db);
 }
 BENCHMARK(BM_RawLevelUpBurst)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
