@@ -14,7 +14,9 @@
 namespace yishou {
 
 namespace {
-void Say(const std::string& line) { Log::Info("{}", line); }
+// The manager's own trace lines ("==showVideo==" and the like): debug level,
+// shown with -v, so a normal run's log tells a story rather than every call.
+void Say(const std::string& line) { Log::Debug("{}", line); }
 }  // namespace
 
 // ---------------------------------------------------------------------------

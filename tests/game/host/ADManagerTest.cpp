@@ -34,10 +34,13 @@ class ADManagerTest : public ::testing::Test {
     HostBridge::Install(host);
     sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4096);
     spdlog::default_logger()->sinks().push_back(sink);
+    level = spdlog::default_logger()->level();
+    spdlog::default_logger()->set_level(spdlog::level::debug);  // the manager's chatter is at debug level
   }
   void TearDown() override {
     auto& sinks = spdlog::default_logger()->sinks();
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    spdlog::default_logger()->set_level(level);
     Runtime::Reset();
     Time::timeScale = 1;
     HostBridge::Install(nullptr);
@@ -71,6 +74,7 @@ class ADManagerTest : public ::testing::Test {
 
   std::shared_ptr<ScriptedHost> host;
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink;
+  spdlog::level::level_enum level = spdlog::level::info;
 };
 
 struct Listener : ADCallback {
