@@ -197,7 +197,9 @@ class SqlitePrefsStore : public PrefsStore {
   bool inTransaction_ = false;
   // Since the last good commit: keys touched and whether everything was
   // erased first. Lets a failed transaction be rebuilt from values_.
-  std::set<std::string, std::less<>> pending_;
+  // A vector, cleared after each commit with its capacity kept: a burst of
+  // writes to the same few keys allocates nothing.
+  std::vector<std::string> pending_;
   bool pendingDeleteAll_ = false;
   bool replayNeeded_ = false;
   double lastAttempt_ = 0;  // steady-clock seconds of the last reconnect attempt

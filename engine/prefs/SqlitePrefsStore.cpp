@@ -500,7 +500,7 @@ void SqlitePrefsStore::TryReconnect(bool forQuit) {
     spdlog::error("Preferences: {} turned out damaged ({}); moved it to {}", file_.string(), a.why, moved.string());
     a = Connect(forQuit);
     pendingDeleteAll_ = true;
-    for (const std::string& k : values_.Keys()) pending_.insert(k);
+    for (const std::string& k : values_.Keys()) MarkPending(k);
   }
   if (a.fault != Attempt::Fault::None) {
     problem_ = a.why;
@@ -576,7 +576,7 @@ bool SqlitePrefsStore::Restore(const fs::path& setAside, std::string* error) {
 // Writing
 
 void SqlitePrefsStore::MarkPending(std::string_view key) {
-  if (pending_.find(key) == pending_.end()) pending_.emplace(key);
+  if (std::find(pending_.begin(), pending_.end(), key) == pending_.end()) pending_.emplace_back(key);
 }
 
 void SqlitePrefsStore::Write(std::string_view key, PrefValue v) {

@@ -132,12 +132,14 @@ void BM_LevelUpBurst(benchmark::State& state) {
   ScratchDir dir;
   PlayerPrefs::Install(SqlitePrefsStore::Open(dir.path / "prefs.sqlite3"));
   Fill(PlayerPrefs::Store());
+  std::vector<std::string> keys;
+  for (int i = 0; i < 21; ++i) keys.push_back("stat" + std::to_string(i));
   float v = 0.f;
   for (auto _ : state) {
     PlayerPrefs::Batch levelUp;
     v += 1.f;
-    for (int i = 0; i < 21; ++i) {
-      PlayerPrefs::SetFloat("stat" + std::to_string(i), v);
+    for (const std::string& k : keys) {
+      PlayerPrefs::SetFloat(k, v);
       PlayerPrefs::Save();
     }
   }
