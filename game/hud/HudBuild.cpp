@@ -201,12 +201,13 @@ void BuildClassBanner(GameObject* hud, GamePanel* gp) {
 }
 
 LevelUpPanel* BuildLevelUpPanel(GameObject* hud) {
-  GameObject* panel = Node("LevelUpPanel", hud, {0.5f, 0.5f}, {0, 10}, {520, 430});
+  // In the lower half: the centre line belongs to the tip that announces the gain.
+  GameObject* panel = Node("LevelUpPanel", hud, {0.5f, 0}, {0, 12}, {500, 342}, {0.5f, 0});
   // The dim behind the card keeps presses from reaching the world while it is open.
   GameObject* dim = ui::UiBuild::Cover("Dim", panel, {0, 0, 0, 0.45f});
   ui::Rt(dim)->Stretch({-2000, -2000, -2000, -2000});
-  GameObject* card = Node("Card", panel, {0.5f, 0.5f}, {0, 0}, {520, 430});
-  Picture(card, "UI/CardFrame", {1, 1, 1, 0.97f});
+  GameObject* card = Node("Card", panel, {0.5f, 0.5f}, {0, 0}, {500, 342});
+  Picture(card, "UI/CardFrame", kWhite);
   auto* p = panel->AddComponent<LevelUpPanel>();
   struct Row {
     const char* label;
@@ -220,20 +221,21 @@ LevelUpPanel* BuildLevelUpPanel(GameObject* hud) {
                       {"恢复", &p->CurrentLifeBack, &p->NextLifeBack, "CurrentLifeBack", "NextLifeBack"},
                       {"攻击", &p->CurrentAtk, &p->NextAtk, "CurrentAtk", "NextAtk"},
                       {"防御", &p->CurrentDef, &p->NextDef, "CurrentDef", "NextDef"}};
-  const glm::vec4 ink{0.22f, 0.13f, 0.05f, 1}, up{0.1f, 0.5f, 0.12f, 1};
-  float y = -40;
+  // Light on the card's dark face: labels gold, the old value white, the new one green.
+  const glm::vec4 up{0.55f, 1, 0.45f, 1};
+  float y = -38;
   for (const Row& r : rows) {
     const bool head = r.before == &p->CurrentLv;
-    const float px = head ? 38.f : 30.f;
-    Label(card, "Label", {0, 1}, {60, y}, {110, 50}, px, ui::TextAnchor::MiddleLeft, ink, {0, 0.5f})->text = r.label;
+    const float px = head ? 34.f : 27.f;
+    Label(card, "Label", {0, 1}, {64, y}, {110, 44}, px, ui::TextAnchor::MiddleLeft, kGold, {0, 0.5f})->text = r.label;
     *r.before = Handle<ui::Text>(
-        Label(card, r.beforeName, {0, 1}, {180, y}, {110, 50}, px, ui::TextAnchor::MiddleRight, ink, {0, 0.5f}));
-    Label(card, "Arrow", {0, 1}, {300, y}, {50, 50}, px, ui::TextAnchor::MiddleCenter, ink, {0, 0.5f})->text = "→";
+        Label(card, r.beforeName, {0, 1}, {176, y}, {110, 44}, px, ui::TextAnchor::MiddleRight, kWhite, {0, 0.5f}));
+    Label(card, "Arrow", {0, 1}, {292, y}, {46, 44}, px, ui::TextAnchor::MiddleCenter, kWhite, {0, 0.5f})->text = "→";
     *r.after = Handle<ui::Text>(
-        Label(card, r.afterName, {0, 1}, {350, y}, {120, 50}, px, ui::TextAnchor::MiddleLeft, up, {0, 0.5f}));
-    y -= head ? 68 : 56;
+        Label(card, r.afterName, {0, 1}, {340, y}, {120, 44}, px, ui::TextAnchor::MiddleLeft, up, {0, 0.5f}));
+    y -= head ? 56 : 46;
   }
-  ui::Button* close = ui::UiBuild::TextButton("LvUpCloseBtn", card, {0.5f, 0}, {0, 52}, {200, 66}, "确定", 30);
+  ui::Button* close = ui::UiBuild::TextButton("LvUpCloseBtn", card, {0.5f, 0}, {0, 46}, {180, 58}, "确定", 28);
   Handle<LevelUpPanel> h(p);
   close->onClick.AddListener([h] { if (LevelUpPanel* x = h.Get()) x->Close(); });
   panel->SetActive(false);
