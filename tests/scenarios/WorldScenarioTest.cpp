@@ -288,3 +288,78 @@ TEST(WorldScenario, ADeathAtLevel25RestartsFromTheLosePanelAt21) {
   EXPECT_EQ(d["prefs"]["lv"], 21);
   EXPECT_EQ(game.Finish(), 0);
 }
+
+// A beast of level 9 one point short of level 10 eats one enemy: the
+// level-up card opens on 9 → 10 with the stats either side, and the evolve
+// button shows (a 幼兽 may grow from level 10).
+TEST(WorldScenario, OneMealAtTheEdgeOfLevel10OpensTheLevelUpCard) {
+  auto dir = FreshDataDir("world-levelup");
+  LiveGame game(dir);
+  ASSERT_TRUE(game.ok());
+  game.Send(kBeast);
+  game.Send("{\"cmd\":\"prefs\",\"int\":{\"lv\":9,\"isFirstGame\":1,\"ShowGuide\":1,\"Haoping\":1},"
+            "\"float\":{\"exp\":319,\"maxExp\":320}}");
+  game.Send("{\"cmd\":\"advance\",\"seconds\":3}");
+  game.Send("{\"cmd\":\"load\",\"scene\":2}");
+  game.Send("{\"cmd\":\"advance\",\"seconds\":2}");
+  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":1}");  // into XLY's nearest spawning ground
+  game.Send("{\"cmd\":\"advance\",\"seconds\":1.5}");
+  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
+  nlohmann::json d;
+  int target = -1;
+  for (int step = 0; step < 400; ++step) {
+    d = game.Dump();
+    ASSERT_TRUE(d.is_object());
+    if (!d["hud"]["levelUp"].is_null()) break;
+    const auto& enemies = d["enemies"];
+    if (target < 0) {
+      double best = 1e9;
+      for (size_t i = 0; i < enemies.size(); ++i) {
+        double dist = Flat(enemies[i]["pos"], d["player"]["pos"]);
+        if (enemies[i]["hp"].get<double>() > 0 && dist < best) best = dist, target = int(i);
+      }
+      ASSERT_GE(target, 0);
+    }
+    const auto& e = enemies[size_t(target)];
+    const bool fell = e["hp"].get<double>() <= 0;
+    if (fell && Has(d["active"], "EatBtn")) {
+      game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
+      game.Send("{\"cmd\":\"press\",\"target\":\"EatBtn\"}");
+      game.Send("{\"cmd\":\"advance\",\"seconds\":0.5}");
+      continue;
+    }
+    double dx = e["pos"][0].get<double>() - d["player"]["pos"][0].get<double>();
+    double dz = e["pos"][2].get<double>() - d["player"]["pos"][2].get<double>();
+    double dist = std::hypot(dx, dz);
+    if (dist > 2.2) {
+      game.Send("{\"cmd\":\"move\",\"x\":" + std::to_string(dx / dist) + ",\"y\":" + std::to_string(dz / dist) + "}");
+      game.Send("{\"cmd\":\"advance\",\"seconds\":0.1}");
+    } else {
+      game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
+      if (!fell) game.Send("{\"cmd\":\"press\",\"target\":\"AttackBtn\"}");
+      game.Send("{\"cmd\":\"advance\",\"seconds\":0.5}");
+    }
+  }
+  const auto& card = d["hud"]["levelUp"];
+  ASSERT_TRUE(card.is_object()) << "no level-up card after the meal: " << d["player"].dump();
+  EXPECT_EQ(d["player"]["lv"], 10);
+  EXPECT_EQ(card["CurrentLv"], "9");
+  EXPECT_EQ(card["NextLv"], "10");
+  // kBeast's stats before; level 10 adds 55 hit points, 27.5 regeneration, 5 attack and 3 defence.
+  EXPECT_EQ(card["CurrentMaxHp"], "600");
+  EXPECT_EQ(card["NextMaxHp"], "655");
+  EXPECT_EQ(card["CurrentAtk"], "30");
+  EXPECT_EQ(card["NextAtk"], "35");
+  EXPECT_EQ(card["CurrentDef"], "8");
+  EXPECT_EQ(card["NextDef"], "11");
+  EXPECT_EQ(card["NextLifeBack"], std::to_string(int(d["prefs"]["hpReceiveRate"].get<double>())));
+  EXPECT_EQ(d["hud"]["lv"], "等级 10");
+  EXPECT_TRUE(d["player"]["isGod"].get<bool>()) << "invincible while the card is open";
+  EXPECT_TRUE(Has(d["active"], "EvolveBtn")) << "a 幼兽 at level 10 is offered its growth";
+  game.Send("{\"cmd\":\"advance\",\"seconds\":0.5}");
+  game.Send("{\"cmd\":\"press\",\"target\":\"LvUpCloseBtn\"}");
+  d = game.Dump();
+  EXPECT_TRUE(d["hud"]["levelUp"].is_null());
+  EXPECT_FALSE(d["player"]["isGod"].get<bool>());
+  EXPECT_EQ(game.Finish(), 0);
+}
