@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "../menus/PanelFixture.h"
+#include "engine/audio/Audio.h"
+#include "game/hud/MusicManager.h"
 #include "engine/ui/Graphic.h"
 #include "game/data/Events.h"
 #include "game/data/PlayerTable.h"
@@ -104,6 +106,25 @@ TEST_F(CarouselTest, TurnsByItselfOnUnscaledTimeAndPausesWhileDragged) {
   list->OnPointerUp({});
   Frames(1, 0.1);
   EXPECT_NEAR(list->mRotateAngle, held - 0.03f, 1e-4f);
+}
+
+TEST_F(CarouselTest, TheTickSoundsWhenANewCardTurnsToTheFrontNotEveryFrame) {
+  AudioSystem::Install(std::make_unique<NullAudioBackend>());
+  auto* mm = GameObject::Create("MusicManager")->AddComponent<MusicManager>();
+  for (int i = 0; i < 30; ++i) mm->sounds.push_back(std::make_shared<AudioClip>(SilentClip("sound_" + std::to_string(i))));
+  Make(4);
+  list->IsAutoMove = true;
+  Frames(1);
+  AudioSystem::TakePlays();
+  int fronts = 0, last = list->FrontIndex();
+  for (int i = 0; i < 120; ++i) {  // 12 s at 0.3 rad/s: a bit over half a turn
+    Frames(1, 0.1);
+    if (list->FrontIndex() != last) ++fronts, last = list->FrontIndex();
+  }
+  int ticks = 0;
+  for (auto& p : AudioSystem::TakePlays()) ticks += p.clip == "sound_26";
+  EXPECT_GE(fronts, 2);
+  EXPECT_EQ(ticks, fronts) << "one tick per card reaching the front";
 }
 
 TEST_F(CarouselTest, RemovingACardRespacesTheRing) {
