@@ -72,6 +72,8 @@ AudioClips LoadGameClips() {
   AudioClips clips;
   clips.LoadFile(Content::Dir() / "audio" / "music.json");
   clips.LoadFile(Content::Dir() / "audio" / "sounds.json");
+  // A bad recipe plays as silence, but the start stops on it (exit code 2).
+  if (!clips.errors().empty()) ContentError("audio", "", "", clips.errors().front());
   return clips;
 }
 
@@ -154,9 +156,9 @@ void RegisterScenario() {
 void RegisterStartupAndMenu() {
   // Sprites come from the same content folder as the tables (--content), not the working directory.
   ui::SpriteFactory::Clear();
-  ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / "sprites.json").string());
-  ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / "menu_sprites.json").string());
-  ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / "panel_sprites.json").string());
+  for (const char* file : {"sprites.json", "menu_sprites.json", "panel_sprites.json"})
+    if (!ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / file).string()))
+      ContentError(std::string("ui/") + file, "", "", "the sprite recipes cannot be used (see the log)");
   RegisterEffectTemplates();
   RegisterScenario();
   SceneManager::Register(0, "Init", BuildInit);

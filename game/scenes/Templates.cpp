@@ -43,7 +43,10 @@ State& S() {
 
 // A kind's entry in a recipe's "kinds": its own scale and colours over the recipe.
 void AddKinds(const nlohmann::json& recipe, const std::string& file) {
-  if (!recipe.contains("kinds")) return;
+  if (!recipe.contains("kinds")) {
+    Log::Error("{}", ContentError("models/" + file, "", "kinds", "missing: no beast or enemy is drawn from it").what());
+    return;
+  }
   const auto& kinds = recipe["kinds"];
   if (!kinds.is_object()) {
     Log::Error("{}", ContentError("models/" + file, "", "kinds", "expected an object of kind name: {scale, colors, fly}").what());
@@ -98,7 +101,9 @@ void LoadModels() {
 
 void EnsureController() {
   if (AnimatorControllers::Get(kController)) return;
-  AnimatorControllers::LoadFile((Content::Dir() / "anim" / (std::string(kController) + ".json")).string());
+  ControllerLoadResult r =
+      AnimatorControllers::LoadFile((Content::Dir() / "anim" / (std::string(kController) + ".json")).string());
+  if (!r.ok()) ContentError(std::string("anim/") + kController + ".json", "", "", r.errors.empty() ? "cannot be used" : r.errors.front());
 }
 
 // The model under `root`; returns its rough size (width, height, length) in metres.

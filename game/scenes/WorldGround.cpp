@@ -196,7 +196,11 @@ void AddObstacleColliders(GameObject* parent, const std::vector<TerrainObstacle>
 
 std::shared_ptr<const Terrain> LoadWorldTerrain(std::string* error) {
   TerrainLoadResult r = Terrain::Load(Content::Dir() / "world" / "terrain.json");
-  if (!r && error) *error = r.error ? r.error->message() : "world/terrain.json: could not be read";
+  if (!r) {
+    const std::string why = r.error ? r.error->message() : "world/terrain.json: could not be read";
+    ContentError("world/terrain.json", "", "", why);  // an empty world is no world: the run stops
+    if (error) *error = why;
+  }
   return r.terrain;
 }
 
