@@ -27,6 +27,7 @@
 #include "game/hud/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerInputs.h"
+#include "game/world/BossFightPanel.h"
 #include "game/world/GameManager.h"
 
 namespace yishou {
@@ -436,7 +437,8 @@ void UICanvasControllerInput::AttachButtons() {
   on(ChallengeBtn, [self] {
     Click();
     SetShown(self->ChallengeTip, false);
-    if (hideBossBtnEffect) hideBossBtnEffect();
+    GameManager* gm = GameManager::Instance();
+    if (yishou::BossFightPanel* boss = gm ? gm->BossFightPanel.Get() : nullptr) MyTools::SetActive(boss->BtnEffect.Get(), false);
     SetGod(true);
     if (openBossList) openBossList();
     else Unconnected("the boss list");

@@ -79,7 +79,6 @@ class UICanvasControllerInput : public Component {
   // while its owner has not connected it.
   static inline std::function<void()> openBossList;
   static inline std::function<void()> openSettings;
-  static inline std::function<void()> hideBossBtnEffect;
 
   // Builds the canvas ("ControlCanvas") with every widget and returns it.
   static UICanvasControllerInput* Create();
