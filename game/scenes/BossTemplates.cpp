@@ -193,7 +193,6 @@ GameObject* BuildEgg(GameObject* parent) {
 }  // namespace
 
 void BossTemplates::Register() {
-  ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / "bosses.json").string());
   if (!AnimatorControllers::Get("boss")) AnimatorControllers::LoadFile((Content::Dir() / "anim" / "boss.json").string());
   std::ifstream in(Content::Dir() / kFile);
   nlohmann::json j = nlohmann::json::parse(in, nullptr, false);

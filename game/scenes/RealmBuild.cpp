@@ -407,6 +407,7 @@ void RealmBuild::BuildRealms(SceneCtrl& sc, GameObject* bigScene, const Terrain&
 }
 
 void RealmBuild::BuildWorldEvents() {
+  BossPanels::Create();  // also the boss and warning pictures
   nlohmann::json j = LoadEvents();
   nlohmann::json d = j.value("dragon", nlohmann::json::object());
   auto* fly = GameObject::Create("DragonFly")->AddComponent<DragonFly>();
@@ -439,8 +440,6 @@ void RealmBuild::BuildWorldEvents() {
   traps->RangZ = tr.value("RangZ", 0.3f);
   traps->rate = tr.value("rate", 1.5f);
   traps->count = tr.value("count", 3.f);
-
-  BossPanels::Create();
 }
 
 }  // namespace yishou

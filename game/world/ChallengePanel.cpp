@@ -1,5 +1,7 @@
 // The boss list: its behaviour, then the builder of both boss panels.
 #include "game/world/ChallengePanel.h"
+
+#include "engine/assets/Content.h"
 #include "game/world/BossFightPanel.h"
 #include "game/world/PanelShared.h"
 
@@ -156,7 +158,8 @@ ChallengePanel* BuildList(GameObject* canvas) {
 
 }  // namespace
 
-void BossPanels::Create() {
+ChallengePanel* BossPanels::Create() {
+  ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / "bosses.json").string());
   GameObject* canvas = GameObject::Create("BossCanvas");
   canvas->AddComponent<ui::Canvas>()->sortingOrder = 45;  // under the game manager's confirmations (50)
   ui::Rt(canvas);
@@ -171,6 +174,7 @@ void BossPanels::Create() {
     p->Start();  // wired before the first press, even on the frame it opens
     p->OpenChallengePanel();
   };
+  return list;
 }
 
 }  // namespace yishou

@@ -38,8 +38,8 @@ class ChallengePanel : public Component {
 struct BossPanels {
   // Builds both panels, hidden, on a canvas "BossCanvas" under the game
   // manager's panels; wires the pop-up into the game manager and the list
-  // into the controls' challenge button.
-  static void Create();
+  // into the controls' challenge button; loads the boss pictures. Returns the list.
+  static ChallengePanel* Create();
 };
 
 }  // namespace yishou
