@@ -204,7 +204,7 @@ AudioClipPtr HatchClip() {
     c.LoadFile(Content::Dir() / "audio" / "menu.json");
     return c;
   }();
-  return clips.Get("hatch_loop");
+  return clips.Get("hatch_crack");
 }
 
 // ---------------------------------------------------------------------------
