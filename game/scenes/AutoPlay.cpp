@@ -212,8 +212,12 @@ bool AutoPlay::TryPress(const char* widget) {
 }
 
 void AutoPlay::InWorld() {
-  if (worldRequested_) spawners_.clear();  // a fresh world
-  worldRequested_ = false;
+  // A fresh world (after a restart too): the old spawners and targets are gone.
+  if (PlayerCtrl* now = PlayerCtrl::Instance(); now != world_.Get()) {
+    world_ = Handle<PlayerCtrl>(now);
+    spawners_.clear();
+    target_ = skip_ = {};
+  }
   eggPicked_ = false;
   if (AnswerWorldPanels()) { Input::SetMove({0, 0}); return; }
   PlayerCtrl* p = PlayerCtrl::Instance();

@@ -21,6 +21,7 @@ namespace yishou {
 
 class EnemyAi;
 class EnemyBorn;
+class PlayerCtrl;
 
 class AutoPlay : public Component {
  public:
@@ -53,7 +54,7 @@ class AutoPlay : public Component {
   void WalkToward(const glm::vec3& from, const glm::vec3& to);
   bool TryPress(const char* widget);
 
-  bool worldRequested_ = false;
+  Handle<PlayerCtrl> world_;  // the player of the world the bot last saw
   bool eggPicked_ = false;  // the egg choice: an egg is marked, confirm next
   int lastLv_ = 0, lastState_ = -1, lastHaveRole_ = -1;
   bool lastDie_ = false;

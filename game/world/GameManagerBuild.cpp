@@ -226,6 +226,13 @@ void BuildPause(GameObject* canvas, GameManager* gm) {
   });
   wire(Btn(m.card, "MenuBtn", "返回主菜单", {0, -140}, {300, 76}), &GameManager::PauseToMenu);
   gm->PausePanel = Handle<GameObject>(m.panel);
+  // Touch screens have no Escape: a small button at the top centre pauses too.
+  GameObject* pause = GameObject::Create("PauseBtn", canvas);
+  ui::Rt(pause)->Place({0.5f, 1}, {0, -44}, {64, 64});
+  Picture(pause, "UI/RoundButton");
+  wire(pause->AddComponent<ui::Button>(), &GameManager::OpenPausePanel);
+  Label(pause, "Text", "II", 28, {0, 0}, {64, 64}, kDark);
+  pause->transform().SetAsFirstSibling();  // under every panel
 }
 
 // The tip line: a dark band across the centre; it never takes a press.
