@@ -151,7 +151,7 @@ int Main(int argc, char** argv) {
   CLI::App app{"异兽 Yishou: a mythical beast's open world"};
   GameOptions opt;
   bool headless = false, autoplay = false, fullscreen = false, verbose = false, strict = false, version = false;
-  std::string script, dataDir, contentDir, lang = "zh";
+  std::string script, dataDir, contentDir, lang;
   int width = 1280, height = 720;
   std::string screenshot;
   std::string font;
@@ -165,8 +165,8 @@ int Main(int argc, char** argv) {
   app.add_option("--seed", opt.seed, "Random seed (same seed and script, same game)");
   app.add_option("--data-dir", dataDir, "Folder for the saved progress and logs");
   app.add_option("--content", contentDir, "Folder of the game's content files");
-  app.add_option("--lang", lang, "Interface language (zh; English texts are not translated yet)")
-      ->check(CLI::IsMember({"zh"}));
+  app.add_option("--lang", lang, "Interface language: zh or en (default: the last one chosen in the settings)")
+      ->check(CLI::IsMember({"zh", "en"}));
   app.add_flag("--fullscreen", fullscreen, "Start in fullscreen");
   app.add_option("--width", width, "Window width")->check(CLI::Range(320, 7680));
   app.add_option("--height", height, "Window height")->check(CLI::Range(240, 4320));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/ui/Canvas.h"
+#include "engine/ui/SpriteFactory.h"
 
 namespace yishou::ui {
 
@@ -141,12 +142,32 @@ Font& Text::UsedFont() {
   return *font;
 }
 
+void Text::SetTranslator(Translator fn) {
+  translator_ = std::move(fn);
+  Retranslate();
+}
+
+void Text::Retranslate() {
+  ++translation_;
+  SpriteFactory::RedrawTexts();
+}
+
+const std::string& Text::shownText() {
+  if (!translator_) return text;
+  if (shownTranslation_ != translation_ || shownSource_ != text) {
+    shown_ = translator_(text);
+    shownSource_ = text;
+    shownTranslation_ = translation_;
+  }
+  return shown_;
+}
+
 const TextLayoutResult& Text::Layout() {
   RectTransform* rt = rectTransform();
   const Canvas* c = rt->canvas();
   const float scale = c ? c->scaleFactor() : 1.f;
   const Rect r = rt->ScreenRect();
-  Key k{text, std::max(1.f, std::round(fontSize * scale)), r.size(), color, int(alignment), richText, wrap,
+  Key k{shownText(), std::max(1.f, std::round(fontSize * scale)), r.size(), color, int(alignment), richText, wrap,
         bestFit, lineSpacing, std::max(1.f, std::round(minSize * scale)), &UsedFont(),
         UsedFont().atlas().generation()};
   if (hasLayout_ && k == key_) return layout_;
@@ -159,7 +180,7 @@ const TextLayoutResult& Text::Layout() {
   s.lineSpacing = lineSpacing;
   s.bestFit = bestFit;
   s.minSize = k.minSize;
-  layout_ = LayoutText(UsedFont(), ParseRichText(text, color, richText), s);
+  layout_ = LayoutText(UsedFont(), ParseRichText(k.text, color, richText), s);
   key_ = std::move(k);
   hasLayout_ = true;
   return layout_;
@@ -173,7 +194,7 @@ glm::vec2 Text::preferredSize() {
   s.fontSize = std::max(1.f, std::round(fontSize * scale));
   s.wrap = false;
   s.lineSpacing = lineSpacing;
-  return LayoutText(UsedFont(), ParseRichText(text, color, richText), s).size / scale;
+  return LayoutText(UsedFont(), ParseRichText(shownText(), color, richText), s).size / scale;
 }
 
 void Text::Emit(DrawContext& ctx) {

@@ -3,6 +3,8 @@
 // `raycastTarget` is set (Image by default; Text labels not, so a label
 // never blocks the button under it).
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -80,6 +82,15 @@ class Text : public Graphic {
   float minSize = 10;
   std::shared_ptr<Font> font;  // null: Fonts::Default()
 
+  // What is drawn: `text` passed through the translator, when one is set.
+  // Panels keep writing their own language; the game sets the translator and
+  // calls Retranslate after a language switch, so every label follows at once.
+  using Translator = std::function<std::string(const std::string&)>;
+  static void SetTranslator(Translator fn);
+  static void Retranslate();  // the translator's answers changed: ask again (pictures with words too)
+  static std::string Translated(const std::string& s) { return translator_ ? translator_(s) : s; }
+  const std::string& shownText();
+
   // The layout at the current canvas scale (pixels, origin at the rect's top-left).
   const TextLayoutResult& Layout();
   glm::vec2 preferredSize();  // canvas units, no wrapping limit
@@ -101,6 +112,10 @@ class Text : public Graphic {
   };
   Key key_;
   bool hasLayout_ = false;
+  static inline Translator translator_;
+  static inline uint64_t translation_ = 1;  // bumped by SetTranslator and Retranslate
+  std::string shownSource_, shown_;
+  uint64_t shownTranslation_ = 0;
   TextLayoutResult layout_;
 };
 

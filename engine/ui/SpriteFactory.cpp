@@ -18,6 +18,8 @@
 #include "engine/text/Font.h"
 #include "engine/text/RichText.h"
 #include "engine/text/TextLayout.h"
+#include "engine/text/Utf8.h"
+#include "engine/ui/Graphic.h"
 
 namespace yishou::ui {
 
@@ -207,7 +209,9 @@ Sdf PartSdf(const Ctx& ctx, const json& part, glm::vec2 size) {
 
 void DrawText(const Ctx& ctx, Canvas32& cv, const json& layer, const Paint& paint) {
   if (!layer.contains("text") || !layer["text"].is_string()) { ctx.Bad("text", "must be a string"); return; }
-  const std::string text = layer["text"].get<std::string>();
+  // Words go through the interface's translator; a single character is an emblem and stays.
+  std::string text = layer["text"].get<std::string>();
+  if (DecodeUtf8(text).size() > 1) text = ui::Text::Translated(text);
   const float sizeFrac = ctx.Num(layer, "sizeFrac", 0.5f);
   std::shared_ptr<Font> font = Fonts::Default();
   TextLayoutSettings s;
@@ -216,6 +220,8 @@ void DrawText(const Ctx& ctx, Canvas32& cv, const json& layer, const Paint& pain
   s.hAlign = HAlign::Center;
   s.vAlign = VAlign::Middle;
   s.wrap = false;
+  s.bestFit = true;  // a longer translation shrinks to the picture instead of spilling out
+  s.box.x *= 0.92f;
   const TextLayoutResult lay = LayoutText(*font, ParseRichText(text, glm::vec4(1), false), s);
   for (const GlyphQuad& q : lay.quads) {
     const yishou::Image& page = *font->Page(q.page);
@@ -372,6 +378,15 @@ SpritePtr SpriteFactory::Get(std::string_view name) {
   SpritePtr s = DrawRecipe(rit->first, rit->second);
   f.cache[std::string(name)] = s;
   return s;
+}
+
+void SpriteFactory::RedrawTexts() {
+  auto& f = F();
+  for (auto& [name, sprite] : f.cache) {
+    auto rit = f.recipes.find(name);
+    if (rit == f.recipes.end() || rit->second.data.dump().find("\"text\"") == std::string::npos) continue;
+    *sprite = *DrawRecipe(rit->first, rit->second);  // in place: every Image holding it follows
+  }
 }
 
 bool SpriteFactory::Has(std::string_view name) {

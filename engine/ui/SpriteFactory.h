@@ -25,6 +25,8 @@ struct SpriteFactory {
   // The drawn sprite (cached by name).
   static SpritePtr Get(std::string_view name);
   static bool Has(std::string_view name);
+  // Draws the cached sprites with words again (after the interface language changed).
+  static void RedrawTexts();
   static std::vector<std::string> Names();
   static void Clear();  // forgets everything and does not auto-load the default file again
   // Counts of problems met while loading or drawing (tests and strict runs).

@@ -200,8 +200,10 @@ GameObject* Ui::PressTargetAt(glm::vec2 p) {
   return h ? h : g->gameObject();  // a plain panel takes the press and does nothing
 }
 
-std::vector<std::string> Ui::ActiveNames() {
-  std::vector<std::string> out;
+namespace {
+// Active objects under canvases, depth first in draw order.
+template <class F>
+void ForEachActive(F&& visit) {
   std::vector<GameObject*> stack;
   for (Canvas* c : Canvas::RootCanvases()) {
     stack.assign(1, c->gameObject());
@@ -209,11 +211,26 @@ std::vector<std::string> Ui::ActiveNames() {
       GameObject* g = stack.back();
       stack.pop_back();
       if (!g->activeInHierarchy()) continue;
-      out.push_back(g->name);
+      visit(*g);
       const auto& ch = g->transform().children();
       for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
     }
   }
+}
+}  // namespace
+
+std::vector<std::string> Ui::ActiveNames() {
+  std::vector<std::string> out;
+  ForEachActive([&](GameObject& g) { out.push_back(g.name); });
+  return out;
+}
+
+std::vector<std::string> Ui::VisibleTexts() {
+  std::vector<std::string> out;
+  ForEachActive([&](GameObject& g) {
+    if (ui::Text* t = g.GetComponent<ui::Text>(); t && t->enabled() && !t->shownText().empty())
+      out.push_back(t->shownText());
+  });
   return out;
 }
 

@@ -44,6 +44,8 @@ struct Ui {
   static std::string PathOf(const GameObject* go);
   // Names of active objects under canvases, in draw order (for state dumps).
   static std::vector<std::string> ActiveNames();
+  // The texts of active, enabled labels as drawn (translated), in the same order.
+  static std::vector<std::string> VisibleTexts();
 };
 
 struct UiSystem {

@@ -9,6 +9,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/prefs/Prefs.h"
 #include "game/data/ContentTables.h"
+#include "game/data/Localization.h"
 #include "game/data/PlayerTable.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
@@ -73,6 +74,18 @@ void InstallEngine(const GameOptions& o) {
   else if (o.headless) HostBridge::Install(std::make_shared<ScriptedHost>());
 }
 
+// The language from a script, as the settings switch does, and what the labels show.
+void RegisterLanguageCommands() {
+  Scenario::AddCommand("lang", [](const nlohmann::json& a) {
+    if (!a.contains("lang") || !a["lang"].is_string() || (a["lang"] != "zh" && a["lang"] != "en"))
+      return std::string("\"lang\" must be \"zh\" or \"en\"");
+    Localization::SetLanguage(a["lang"].get<std::string>());
+    return std::string();
+  });
+  Scenario::AddDumpField("lang", [] { return Localization::Language(); });
+  Scenario::AddDumpField("texts", [] { return Ui::VisibleTexts(); });
+}
+
 void RegisterScenes() {
   RegisterStartupAndMenu();
   RegisterWorld();
@@ -115,8 +128,10 @@ std::string Game::Boot(const GameOptions& o) {
     return e.what();
   }
   InstallEngine(o);
+  Localization::Install(o.lang);  // --lang, or the player's last choice
   BtnWave::InstallOnEveryButton();  // every button ripples on pointer down
   Scenario::InstallCoreCommands();  // scene builders add their own commands and dump fields
+  RegisterLanguageCommands();
   RegisterScenes();
   if (!storeNotice.empty()) Log::Warn("{}", storeNotice);
   SceneManager::LoadScene(0);

@@ -15,7 +15,7 @@ struct GameOptions {
   uint64_t seed = 1;
   bool headless = false;
   bool memoryStore = false;          // tests: nothing touches the disk
-  std::string lang = "zh";
+  std::string lang;  // "zh" or "en"; empty: the language the player last chose
   // The front end's back ends; null render and silent audio when empty.
   std::function<void()> installRenderer;
   std::function<void()> installAudio;

@@ -1,0 +1,286 @@
+#include "game/data/Localization.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/assets/Content.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/text/Utf8.h"
+#include "engine/ui/Graphic.h"
+
+namespace yishou {
+
+// ---------------------------------------------------------------------------
+// PO parsing
+
+namespace {
+// The body of a quoted PO string, escapes resolved; nullopt when malformed.
+std::optional<std::string> Unquote(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  if (s.size() < 2 || s.front() != '"' || s.back() != '"') return std::nullopt;
+  std::string out;
+  for (size_t i = 1; i + 1 < s.size(); ++i) {
+    if (s[i] != '\\') {
+      if (s[i] == '"') return std::nullopt;
+      out += s[i];
+      continue;
+    }
+    if (++i + 1 > s.size() - 1) return std::nullopt;
+    switch (s[i]) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case '"': out += '"'; break;
+      case '\\': out += '\\'; break;
+      default: return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+}  // namespace
+
+PoCatalog PoCatalog::Parse(std::string_view po, std::vector<std::string>* errors) {
+  PoCatalog cat;
+  std::string msgid, msgstr, *target = nullptr;
+  bool haveId = false, haveStr = false, fuzzy = false;
+  auto flush = [&] {
+    if (haveId && haveStr && !fuzzy && !msgid.empty() && !msgstr.empty()) cat.Add(msgid, msgstr);
+    msgid.clear();
+    msgstr.clear();
+    haveId = haveStr = fuzzy = false;
+    target = nullptr;
+  };
+  auto fail = [&](int line, std::string_view why) {
+    if (errors) errors->push_back("line " + std::to_string(line) + ": " + std::string(why));
+  };
+  int lineNo = 0;
+  size_t pos = 0;
+  while (pos <= po.size()) {
+    const size_t end = std::min(po.find('\n', pos), po.size());
+    const std::string_view line = Trim(po.substr(pos, end - pos));
+    pos = end + 1;
+    ++lineNo;
+    if (line.empty()) continue;
+    if (line.front() == '#') {
+      if (line.starts_with("#,") && line.find("fuzzy") != std::string_view::npos) {
+        if (haveStr) flush();
+        fuzzy = true;
+      }
+      continue;
+    }
+    auto take = [&](std::string_view rest, std::string* into) {
+      if (auto v = Unquote(Trim(rest))) {
+        *into = *v;
+        target = into;
+      } else {
+        fail(lineNo, "a quoted string was expected");
+        target = nullptr;
+      }
+    };
+    if (line.starts_with("msgid ")) {
+      if (haveId && !haveStr) fail(lineNo, "msgid without msgstr before it");
+      bool keepFuzzy = fuzzy && !haveStr;
+      flush();
+      fuzzy = keepFuzzy;
+      haveId = true;
+      take(line.substr(6), &msgid);
+    } else if (line.starts_with("msgstr ")) {
+      if (!haveId || haveStr) {
+        fail(lineNo, "msgstr without its msgid");
+        continue;
+      }
+      haveStr = true;
+      take(line.substr(7), &msgstr);
+    } else if (line.front() == '"') {
+      auto v = Unquote(line);
+      if (!target || !v) fail(lineNo, "a continued string out of place");
+      else *target += *v;
+    } else {
+      fail(lineNo, "unknown line (msgctxt and plural forms are not used by the game)");
+    }
+  }
+  flush();
+  // The most specific pattern wins: the one with the most literal text.
+  auto literalLength = [](const Pattern& p) {
+    size_t n = 0;
+    for (const auto& l : p.literals) n += l.size();
+    return n;
+  };
+  std::stable_sort(cat.patterns_.begin(), cat.patterns_.end(),
+                   [&](const Pattern& a, const Pattern& b) { return literalLength(a) > literalLength(b); });
+  return cat;
+}
+
+void PoCatalog::Add(std::string msgid, std::string msgstr) {
+  // "{N}" placeholders make a pattern; anything else is an exact entry.
+  Pattern p;
+  std::string lit;
+  for (size_t i = 0; i < msgid.size(); ++i) {
+    if (msgid[i] == '{') {
+      const size_t close = msgid.find('}', i);
+      const std::string num = close == std::string::npos ? "" : msgid.substr(i + 1, close - i - 1);
+      if (!num.empty() && num.size() <= 2 && std::all_of(num.begin(), num.end(), ::isdigit)) {
+        p.literals.push_back(std::move(lit));
+        lit.clear();
+        p.slots.push_back(std::stoi(num));
+        i = close;
+        continue;
+      }
+    }
+    lit += msgid[i];
+  }
+  p.literals.push_back(std::move(lit));
+  if (p.slots.empty()) {
+    exact_[std::move(msgid)] = std::move(msgstr);
+    return;
+  }
+  p.msgid = std::move(msgid);
+  p.msgstr = std::move(msgstr);
+  patterns_.push_back(std::move(p));
+}
+
+bool PoCatalog::Has(const std::string& msgid) const {
+  if (exact_.count(msgid)) return true;
+  return std::any_of(patterns_.begin(), patterns_.end(), [&](const Pattern& p) { return p.msgid == msgid; });
+}
+
+namespace {
+// Matches `text` from `at` against literals[k..] with non-empty captures between them.
+bool MatchFrom(const std::vector<std::string>& lits, size_t k, std::string_view text, size_t at,
+               std::vector<std::string_view>& caps) {
+  if (k == lits.size()) return at == text.size();
+  const std::string& lit = lits[k];
+  if (k == 0) return text.substr(0, lit.size()) == lit && MatchFrom(lits, 1, text, lit.size(), caps);
+  // A capture of at least one byte, then this literal; the last literal ends the text.
+  if (k + 1 == lits.size()) {
+    if (text.size() < at + 1 + lit.size() || text.substr(text.size() - lit.size()) != lit) return false;
+    caps.push_back(text.substr(at, text.size() - lit.size() - at));
+    return true;
+  }
+  for (size_t hit = text.find(lit, at + 1); hit != std::string_view::npos; hit = text.find(lit, hit + 1)) {
+    caps.push_back(text.substr(at, hit - at));
+    if (MatchFrom(lits, k + 1, text, hit + lit.size(), caps)) return true;
+    caps.pop_back();
+  }
+  return false;
+}
+}  // namespace
+
+std::optional<std::string> PoCatalog::Lookup(const std::string& text) const {
+  if (auto it = exact_.find(text); it != exact_.end()) return it->second;
+  for (const Pattern& p : patterns_) {
+    std::vector<std::string_view> caps;
+    if (!MatchFrom(p.literals, 0, text, 0, caps)) continue;
+    std::string out;
+    for (size_t i = 0; i < p.msgstr.size(); ++i) {
+      const size_t close = p.msgstr[i] == '{' ? p.msgstr.find('}', i) : std::string::npos;
+      if (close != std::string::npos && close - i >= 2 && close - i <= 3) {
+        const std::string num = p.msgstr.substr(i + 1, close - i - 1);
+        if (std::all_of(num.begin(), num.end(), ::isdigit)) {
+          const auto slot = std::find(p.slots.begin(), p.slots.end(), std::stoi(num));
+          if (slot != p.slots.end()) {
+            const std::string piece(caps[size_t(slot - p.slots.begin())]);
+            auto named = exact_.find(piece);  // a beast's or a skill's name inside
+            out += named != exact_.end() ? named->second : piece;
+            i = close;
+            continue;
+          }
+        }
+      }
+      out += p.msgstr[i];
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// The current language
+
+namespace {
+struct State {
+  std::string language{Localization::kChinese};
+  PoCatalog english;
+  std::set<std::string, std::less<>> reported;  // missing texts already logged
+};
+State& S() {
+  static State s;
+  return s;
+}
+
+std::string Normalised(std::string_view lang) {
+  if (lang == Localization::kChinese || lang == Localization::kEnglish) return std::string(lang);
+  Log::Warn("Language: unknown language '{}', using Chinese (zh or en)", lang);
+  return std::string(Localization::kChinese);
+}
+
+void Apply(std::string lang) {
+  S().language = std::move(lang);
+  ui::Text::SetTranslator([](const std::string& t) { return Localization::Translate(t); });
+}
+}  // namespace
+
+bool Localization::HasHan(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const char32_t c = DecodeUtf8At(text, i);
+    if ((c >= 0x3400 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)) return true;
+  }
+  return false;
+}
+
+void Localization::Install(std::string_view lang) {
+  const std::filesystem::path file = Content::Dir() / "i18n" / "en.po";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    Log::Warn("Language: cannot read {}; English texts fall back to Chinese", file.string());
+    S().english = PoCatalog{};
+  } else {
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::vector<std::string> errors;
+    S().english = PoCatalog::Parse(ss.str(), &errors);
+    for (const std::string& e : errors) Log::Warn("Language: {} {} (skipped)", file.string(), e);
+  }
+  S().reported.clear();
+  Apply(Normalised(lang.empty() ? Read(keys::Language) : std::string(lang)));
+}
+
+void Localization::SetLanguage(std::string_view lang) {
+  std::string l = Normalised(lang);
+  Write(keys::Language, l);
+  PlayerPrefs::Save();
+  if (l == S().language) return;
+  Apply(std::move(l));
+  Log::Info("Language: {}", S().language);
+}
+
+const std::string& Localization::Language() { return S().language; }
+
+std::string Localization::Translate(const std::string& zh) {
+  if (IsChinese() || !HasHan(zh)) return zh;
+  if (auto en = S().english.Lookup(zh)) return *en;
+  if (S().reported.insert(zh).second) Log::Warn("Language: no English for \"{}\"; shown in Chinese", zh);
+  return zh;
+}
+
+void Localization::UseCatalog(PoCatalog catalog) {
+  S().english = std::move(catalog);
+  S().reported.clear();
+  ui::Text::Retranslate();
+}
+
+const PoCatalog& Localization::Catalog() { return S().english; }
+
+}  // namespace yishou
