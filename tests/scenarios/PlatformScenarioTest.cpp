@@ -58,7 +58,7 @@ TEST(PlatformScenario, SaveExportAndImportThroughTheCommandLine) {
 }
 
 TEST(PlatformScenario, BadFlagsExitWithTwoAndHelpWithZero) {
-  for (const char* bad : {"--lang en", "--ad-mode 2", "--width 5", "--no-such-flag", "--scene moon"})
+  for (const char* bad : {"--lang fr", "--ad-mode 2", "--width 5", "--no-such-flag", "--scene moon"})
     EXPECT_EQ(Exit(std::string("--headless ") + bad), 2) << bad;
   EXPECT_EQ(Exit("--help"), 0);
 }

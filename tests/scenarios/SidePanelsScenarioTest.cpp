@@ -153,7 +153,7 @@ TEST(SidePanelsScenario, TheFrontSkillIsUnlockedByVideoAndEquipped) {
   ASSERT_EQ(equip.exitCode, 0) << equip.log;
   const auto& e = equip.dumps[0];
   EXPECT_EQ(e["prefs"]["CurrentSkillName"], front);
-  std::ifstream table(std::string(std::getenv("YISHOU_CONTENT")) + "/SkillTable.json");
+  std::ifstream table(std::string(YISHOU_SOURCE_DIR) + "/content/SkillTable.json");
   for (const auto& s : nlohmann::json::parse(table)["skillInfos"])
     if (s["skillName"] == front) EXPECT_FLOAT_EQ(e["prefs"]["skillCD"].get<float>(), s["skillCd"].get<float>());
   EXPECT_FALSE(e["skillList"]["open"].get<bool>()) << "equipping closes the list";
