@@ -10,6 +10,8 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/text/Utf8.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiBuild.h"
+#include "engine/ui/Widgets.h"
 
 namespace yishou {
 
@@ -282,5 +284,23 @@ void Localization::UseCatalog(PoCatalog catalog) {
 }
 
 const PoCatalog& Localization::Catalog() { return S().english; }
+
+void Localization::BuildToggles(GameObject* parent, glm::vec2 anchor, glm::vec2 pos) {
+  auto* group = parent->AddComponent<ui::ToggleGroup>();
+  struct Choice {
+    const char* name;
+    const char* label;
+    std::string_view lang;
+    float dx;
+  };
+  for (const Choice& c : {Choice{"LangZhToggle", "中文", kChinese, 0}, Choice{"LangEnToggle", "English", kEnglish, 160}}) {
+    ui::Toggle* t = ui::UiBuild::MakeToggle(c.name, parent, anchor, pos + glm::vec2(c.dx, 0), c.label);
+    t->SetGroup(group);
+    t->SetIsOnWithoutNotify(Language() == c.lang);
+    t->onValueChanged.AddListener([lang = std::string(c.lang)](bool on) {
+      if (on) SetLanguage(lang);
+    });
+  }
+}
 
 }  // namespace yishou

@@ -12,7 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "game/data/PrefKeys.h"
+
+namespace yishou { class GameObject; }
 
 namespace yishou {
 
@@ -59,6 +63,9 @@ class Localization {
   static void UseCatalog(PoCatalog catalog);  // tests
   static const PoCatalog& Catalog();
   static bool HasHan(std::string_view text);  // whether a text needs an entry at all
+  // The settings' language choice: "LangZhToggle" (中文) and "LangEnToggle"
+  // (English), each named in its own language, switching live when picked.
+  static void BuildToggles(GameObject* parent, glm::vec2 anchor, glm::vec2 pos);
 };
 
 }  // namespace yishou

@@ -15,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SpriteFactory.h"
 #include "engine/ui/UiBuild.h"
+#include "game/data/Localization.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
@@ -305,6 +306,7 @@ SettingPanel* SettingPanel::Create(GameObject* canvas, bool inWorld) {
   GameObject* box = UiBuild::Box("SettingBox", root, {0.5f, 0.5f}, {0, 0}, {960, 680}, "UI/Panel");
   GameObject* title = UiBuild::Box("Title", box, {0.5f, 1}, {0, -42}, {300, 60});
   UiBuild::Label(title, "设置", 40, {1, 0.88f, 0.5f, 1});
+  Localization::BuildToggles(UiBuild::Box("Language", box, {0, 1}, {0, 0}, {0, 0}), {0, 1}, {56, -42});
   auto* p = root->AddComponent<SettingPanel>();
   instance_ = Handle<SettingPanel>(p);  // a hidden object wakes only when first shown
   p->inWorld = inWorld;
