@@ -311,18 +311,19 @@ UICanvasControllerInput* UICanvasControllerInput::Create() {
   c->ChallengeTip = challengeTip;
   c->TurnBtn = RoundButton("TurnBtn", "轮回", "Turn", root, lr, {-330, 470}, 80, 22);
 
-  // A second row under it: the two video offers.
-  c->ExpUpBtn = RoundButton("ExpUpBtn", "经验", "ExpUp", root, lr, {-150, 370}, 80, 22);
+  // The two video offers continue the row to the left, so the space above
+  // the attack button stays free for the eat button.
+  c->ExpUpBtn = RoundButton("ExpUpBtn", "经验", "ExpUp", root, lr, {-420, 470}, 80, 22);
   c->expText = Pill(c->ExpUpBtn->gameObject(), "expText", "经验提升", {0.5f, 0}, {0, -14}, {104, 26}, 18);
-  c->EggCallBtn = RoundButton("EggCallBtn", "神蛋", "EggCall", root, lr, {-60, 370}, 80, 22);
+  c->EggCallBtn = RoundButton("EggCallBtn", "神蛋", "EggCall", root, lr, {-510, 470}, 80, 22);
   Fill(c->EggCallBtn->gameObject(), "EggCallCD", "UI/Circle", 74, kShade)->SetFillAmount(0);
   HintOnTop(c->EggCallBtn.Get());
   // Reserved spots some layouts show: a second entry to the boost, the online reward.
-  c->EggBtn = RoundButton("EggBtn", "经验", "", root, lr, {-240, 370}, 80, 22);
+  c->EggBtn = RoundButton("EggBtn", "经验", "", root, lr, {-600, 470}, 80, 22);
   c->EggBtn->gameObject()->SetActive(false);
-  c->OnLineBtn = RoundButton("OnLineBtn", "在线", "", root, lr, {-330, 370}, 80, 22);
+  c->OnLineBtn = RoundButton("OnLineBtn", "在线", "", root, lr, {-690, 470}, 80, 22);
   c->OnLineBtn->gameObject()->SetActive(false);
-  // The eat button overlaps the row above the attack button; while it shows it must be the one pressed.
+  // While it shows, the eat button is the one pressed where anything else comes near it.
   c->EatBtn->transform().SetAsLastSibling();
 
   Popup exp = BuildPopup(root, "ExpPopupPanel", "经验提升", "观看视频,3分钟内击败怪物将大幅提升经验值!",
