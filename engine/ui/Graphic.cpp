@@ -167,8 +167,11 @@ const TextLayoutResult& Text::Layout() {
   const Canvas* c = rt->canvas();
   const float scale = c ? c->scaleFactor() : 1.f;
   const Rect r = rt->ScreenRect();
-  Key k{shownText(), std::max(1.f, std::round(fontSize * scale)), r.size(), color, int(alignment), richText, wrap,
-        bestFit, lineSpacing, std::max(1.f, std::round(minSize * scale)), &UsedFont(),
+  // A translation is often longer than the text the box was sized for: it shrinks to fit rather than spill.
+  const std::string& shown = shownText();
+  const bool fit = bestFit || (shown != text && r.size().x > 0 && r.size().y > 0);
+  Key k{shown, std::max(1.f, std::round(fontSize * scale)), r.size(), color, int(alignment), richText, wrap,
+        fit, lineSpacing, std::max(1.f, std::round(minSize * scale)), &UsedFont(),
         UsedFont().atlas().generation()};
   if (hasLayout_ && k == key_) return layout_;
   TextLayoutSettings s;
@@ -178,7 +181,7 @@ const TextLayoutResult& Text::Layout() {
   s.hAlign = HAlign(int(alignment) % 3);
   s.vAlign = VAlign(int(alignment) / 3);
   s.lineSpacing = lineSpacing;
-  s.bestFit = bestFit;
+  s.bestFit = k.best;
   s.minSize = k.minSize;
   layout_ = LayoutText(UsedFont(), ParseRichText(k.text, color, richText), s);
   key_ = std::move(k);

@@ -85,6 +85,7 @@ class Text : public Graphic {
   // What is drawn: `text` passed through the translator, when one is set.
   // Panels keep writing their own language; the game sets the translator and
   // calls Retranslate after a language switch, so every label follows at once.
+  // A translated text shrinks to its box (as bestFit) when it is too long.
   using Translator = std::function<std::string(const std::string&)>;
   static void SetTranslator(Translator fn);
   static void Retranslate();  // the translator's answers changed: ask again (pictures with words too)

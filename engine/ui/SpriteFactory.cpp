@@ -4,6 +4,7 @@
 #include "engine/ui/SpriteFactory.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -46,6 +47,7 @@ FactoryState& F() {
 // Reports one bad field; drawing goes on with a default.
 struct Ctx {
   std::string where;  // "file: sprite 'X' layer 2"
+  std::string sprite;  // the recipe's name
   void Bad(const std::string& field, const std::string& why) const {
     ++F().problems;
     Log::Warn("SpriteFactory: {}: field \"{}\" {}", where, field, why);
@@ -209,9 +211,21 @@ Sdf PartSdf(const Ctx& ctx, const json& part, glm::vec2 size) {
 
 void DrawText(const Ctx& ctx, Canvas32& cv, const json& layer, const Paint& paint) {
   if (!layer.contains("text") || !layer["text"].is_string()) { ctx.Bad("text", "must be a string"); return; }
-  // Words go through the interface's translator; a single character is an emblem and stays.
+  // Words go through the interface's translator. A single character is the
+  // emblem of what the sprite shows ("BigIcon/爪蛙"): it becomes the initial
+  // of that subject's translated name, or its own translation when it has no subject.
   std::string text = layer["text"].get<std::string>();
-  if (DecodeUtf8(text).size() > 1) text = ui::Text::Translated(text);
+  if (DecodeUtf8(text).size() > 1) {
+    text = ui::Text::Translated(text);
+  } else {
+    const size_t slash = ctx.sprite.rfind('/');
+    const std::string subject = slash == std::string::npos ? "" : ctx.sprite.substr(slash + 1);
+    const std::string named = subject.empty() ? subject : ui::Text::Translated(subject);
+    if (named != subject && !named.empty() && static_cast<unsigned char>(named[0]) < 0x80)
+      text = std::string(1, char(std::toupper(static_cast<unsigned char>(named[0]))));
+    else
+      text = ui::Text::Translated(text);
+  }
   const float sizeFrac = ctx.Num(layer, "sizeFrac", 0.5f);
   std::shared_ptr<Font> font = Fonts::Default();
   TextLayoutSettings s;
@@ -270,7 +284,7 @@ void DrawLayer(const Ctx& ctx, Canvas32& cv, const json& layer) {
 }
 
 SpritePtr DrawRecipe(const std::string& name, const Recipe& r) {
-  Ctx ctx{r.source + ": sprite \"" + name + "\""};
+  Ctx ctx{r.source + ": sprite \"" + name + "\"", name};
   glm::vec2 size = ctx.Vec2(r.data, "size", {64, 64});
   size = glm::clamp(size, glm::vec2(1), glm::vec2(1024));
   Canvas32 cv{int(size.x), int(size.y), {}};
@@ -279,7 +293,7 @@ SpritePtr DrawRecipe(const std::string& name, const Recipe& r) {
   else {
     int i = 0;
     for (const json& layer : r.data["layers"]) {
-      Ctx lc{ctx.where + " layer " + std::to_string(i++)};
+      Ctx lc{ctx.where + " layer " + std::to_string(i++), name};
       DrawLayer(lc, cv, layer);
     }
   }

@@ -233,7 +233,7 @@ TEST(InterfaceTexts, EveryTextOfTheGameHasAnEnglishEntry) {
   std::set<std::string> content;
   for (const auto& e : std::filesystem::recursive_directory_iterator(kRoot / "content"))
     if (e.path().extension() == ".json") CollectJson(nlohmann::json::parse(ReadAll(e.path())), content);
-  // A single character in a sprite recipe is an emblem, drawn the same in every language.
+  // A single character in a sprite recipe is an emblem: it takes the initial of its subject's entry.
   std::set<std::string> missing;
   for (const std::string& s : content)
     if (s.size() > 3 && !Covered(cat, patterns, s)) missing.insert(s);
