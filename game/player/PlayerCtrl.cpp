@@ -24,7 +24,6 @@
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerInputs.h"
 #include "game/player/PlayerModelCtrl.h"
-#include "game/player/PlayerSeams.h"
 #include "game/world/GameManager.h"
 #include "game/skills/Skill.h"
 #include "game/player/PlayerView.h"

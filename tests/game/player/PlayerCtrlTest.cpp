@@ -7,7 +7,6 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/FloatingText.h"
 #include "game/data/Events.h"
-#include "game/player/PlayerSeams.h"
 #include "game/world/GameManager.h"
 
 namespace yishou::test {

@@ -12,7 +12,6 @@
 #include "game/data/EffectTable.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/SkillTable.h"
-#include "game/player/PlayerSeams.h"
 
 namespace yishou::test {
 
@@ -55,7 +54,6 @@ void PlayerWorld::SetUp() {
   LayerMask::ResetNames();
   EventBus::ClearAll();
   Resources::Clear();
-  PlayerSeams::Clear();
   Time::timeScale = 1;
   Random::Seed(11);
   PlayerPrefs::Install(std::make_unique<MemoryPrefsStore>());
@@ -81,7 +79,6 @@ void PlayerWorld::SetUp() {
 
 void PlayerWorld::TearDown() {
   PlayerTable::analyticsHook = {};
-  PlayerSeams::Clear();
   Runtime::Reset();
   Time::timeScale = 1;
 }

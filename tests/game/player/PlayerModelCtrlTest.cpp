@@ -12,7 +12,6 @@
 #include "game/hud/EggHpPanel.h"
 #include "game/player/Egg.h"
 #include "game/player/Item.h"
-#include "game/player/PlayerSeams.h"
 #include "game/world/GameManager.h"
 
 namespace yishou::test {

@@ -12,7 +12,6 @@
 #include "game/player/Egg.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerModelCtrl.h"
-#include "game/player/PlayerSeams.h"
 #include "game/skills/CheckEnemy.h"
 #include "game/skills/Skill.h"
 #include "game/skills/SkillDamage.h"
@@ -29,7 +28,6 @@ class SkillWorld : public EnemyWorld {
   void SetUp() override {
     EnemyWorld::SetUp();
     TweenSystem::Install();
-    PlayerSeams::Clear();
     OtherSetting::SetInstance(OtherSetting{});
     ctrl = player->AddComponent<PlayerCtrl>();
     ctrl->SetEnabled(false);  // a body that casts, not one that moves
@@ -44,7 +42,6 @@ class SkillWorld : public EnemyWorld {
     });
   }
   void TearDown() override {
-    PlayerSeams::Clear();
     EnemyWorld::TearDown();
   }
 
