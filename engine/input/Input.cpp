@@ -202,6 +202,14 @@ InputBindings InputBindings::Defaults() {
       {"Confirm", {KeyCode::Return}, {G::A}},
       {"Cancel", {KeyCode::Escape}, {G::Back}},
       {"Pause", {KeyCode::P}, {G::Start}},
+      // Focus among the buttons of a menu or of a panel over the world (the
+      // interface takes them only there, so the world keeps Tab and Space).
+      {"FocusUp", {KeyCode::UpArrow}, {G::DpadUp}},
+      {"FocusDown", {KeyCode::DownArrow}, {G::DpadDown}},
+      {"FocusLeft", {KeyCode::LeftArrow}, {G::DpadLeft}},
+      {"FocusRight", {KeyCode::RightArrow}, {G::DpadRight}},
+      {"FocusNext", {KeyCode::Tab}, {}},  // with Shift held: the previous one
+      {"Submit", {KeyCode::Return, KeyCode::Space}, {G::A}},
   };
   return b;
 }
