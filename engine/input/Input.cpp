@@ -61,7 +61,11 @@ struct State {
   glm::vec2 move{0}, look{0};
   int64_t lastFrame = -1;
   InputBindings bindings = InputBindings::Defaults();
+  bool capturing = false;
+  std::optional<Input::Captured> captured;
 };
+
+uint64_t gBindingsVersion = 1;  // outlives Reset: hints compare against it
 
 State& S() {
   static State s;
@@ -220,12 +224,55 @@ const ActionBinding* InputBindings::Find(std::string_view action) const {
   return nullptr;
 }
 
-KeyCode KeyFromName(std::string_view name) {
+namespace {
+// The canonical names, written to the controls file; KeyFromName also takes a few aliases.
+const std::vector<std::pair<KeyCode, const char*>>& KeyNames() {
+  static const std::vector<std::pair<KeyCode, const char*>> names = {
+      {KeyCode::Space, "space"}, {KeyCode::Return, "return"}, {KeyCode::Escape, "escape"}, {KeyCode::Tab, "tab"},
+      {KeyCode::Backspace, "backspace"}, {KeyCode::LeftShift, "left shift"}, {KeyCode::RightShift, "right shift"},
+      {KeyCode::LeftControl, "left ctrl"}, {KeyCode::RightControl, "right ctrl"}, {KeyCode::LeftAlt, "left alt"},
+      {KeyCode::RightAlt, "right alt"}, {KeyCode::UpArrow, "up"}, {KeyCode::DownArrow, "down"},
+      {KeyCode::LeftArrow, "left"}, {KeyCode::RightArrow, "right"}};
+  return names;
+}
+constexpr const char* kPadNames[] = {"a", "b", "x", "y", "back", "guide", "start", "left stick", "right stick",
+                                     "left shoulder", "right shoulder", "dpad up", "dpad down", "dpad left",
+                                     "dpad right"};
+static_assert(std::size(kPadNames) == size_t(GamepadButton::Count));
+
+std::string Lower(std::string_view name) {
   std::string n;
   for (char c : name) n.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+  return n;
+}
+}  // namespace
+
+std::string KeyName(KeyCode k) {
+  if (k >= KeyCode::A && k <= KeyCode::Z) return std::string(1, char('a' + (int(k) - int(KeyCode::A))));
+  if (k >= KeyCode::Alpha0 && k <= KeyCode::Alpha9) return std::string(1, char('0' + (int(k) - int(KeyCode::Alpha0))));
+  if (k >= KeyCode::F1 && k <= KeyCode::F12) return "f" + std::to_string(int(k) - int(KeyCode::F1) + 1);
+  for (const auto& [code, name] : KeyNames())
+    if (code == k) return name;
+  return "";
+}
+
+GamepadButton PadButtonFromName(std::string_view name) {
+  const std::string n = Lower(name);
+  for (size_t i = 0; i < std::size(kPadNames); ++i)
+    if (n == kPadNames[i]) return GamepadButton(i);
+  return GamepadButton::Count;
+}
+
+std::string PadButtonName(GamepadButton b) {
+  const size_t i = size_t(b);
+  return i < std::size(kPadNames) ? kPadNames[i] : "";
+}
+
+KeyCode KeyFromName(std::string_view name) {
+  const std::string n = Lower(name);
   if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return KeyCode(int(KeyCode::A) + (n[0] - 'a'));
   if (n.size() == 1 && n[0] >= '0' && n[0] <= '9') return KeyCode(int(KeyCode::Alpha0) + (n[0] - '0'));
-  if (n.size() >= 2 && n[0] == 'f' && std::all_of(n.begin() + 1, n.end(), ::isdigit)) {
+  if (n.size() >= 2 && n.size() <= 3 && n[0] == 'f' && std::all_of(n.begin() + 1, n.end(), ::isdigit)) {
     const int f = std::stoi(n.substr(1));
     if (f >= 1 && f <= 12) return KeyCode(int(KeyCode::F1) + f - 1);
   }
@@ -296,7 +343,26 @@ const std::vector<std::string>& Input::actionNames() {
 }
 
 InputBindings& Input::bindings() { return S().bindings; }
-void Input::SetBindings(InputBindings b) { S().bindings = std::move(b); }
+void Input::SetBindings(InputBindings b) {
+  S().bindings = std::move(b);
+  ++gBindingsVersion;
+}
+uint64_t Input::bindingsVersion() { return gBindingsVersion; }
+
+void Input::BeginCapture() {
+  S().capturing = true;
+  S().captured.reset();
+}
+void Input::CancelCapture() {
+  S().capturing = false;
+  S().captured.reset();
+}
+bool Input::capturing() { return S().capturing; }
+std::optional<Input::Captured> Input::TakeCaptured() {
+  auto c = S().captured;
+  S().captured.reset();
+  return c;
+}
 
 // ---------------------------------------------------------------------------
 // Feeding
@@ -336,7 +402,19 @@ void Input::BeginFrame() {
   s.mouseDelta = {0, 0};
   std::vector<Queued> queue;
   queue.swap(s.queue);
-  for (const Queued& q : queue) Apply(s, q);
+  for (const Queued& q : queue) {
+    // A captured press goes to the rebinding, never to a key or an action.
+    const bool press = q.down && (q.type == QType::Key || q.type == QType::PadButton);
+    if (s.capturing && press) {
+      Input::Captured c;
+      if (q.type == QType::Key) c.key = KeyCode(q.code);
+      else c.button = GamepadButton(q.code);
+      s.captured = c;
+      s.capturing = false;
+      continue;
+    }
+    Apply(s, q);
+  }
   ComputeVirtual(s);
 }
 

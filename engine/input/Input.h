@@ -36,6 +36,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,11 +58,16 @@ enum class KeyCode : int {
   Count
 };
 KeyCode KeyFromName(std::string_view name);  // "w", "space", "left shift", "f12"; None if unknown
+std::string KeyName(KeyCode k);              // the name KeyFromName reads back; empty for None
 
 enum class GamepadButton : int {
   A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
   DpadUp, DpadDown, DpadLeft, DpadRight, Count
 };
+// "a", "left shoulder", "dpad up"...; Count if unknown, and back again.
+GamepadButton PadButtonFromName(std::string_view name);
+std::string PadButtonName(GamepadButton b);
+
 enum class GamepadAxis : int { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };  // -1..1, y down
 
 enum class MouseButton : int { Left, Right, Middle, Count };
@@ -93,6 +99,26 @@ struct InputBindings {
   // The binding of an action by name, or null.
   const ActionBinding* Find(std::string_view action) const;
   static InputBindings Defaults();
+
+  // Every control a player can rebind, by name: the move and look keys
+  // ("MoveUp"... "LookRight", keys only: the sticks move and look) and then
+  // each action. Keys and pad buttons of a control by name; setting an
+  // unknown control does nothing and returns false.
+  std::vector<std::string> ControlNames() const;
+  bool HasControl(std::string_view control) const;
+  static bool HasPadSide(std::string_view control);
+  std::vector<KeyCode> KeysOf(std::string_view control) const;
+  std::vector<GamepadButton> ButtonsOf(std::string_view control) const;
+  bool SetKeys(std::string_view control, std::vector<KeyCode> keys);
+  bool SetButtons(std::string_view control, std::vector<GamepadButton> buttons);
+  // The other control that already uses this key or button, or empty. The
+  // interface's actions (confirm, cancel, focus moves, submit) and the
+  // beast's controls never act at the same moment, and two controls whose
+  // defaults share an input never fire together (a popup covers the attack
+  // button): such pairs may share any input.
+  std::string KeyConflict(std::string_view control, KeyCode key) const;
+  std::string ButtonConflict(std::string_view control, GamepadButton button) const;
+  static bool MayShare(std::string_view a, std::string_view b);
 };
 
 struct Input {
@@ -132,6 +158,19 @@ struct Input {
 
   static InputBindings& bindings();
   static void SetBindings(InputBindings b);
+  static uint64_t bindingsVersion();  // changes with every SetBindings, so key hints can follow
+
+  // --- capture (rebinding a control) ---
+  // While capturing, the next key or pad button pressed is taken instead of
+  // reaching keys and actions; TakeCaptured hands it over once.
+  struct Captured {
+    KeyCode key = KeyCode::None;                   // a key, or
+    GamepadButton button = GamepadButton::Count;   // a pad button
+  };
+  static void BeginCapture();
+  static void CancelCapture();
+  static bool capturing();
+  static std::optional<Captured> TakeCaptured();
 
   // --- script and test control (queued; applied at the next frame) ---
   static void SetMove(glm::vec2 v);  // held until changed; {0,0} releases

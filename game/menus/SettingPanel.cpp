@@ -20,6 +20,7 @@
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
 #include "game/hud/MusicManager.h"
+#include "game/menus/KeyBindPanel.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/UICanvasControllerInput.h"
@@ -349,6 +350,7 @@ SettingPanel* SettingPanel::Create(GameObject* canvas, bool inWorld) {
     Handle<GameObject> h(home.root);
     p->HomePanel = h;
   }
+  KeyBindPanel::Create(root, box);
   p->BindButtons();
   // The stored choices hold from the moment the scene exists, before the panel is first shown.
   p->InitData();

@@ -16,6 +16,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SpriteFactory.h"
 #include "game/data/Events.h"
+#include "game/data/InputLabels.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
@@ -84,31 +85,13 @@ ui::Image* Fill(GameObject* parent, const char* name, const char* sprite, float 
   return img;
 }
 
-std::string KeyLabel(KeyCode k) {
-  switch (k) {
-    case KeyCode::Space: return "空格";
-    case KeyCode::Return: return "Enter";
-    case KeyCode::Escape: return "Esc";
-    case KeyCode::Tab: return "Tab";
-    case KeyCode::LeftShift:
-    case KeyCode::RightShift: return "Shift";
-    default: break;
-  }
-  if (k >= KeyCode::A && k <= KeyCode::Z) return std::string(1, char('A' + (int(k) - int(KeyCode::A))));
-  if (k >= KeyCode::Alpha0 && k <= KeyCode::Alpha9) return std::string(1, char('0' + (int(k) - int(KeyCode::Alpha0))));
-  return "";
-}
-
-std::string PadLabel(GamepadButton b) {
-  static const char* kNames[] = {"A", "B", "X", "Y", "Back", "Home", "Start", "LS", "RS", "LB", "RB",
-                                 "↑", "↓", "←", "→"};
-  const int i = int(b);
-  return i >= 0 && i < int(GamepadButton::Count) ? kNames[i] : "";
-}
-
-// The key (or, with a pad connected, the pad button) that presses an action.
+// The key (or, with a pad connected, the pad button) that presses an
+// action; "Move" names the four move keys.
 std::string HintFor(const std::string& action, bool pad) {
-  const ActionBinding* a = Input::bindings().Find(action);
+  const InputBindings& b = Input::bindings();
+  if (action == "Move")
+    return KeyLabel(b.moveUp) + KeyLabel(b.moveLeft) + KeyLabel(b.moveDown) + KeyLabel(b.moveRight);
+  const ActionBinding* a = b.Find(action);
   if (!a) return "";
   if (pad && !a->buttons.empty()) return PadLabel(a->buttons.front());
   return a->keys.empty() ? "" : KeyLabel(a->keys.front());
@@ -264,7 +247,9 @@ UICanvasControllerInput* UICanvasControllerInput::Create() {
   auto* joy = stick->AddComponent<ui::Joystick>();
   joy->knob = Handle<ui::RectTransform>(ui::Rt(knob));
   c->joystick = joy;
-  Pill(stick, "KeyHint", "WASD", {0.5f, 0}, {0, -14}, {80, 24}, 16, kGold);
+  ui::Text* moveHint = Pill(stick, "KeyHint", "", {0.5f, 0}, {0, -14}, {80, 24}, 16, kGold);
+  SetHint(*moveHint, HintFor("Move", false));
+  Hints().push_back({Handle<ui::Text>(moveHint), "Move"});
 
   // Lower right: the fight buttons in an arc around the bite.
   const glm::vec2 lr{1, 0};
@@ -532,10 +517,12 @@ void UICanvasControllerInput::Update() {
     if (ui::Text* t = expText.Get()) t->text = std::to_string(int(totalTime)) + "s";
   }
 
-  // Hints name the keys, or the pad's buttons while a pad is connected.
+  // Hints name the keys, or the pad's buttons while a pad is connected,
+  // and follow a rebinding at once.
   const int pad = Input::gamepadConnected() ? 1 : 0;
-  if (pad != hintsForPad_) {
+  if (pad != hintsForPad_ || Input::bindingsVersion() != hintsForBindings_) {
     hintsForPad_ = pad;
+    hintsForBindings_ = Input::bindingsVersion();
     for (Hinted& h : Hints())
       if (ui::Text* t = h.text.Get()) SetHint(*t, HintFor(h.action, pad));
   }

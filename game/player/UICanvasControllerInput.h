@@ -98,6 +98,7 @@ class UICanvasControllerInput : public Component {
   void EndExpBoost();
   glm::vec2 dragDelta_{0};  // look-area drags since the last Update
   int hintsForPad_ = -1;    // whether the hints name pad buttons (-1: not written yet)
+  uint64_t hintsForBindings_ = 0;  // the bindings the hints were written for
   static inline Handle<UICanvasControllerInput> instance_;
 };
 

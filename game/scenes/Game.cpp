@@ -14,6 +14,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/input/BindingsFile.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/Physics.h"
@@ -86,6 +87,33 @@ void RegisterLanguageCommands() {
   Scenario::AddDumpField("texts", [] { return Ui::VisibleTexts(); });
 }
 
+// The player's controls from the data folder, and pad buttons from a script.
+void InstallControls(const GameOptions& o) {
+  if (o.memoryStore) Input::SetBindings(InputBindings::Defaults());
+  else BindingsFile::Use((o.dataDir.empty() ? DefaultDataDir() : o.dataDir) / BindingsFile::kFileName);
+  // {"cmd":"pad","button":"a"} taps a pad button (the "key" command taps keys).
+  Scenario::AddCommand("pad", [](const nlohmann::json& a) -> std::string {
+    if (!a.contains("button") || !a["button"].is_string()) return "missing \"button\"";
+    const GamepadButton b = PadButtonFromName(a["button"].get<std::string>());
+    if (b == GamepadButton::Count) return "unknown pad button \"" + a["button"].get<std::string>() + "\"";
+    Input::SetGamepadConnected(true);
+    Input::PushGamepadButton(b, true);
+    Input::PushGamepadButton(b, false);
+    return std::string();
+  });
+  Scenario::AddDumpField("controls", [] {
+    nlohmann::json all = nlohmann::json::object();
+    const InputBindings& b = Input::bindings();
+    for (const std::string& c : b.ControlNames()) {
+      nlohmann::json keys = nlohmann::json::array(), pad = nlohmann::json::array();
+      for (KeyCode k : b.KeysOf(c)) keys.push_back(KeyName(k));
+      for (GamepadButton g : b.ButtonsOf(c)) pad.push_back(PadButtonName(g));
+      all[c] = {{"keys", keys}, {"pad", pad}};
+    }
+    return all;
+  });
+}
+
 void RegisterScenes() {
   RegisterStartupAndMenu();
   RegisterWorld();
@@ -132,6 +160,7 @@ std::string Game::Boot(const GameOptions& o) {
   BtnWave::InstallOnEveryButton();  // every button ripples on pointer down
   Scenario::InstallCoreCommands();  // scene builders add their own commands and dump fields
   RegisterLanguageCommands();
+  InstallControls(o);
   RegisterScenes();
   if (!storeNotice.empty()) Log::Warn("{}", storeNotice);
   SceneManager::LoadScene(0);

@@ -183,5 +183,36 @@ TEST_F(InputTest, InstallingTwiceAppliesEventsOnce) {
   EXPECT_TRUE(Input::GetKeyDown(KeyCode::J));  // the second hook in the frame keeps the edge
 }
 
+// Rebinding takes the next press for itself.
+TEST_F(InputTest, ACapturedPressReachesNoActionAndIsHandedOverOnce) {
+  Input::BeginCapture();
+  Input::PushKey(KeyCode::J, true);
+  Input::PushKey(KeyCode::K, true);  // the second press of the frame plays as usual
+  Frame();
+  EXPECT_FALSE(Input::GetActionDown("Attack"));
+  EXPECT_FALSE(Input::GetKey(KeyCode::J));
+  EXPECT_TRUE(Input::GetActionDown("Eat"));
+  auto c = Input::TakeCaptured();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->key, KeyCode::J);
+  EXPECT_FALSE(Input::TakeCaptured());
+  EXPECT_FALSE(Input::capturing());
+  Input::PushKey(KeyCode::J, false);
+  Frame();
+  EXPECT_FALSE(Input::GetActionUp("Attack")) << "the release of a captured key is no action either";
+
+  Input::BeginCapture();
+  Input::PushGamepadButton(GamepadButton::Y, true);
+  Frame();
+  c = Input::TakeCaptured();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->button, GamepadButton::Y);
+  EXPECT_FALSE(Input::GetActionDown("Sprint"));
+
+  const uint64_t v = Input::bindingsVersion();
+  Input::SetBindings(Input::bindings());
+  EXPECT_NE(Input::bindingsVersion(), v);
+}
+
 }  // namespace
 }  // namespace yishou
