@@ -14,6 +14,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
+#include "engine/net/HttpFetch.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/assets/Content.h"
@@ -62,7 +63,7 @@ void InstallDevOverlay(Window& window) {
 void DrawDevOverlay(double frameSeconds) {
   if (!DevOverlay::active() || !DevOverlay::visible) return;
   char line[160];
-  std::snprintf(line, sizeof line, "%.1f ms  %.0f fps  scene %d  %zu objects", frameSeconds * 1000,
+  std::snprintf(line, sizeof line, "%.1f 毫秒  %.0f 帧/秒  场景 %d  %zu 个对象", frameSeconds * 1000,
                 frameSeconds > 0 ? 1 / frameSeconds : 0, SceneManager::activeSceneIndex(), GameObject::All().size());
   DevOverlay::Label({8, 8}, line, {1, 1, 0.6f, 1});
   if (!BatteryManager::Exists()) return;
@@ -177,6 +178,13 @@ int Main(int argc, char** argv) {
   app.add_option("--ad-mode", adMode, "Desktop host's ad mode: 0 rewards without videos, 1 simulated videos")
       ->check(CLI::IsMember({0, 1}));
   app.add_option("--ad-seconds", adSeconds, "Length of a simulated rewarded video")->check(CLI::Range(0.0, 60.0));
+  std::string nativeAdBase;
+  app.add_option("--native-ad-base", nativeAdBase,
+                 "Desktop host: answer native adverts with pictures from this http(s) address (with --ad-mode 1; "
+                 "nothing is downloaded without it)")
+      ->check([](const std::string& url) {
+        return HttpFetch::AllowedScheme(url) ? std::string() : std::string("must be an http:// or https:// address");
+      });
   std::string exportSave, importSave;
   app.add_option("--export-save", exportSave, "Write the saved progress to FILE (JSON) and exit");
   app.add_option("--import-save", importSave, "Replace the saved progress with FILE (checked first; the old one is kept) and exit")
@@ -231,6 +239,8 @@ int Main(int argc, char** argv) {
     opt.installHost = [&, w = window.get()] {
       auto host = std::make_shared<DesktopHost>(dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir));
       host->adMode = adMode;
+      host->nativeAdBase = nativeAdBase;
+      HttpFetch::enabled = !nativeAdBase.empty();  // the only downloads are the adverts' pictures
       auto video = std::make_shared<DesktopVideoPresenter>();
       video->seconds = float(adSeconds);
       host->videoPresenter = video;

@@ -11,6 +11,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/text/Font.h"
+#include "engine/ui/Graphic.h"
 
 namespace yishou {
 
@@ -112,10 +113,15 @@ void DevOverlay::NewFrame() {
   o.inFrame = true;
 }
 
+std::string DevOverlay::Shown(std::string_view text) { return ui::Text::Translated(std::string(text)); }
+
+std::string DevOverlay::WidgetLabel(std::string_view text) { return Shown(text) + "###" + std::string(text); }
+
 void DevOverlay::Label(glm::vec2 p, std::string_view text, glm::vec4 c) {
   if (!O().inFrame || !visible) return;
+  const std::string shown = Shown(text);
   ImGui::GetForegroundDrawList()->AddText(ImVec2(p.x, p.y), ImGui::GetColorU32(ImVec4(c.r, c.g, c.b, c.a)),
-                                          text.data(), text.data() + text.size());
+                                          shown.data(), shown.data() + shown.size());
 }
 
 void DevOverlay::AddWindow(std::string name, std::function<void()> draw) {
@@ -123,7 +129,7 @@ void DevOverlay::AddWindow(std::string name, std::function<void()> draw) {
 }
 
 bool DevOverlay::Button(std::string_view label) {
-  return O().inFrame && ImGui::Button(std::string(label).c_str());
+  return O().inFrame && ImGui::Button(WidgetLabel(label).c_str());
 }
 
 void DevOverlay::Render() {
@@ -131,7 +137,7 @@ void DevOverlay::Render() {
   if (!o.inFrame) return;
   if (visible) {
     for (auto& [name, draw] : o.windows) {
-      if (ImGui::Begin(name.c_str())) draw();
+      if (ImGui::Begin(WidgetLabel(name).c_str())) draw();
       ImGui::End();
     }
   }

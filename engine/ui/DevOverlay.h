@@ -3,6 +3,10 @@
 // and GL context exist; headless runs never call it and every call here is
 // then a cheap no-op.
 //
+// Labels, buttons and window titles pass through the interface's translator
+// (ui::Text's), so the overlay speaks the player's language; a window keeps
+// its identity across a switch.
+//
 // ImGui's own Chinese range covers only about 2500 common characters, so
 // the game passes every text it shows (`gameText`) and each of its
 // characters is added to the font's glyph ranges.
@@ -38,6 +42,11 @@ struct DevOverlay {
   static void AddWindow(std::string name, std::function<void()> draw);
   // A button inside a tool window's draw; true on the frame it is clicked.
   static bool Button(std::string_view label);
+  // What the overlay shows for a text: its translation, when a translator is set.
+  static std::string Shown(std::string_view text);
+  // ImGui's label for a window or button: the shown text, with the untranslated
+  // text as its identity ("Tools###工具"), so a language switch keeps its state.
+  static std::string WidgetLabel(std::string_view text);
   static inline bool visible = true;
 };
 

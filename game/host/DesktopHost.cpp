@@ -36,6 +36,12 @@ void DesktopHost::Call(const std::string& name, const HostArgs& args) {
     if (toastPresenter) toastPresenter->Show(text);
     return;
   }
+  if (name == "showNativeImage_self" || name == "showNativeImage_selfId") return ShowNativeAd(DescribeCall(name, args));
+  if (name == "nativeImageBtnClicked_self") {
+    ++nativeAdClicks_;
+    Log::Info("[host] native advert clicked ({} so far)", nativeAdClicks_);
+    return;
+  }
   if (name == "exitGame") {
     Log::Info("[host] exitGame");
     if (onExitGame) onExitGame();
@@ -84,6 +90,22 @@ void DesktopHost::ShowVideo(int requestId) {
     };
   };
   videoPresenter->Show(once("onVideoComplete"), once("onVideoFailed"), once("onVideoClose"));
+}
+
+std::string DesktopHost::NativeAdText(const std::string& base) {
+  std::string b = base;
+  while (!b.empty() && b.back() == '/') b.pop_back();
+  const std::string label = "立即体验";
+  return "clickBnText," + label + ";logo," + b + "/logo.png;img," + b + "/native.png.short.webp;icon," + b + "/logo.png";
+}
+
+void DesktopHost::ShowNativeAd(const std::string& request) {
+  if (nativeAdBase.empty()) {
+    Log::Info("[host] {}: no advert to give (no native advert address set)", request);
+    return;
+  }
+  Log::Info("[host] {}: a simulated advert from {}", request, nativeAdBase);
+  Timers::AfterUnscaled(0, [text = NativeAdText(nativeAdBase)] { ADManager::OnHostCallback("onRetrurnBtnStr", text); });
 }
 
 void DesktopHost::DeliverLater(const std::string& callback, const std::string& requestId) {

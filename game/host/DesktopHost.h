@@ -4,6 +4,13 @@
 // overlay with its countdown and close button), and the ad mode, market and
 // store are settings. Its answers reach ADManager on a later frame, as a
 // real host's would.
+//
+// Native adverts: with `nativeAdBase` set (an http or https address the
+// front end is given), a native-advert request is answered with a simulated
+// advert in the host's text format whose pictures lie under that address
+// (logo.png, and native.png given with the ".short.webp" ending a real host
+// sends); a press on it is counted and logged. Unset, no advert is given and
+// nothing is fetched.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -38,6 +45,11 @@ class DesktopHost : public HostBridge {
   std::shared_ptr<VideoPresenter> videoPresenter;  // none: a video cannot be shown and fails
   std::shared_ptr<ToastPresenter> toastPresenter;
   std::function<void()> onExitGame;  // the host's exit
+  std::string nativeAdBase;          // e.g. "http://127.0.0.1:8000/ads"; empty: no native adverts
+
+  // The simulated advert's text for a base address.
+  static std::string NativeAdText(const std::string& base);
+  int nativeAdClicks() const { return nativeAdClicks_; }
 
   void Call(const std::string& name, const HostArgs& args) override;
   std::optional<int> CallInt(const std::string& name) override;
@@ -50,11 +62,13 @@ class DesktopHost : public HostBridge {
  private:
   void WriteAnalytics(const std::string& event);
   void ShowVideo(int requestId);  // the outcome comes back with the request's identity
+  void ShowNativeAd(const std::string& request);
   static void DeliverLater(const std::string& callback, const std::string& requestId);
 
   std::filesystem::path analyticsPath_;
   std::vector<std::string> toasts_;
   bool writeFailed_ = false;
+  int nativeAdClicks_ = 0;
 };
 
 }  // namespace yishou

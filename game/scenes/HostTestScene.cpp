@@ -90,6 +90,14 @@ void Build() {
   GameObject* picture = ui::UiBuild::Box("bg", ad, {0.5f, 0.5f}, {0, 0}, {360, 140}, {}, {1, 1, 1, 1});
   view->bg = picture->GetComponent<ui::Image>();
   view->adtext = ui::UiBuild::Label(picture, "", 22, {0.1f, 0.1f, 0.1f, 1});
+  GameObject* logo = ui::UiBuild::Box("logo", picture, {0, 1}, {36, -36}, {56, 56}, {}, {1, 1, 1, 1});
+  view->logo = logo->GetComponent<ui::Image>();
+  // Pressing the advert is its click: the host hears of it and the advert goes.
+  auto* press = picture->AddComponent<ui::Button>();
+  press->onClick.AddListener([h = Handle<Native_Selfad>(view)] {
+    Note("→ nativeImageBtnClicked");
+    if (Native_Selfad* v = h.Get()) v->onAdClick();
+  });
   ui::Button* nativeBtn = ui::UiBuild::TextButton("HostTest_showNativeImageId", canvas, {0.5f, 0.5f}, {-170, 250 - 8 * 62},
                                                   {236, 54}, "showNativeImageId", 20);
   nativeBtn->onClick.AddListener([h = Handle<Native_Selfad>(view)] {

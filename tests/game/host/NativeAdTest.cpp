@@ -4,15 +4,12 @@
 // something that is not a picture, an address of another scheme).
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <stb_image_write.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
+
+#include "LoopbackServer.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -20,75 +17,13 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiBuild.h"
 #include "game/host/ADManager.h"
+#include "game/host/DesktopHost.h"
 #include "game/host/Native_Selfad.h"
 #include "game/host/ScriptedHost.h"
 
 using namespace yishou;
 
 namespace {
-
-std::vector<uint8_t> TinyPng() {
-  std::vector<uint8_t> out;
-  const uint8_t px[4 * 4 * 4] = {255};
-  stbi_write_png_to_func([](void* ctx, void* data, int n) {
-    auto* v = static_cast<std::vector<uint8_t>*>(ctx);
-    v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
-  }, &out, 4, 4, 4, px, 16);
-  return out;
-}
-
-// One connection at a time: "/ok.png", "/big", "/stall", "/bad".
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    listen(fd_, 8);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~LoopbackServer() {
-    stop_ = true;
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
-    thread_.join();
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  void Serve() {
-    while (!stop_) {
-      int c = accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      char buf[2048] = {0};
-      ssize_t n = read(c, buf, sizeof buf - 1);
-      std::string req(buf, n > 0 ? size_t(n) : 0);
-      std::string path = req.substr(4, req.find(' ', 4) - 4);
-      std::string body;
-      if (path == "/ok.png") { auto p = TinyPng(); body.assign(p.begin(), p.end()); }
-      else if (path == "/big") body.assign(300 * 1024, 'x');
-      else if (path == "/bad") body = "not a picture";
-      else if (path == "/stall") {
-        for (int i = 0; i < 150 && !stop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-      if (path != "/stall") {
-        (void)!write(c, head.data(), head.size());
-        (void)!write(c, body.data(), body.size());
-      }
-      close(c);
-    }
-  }
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 class NativeAdTest : public ::testing::Test {
  protected:
@@ -202,3 +137,39 @@ TEST_F(NativeAdTest, FetchesAreCutOffAtTheTimeOutAndTheCap) {
 }
 
 }  // namespace
+
+// The desktop host answers a native advert itself, with pictures under the
+// address the front end gives it; the press goes back to it.
+TEST_F(NativeAdTest, TheDesktopHostsSimulatedAdvertShowsItsPicturesAndHearsTheClick) {
+  LoopbackServer server;
+  const auto dir = std::filesystem::temp_directory_path() / ("yishou-native-" + std::to_string(::getpid()));
+  auto desk = std::make_shared<DesktopHost>(dir);
+  desk->adMode = 1;
+  desk->nativeAdBase = server.Url("/ads/");
+  HostBridge::Install(desk);
+  Native_Selfad* v = View("Ad", {0, 0});
+  GameObject* logo = ui::UiBuild::Box("logo", v->bg->gameObject(), {0, 1}, {40, -40}, {64, 64}, {}, glm::vec4(1));
+  v->logo = logo->GetComponent<ui::Image>();
+  ASSERT_TRUE(RunUntil(5, [&] { return v->bg->sprite && v->logo->sprite; })) << "both pictures arrive";
+  EXPECT_TRUE(v->bg->gameObject()->activeInHierarchy());
+  EXPECT_EQ(v->adtext->text, "立即体验");
+  EXPECT_EQ(v->bg->sprite->image->width, 4);
+  auto paths = server.Paths();
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"/ads/logo.png", "/ads/native.png"})) << "without the .short.webp ending";
+  v->onAdClick();
+  EXPECT_EQ(desk->nativeAdClicks(), 1);
+  EXPECT_FALSE(v->bg->gameObject()->activeSelf());
+  HostBridge::Install(nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(NativeAdTest, WithoutAnAddressTheDesktopHostGivesNoAdvert) {
+  auto desk = std::make_shared<DesktopHost>(std::filesystem::temp_directory_path());
+  desk->adMode = 1;
+  HostBridge::Install(desk);
+  Native_Selfad* v = View("Ad", {0, 0});
+  RunUntil(0.2, [] { return false; });
+  EXPECT_FALSE(v->bg->gameObject()->activeSelf());
+  HostBridge::Install(nullptr);
+}
