@@ -14,23 +14,25 @@ namespace {
 using ui::UiBuild;
 
 constexpr glm::vec2 kBox{1100, 690};
-constexpr float kRowHeight = 34, kColumnWidth = 530, kTop = -100;
+constexpr float kRowHeight = 34, kColumnWidth = 520, kTop = -110;
+constexpr float kNameX = -165, kNameW = 190, kKeyX = 0, kPadX = 150, kInputW = 140;  // within a column
 const glm::vec4 kName{1, 0.92f, 0.7f, 1}, kDim{0.75f, 0.75f, 0.75f, 1};
 
-std::string Joined(const std::vector<KeyCode>& keys) {
+// "Enter 或 空格": the separator is a word, so the English texts can take each piece's own entry.
+std::string Joined(const std::vector<std::string>& labels) {
   std::string out;
-  for (KeyCode k : keys) {
-    const std::string l = KeyLabel(k);
+  for (const std::string& l : labels) {
     if (l.empty() || out.find(l) != std::string::npos) continue;  // left and right Shift read as one
-    out += (out.empty() ? "" : " / ") + l;
+    out += (out.empty() ? "" : " 或 ") + l;
   }
   return out.empty() ? "—" : out;
 }
 
-std::string Joined(const std::vector<GamepadButton>& buttons) {
-  std::string out;
-  for (GamepadButton b : buttons) out += (out.empty() ? "" : " / ") + PadLabel(b);
-  return out.empty() ? "—" : out;
+template <class T>
+std::string Joined(const std::vector<T>& inputs, std::string (*label)(T)) {
+  std::vector<std::string> labels;
+  for (T x : inputs) labels.push_back(label(x));
+  return Joined(labels);
 }
 
 ui::Text* LabelOf(ui::Button* b) { return b ? b->gameObject()->GetComponentInChildren<ui::Text>(true) : nullptr; }
@@ -49,9 +51,9 @@ KeyBindPanel* KeyBindPanel::Create(GameObject* parent, GameObject* opener) {
   const int perColumn = int(std::ceil(controls.size() / 2.0));
   for (int column = 0; column < 2; ++column) {
     const float x = (column == 0 ? -0.5f : 0.5f) * kColumnWidth;
-    GameObject* head = UiBuild::Box("Head" + std::to_string(column), box, {0.5f, 1}, {x, -76}, {kColumnWidth, 28});
-    UiBuild::Label(UiBuild::Box("Keys", head, {0.5f, 0.5f}, {75, 0}, {150, 28}), "键盘", 20, kDim);
-    UiBuild::Label(UiBuild::Box("Pad", head, {0.5f, 0.5f}, {195, 0}, {150, 28}), "手柄", 20, kDim);
+    GameObject* head = UiBuild::Box("Head" + std::to_string(column), box, {0.5f, 1}, {x, -74}, {kColumnWidth, 28});
+    UiBuild::Label(UiBuild::Box("Keys", head, {0.5f, 0.5f}, {kKeyX, 0}, {kInputW, 28}), "键盘", 20, kDim);
+    UiBuild::Label(UiBuild::Box("Pad", head, {0.5f, 0.5f}, {kPadX, 0}, {kInputW, 28}), "手柄", 20, kDim);
   }
   Handle<KeyBindPanel> self(p);
   for (size_t i = 0; i < controls.size(); ++i) {
@@ -60,25 +62,25 @@ KeyBindPanel* KeyBindPanel::Create(GameObject* parent, GameObject* opener) {
     const float x = (column == 0 ? -0.5f : 0.5f) * kColumnWidth;
     GameObject* row = UiBuild::Box("Bind_" + control, box, {0.5f, 1}, {x, kTop - kRowHeight * float(line)},
                                    {kColumnWidth, kRowHeight});
-    UiBuild::Label(UiBuild::Box("Name", row, {0.5f, 0.5f}, {-150, 0}, {210, kRowHeight}), ControlLabel(control), 21,
-                   kName, ui::TextAnchor::MiddleLeft);
+    UiBuild::Label(UiBuild::Box("Name", row, {0.5f, 0.5f}, {kNameX, 0}, {kNameW, kRowHeight}), ControlLabel(control),
+                   21, kName, ui::TextAnchor::MiddleLeft);
     Row r{control, {}, {}};
-    ui::Button* key = UiBuild::TextButton("BindKey_" + control, row, {0.5f, 0.5f}, {75, 0}, {146, kRowHeight - 4},
-                                          "", 20);
+    // Each button is made with its label; Refresh rewrites them.
+    const glm::vec2 size{kInputW, kRowHeight - 4};
+    ui::Button* key = UiBuild::TextButton("BindKey_" + control, row, {0.5f, 0.5f}, {kKeyX, 0}, size, "—", 20);
     key->onClick.AddListener([self, control] {
       if (KeyBindPanel* k = self.Get()) k->Listen(control, false);
     });
     r.key = Handle<ui::Text>(LabelOf(key));
     if (InputBindings::HasPadSide(control)) {
-      ui::Button* pad = UiBuild::TextButton("BindPad_" + control, row, {0.5f, 0.5f}, {195, 0}, {146, kRowHeight - 4},
-                                            "", 20);
+      ui::Button* pad = UiBuild::TextButton("BindPad_" + control, row, {0.5f, 0.5f}, {kPadX, 0}, size, "—", 20);
       pad->onClick.AddListener([self, control] {
         if (KeyBindPanel* k = self.Get()) k->Listen(control, true);
       });
       r.pad = Handle<ui::Text>(LabelOf(pad));
     } else {
       // The sticks move and look; nothing to bind there.
-      UiBuild::Label(UiBuild::Box("Stick", row, {0.5f, 0.5f}, {195, 0}, {146, kRowHeight}),
+      UiBuild::Label(UiBuild::Box("Stick", row, {0.5f, 0.5f}, {kPadX, 0}, {kInputW, kRowHeight}),
                      control.rfind("Move", 0) == 0 ? "左摇杆" : "右摇杆", 20, kDim);
     }
     p->rows_.push_back(std::move(r));
@@ -92,6 +94,7 @@ KeyBindPanel* KeyBindPanel::Create(GameObject* parent, GameObject* opener) {
     if (KeyBindPanel* k = self.Get()) k->RestoreDefaults();
   });
   ui::Button* close = UiBuild::TextButton("BindCloseBtn", box, {0.5f, 0}, {140, 48}, {240, 58}, "返回", 26);
+  p->opener_ = Handle<GameObject>(opener);
   Handle<GameObject> rootH(root);
   close->onClick.AddListener([rootH] {
     MusicManager::PlaySound(12);
@@ -105,6 +108,8 @@ KeyBindPanel* KeyBindPanel::Create(GameObject* parent, GameObject* opener) {
       k->Refresh();
       k->Tip("");
       k->gameObject()->SetActive(true);
+      // The page stands in for the settings while it shows, so nothing shows through.
+      if (GameObject* o = k->opener_.Get()) o->SetActive(false);
     }
   });
   p->Refresh();
@@ -169,8 +174,8 @@ void KeyBindPanel::RestoreDefaults() {
 void KeyBindPanel::Refresh() {
   const InputBindings& b = Input::bindings();
   for (Row& r : rows_) {
-    if (ui::Text* t = r.key.Get()) t->text = Joined(b.KeysOf(r.control));
-    if (ui::Text* t = r.pad.Get()) t->text = Joined(b.ButtonsOf(r.control));
+    if (ui::Text* t = r.key.Get()) t->text = Joined(b.KeysOf(r.control), &KeyLabel);
+    if (ui::Text* t = r.pad.Get()) t->text = Joined(b.ButtonsOf(r.control), &PadLabel);
   }
 }
 
@@ -187,6 +192,7 @@ void KeyBindPanel::OnDisable() {
   // Closing the page while it waits gives the keys back to the game.
   if (!listening_.empty()) Input::CancelCapture();
   listening_.clear();
+  if (GameObject* o = opener_.Get()) o->SetActive(true);
 }
 
 }  // namespace yishou

@@ -46,6 +46,7 @@ class KeyBindPanel : public Component {
   void Tip(const std::string& text);
   std::vector<Row> rows_;
   Handle<ui::Text> tip_;
+  Handle<GameObject> opener_;  // the settings box, hidden while the page shows
   std::string listening_;
   bool listeningPad_ = false;
 };
