@@ -1,30 +1,20 @@
-// The floating bar over the divine egg and over a dragon claw: like the
-// enemies' head bar, but labelled with a plain name and visible from the start.
+// The bar floating over the divine egg and over a dragon claw: a plain name
+// over a gold fill, visible from the start.
 #pragma once
 #include <string>
 
-#include "engine/core/Component.h"
-#include "engine/ui/Graphic.h"
 #include "game/hud/FloatingBar.h"
 
 namespace yishou {
 
-class EggHpPanel : public Component {
+class EggHpPanel : public FloatingBar {
  public:
-  Handle<ui::Text> Name;
-  Handle<ui::Image> hp, hurt;
+  Handle<ui::Text>& Name = label;
 
-  void InitData(const std::string& name);
-  void ShowEnemyInfo(float hp);
-
-  void Awake() override;
-  void Start() override;
-  void LateUpdate() override;
-  void OnDisable() override;
-  void OnDestroy() override;
-
- private:
-  FloatingBar bar_;
+  EggHpPanel() : FloatingBar("EggBar", {0.95f, 0.72f, 0.18f, 1}, false) {}
+  void InitData(const std::string& name) {
+    if (ui::Text* t = Name.Get()) t->text = name;
+  }
 };
 
 }  // namespace yishou

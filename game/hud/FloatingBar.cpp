@@ -37,9 +37,9 @@ ui::Image* Fill(const char* name, GameObject* parent, glm::vec4 colour) {
 
 }  // namespace
 
-void FloatingBar::Build(const std::string& name, glm::vec4 fillColor) {
-  if (root) return;
-  GameObject* r = GameObject::Create(name, BarCanvas());
+void FloatingBar::Awake() {
+  if (root_) return;
+  GameObject* r = GameObject::Create(name_, BarCanvas());
   ui::Rt(r)->Place({0, 0}, {0, 0}, {kBarSize.x, kBarSize.y + 26}, {0.5f, 0});
   r->SetActive(false);
   GameObject* back = GameObject::Create("Back", r);
@@ -49,7 +49,7 @@ void FloatingBar::Build(const std::string& name, glm::vec4 fillColor) {
   bg->color = {0.05f, 0.05f, 0.08f, 0.85f};
   bg->raycastTarget = false;
   hurt = Handle<ui::Image>(Fill("hurt", back, {1, 0.93f, 0.75f, 1}));
-  hp = Handle<ui::Image>(Fill("hp", back, fillColor));
+  hp = Handle<ui::Image>(Fill("hp", back, fillColor_));
   GameObject* l = GameObject::Create("LvAndName", r);
   ui::Rt(l)->Place({0.5f, 1}, {0, 0}, {kBarSize.x + 80, 26}, {0.5f, 1});
   auto* t = l->AddComponent<ui::Text>();
@@ -58,12 +58,21 @@ void FloatingBar::Build(const std::string& name, glm::vec4 fillColor) {
   t->wrap = false;
   t->color = {1, 1, 1, 1};
   label = Handle<ui::Text>(t);
-  root = Handle<GameObject>(r);
+  root_ = Handle<GameObject>(r);
 }
 
-float FloatingBar::Lose(float fraction) {
+void FloatingBar::Start() {
+  if (startsHidden_) gameObject()->SetActive(false);
+  tween_.Kill();
+  if (ui::Image* h = hp.Get()) h->SetFillAmount(1);
+  if (ui::Image* t = hurt.Get()) t->SetFillAmount(1);
+}
+
+void FloatingBar::ShowEnemyInfo(float fraction) {
+  GameObject& anchor = *gameObject();
+  if (!anchor.activeSelf()) anchor.SetActive(true);
   ui::Image* h = hp.Get();
-  if (!h) return 0;
+  if (!h) return;
   h->SetFillAmount(h->fillAmount() - fraction);
   const float now = h->fillAmount();
   tween_.Kill();  // an older slide would pull the trailing bar away from the new value
@@ -74,35 +83,25 @@ float FloatingBar::Lose(float fraction) {
                  .SetEase(Ease::OutCubic)
                  .SetTarget(t);
   }
-  return now;
+  if (now <= 0) anchor.SetActive(false);
 }
 
-void FloatingBar::Hit(GameObject& anchor, float fraction) {
-  if (!anchor.activeSelf()) anchor.SetActive(true);
-  if (Lose(fraction) <= 0) anchor.SetActive(false);
+void FloatingBar::LateUpdate() {
+  if (Camera* cam = Camera::main()) transform().SetRotation(cam->transform().rotation());
+  Follow(true);
 }
 
-void FloatingBar::Track(GameObject& anchor) {
-  if (Camera* cam = Camera::main()) anchor.transform().SetRotation(cam->transform().rotation());
-  Follow(anchor, true);
-}
+void FloatingBar::OnDisable() { Follow(false); }
 
-void FloatingBar::Refill() {
-  tween_.Kill();
-  if (ui::Image* h = hp.Get()) h->SetFillAmount(1);
-  if (ui::Image* t = hurt.Get()) t->SetFillAmount(1);
-}
-
-void FloatingBar::Follow(const GameObject& anchor, bool visible) {
-  GameObject* r = root.Get();
+void FloatingBar::Follow(bool visible) {
+  GameObject* r = root_.Get();
   if (!r) return;
   Camera* cam = Camera::main();
   ui::RectTransform* rt = ui::Rt(r);
   ui::Canvas* canvas = rt->canvas();
   bool on = visible && cam && canvas;
   if (on) {
-    const glm::vec3 at = anchor.transform().position();
-    const glm::vec3 v = cam->WorldToViewportPoint(at);
+    const glm::vec3 v = cam->WorldToViewportPoint(transform().position());
     on = v.z > cam->nearClipPlane && v.x > -0.1f && v.x < 1.1f && v.y > -0.1f && v.y < 1.2f;
     if (on) {
       rt->anchoredPosition = glm::vec2(v) * canvas->size();
@@ -113,9 +112,9 @@ void FloatingBar::Follow(const GameObject& anchor, bool visible) {
   if (r->activeSelf() != on) r->SetActive(on);
 }
 
-void FloatingBar::Destroy() {
-  if (GameObject* r = root.Get()) yishou::Destroy(r);
-  root = {};
+void FloatingBar::OnDestroy() {
+  if (GameObject* r = root_.Get()) yishou::Destroy(r);
+  root_ = {};
 }
 
 }  // namespace yishou

@@ -1,36 +1,45 @@
-// The bar the floating panels (HeadHPPanel, EggHpPanel) draw. The panel's
-// object is the anchor in the world; its bar is drawn on the shared
-// head-bar canvas at the anchor's screen point, so it always faces the
-// screen, and shows while the anchor is active.
+// The name-and-health bar that floats over something in the world: an enemy
+// or a boss (HeadHPPanel), the divine egg or a dragon claw (EggHpPanel). The
+// component's object is the anchor in the world; the bar itself is drawn on
+// the shared head-bar canvas at the anchor's screen point, so it always
+// faces the screen, and shows while the anchor is active.
 #pragma once
 #include <string>
 
-#include "engine/core/GameObject.h"
+#include "engine/core/Component.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 
 namespace yishou {
 
-// The bar both panels draw: a label over a trailing fill and a health fill.
-class FloatingBar {
+class FloatingBar : public Component {
  public:
-  Handle<GameObject> root;  // on the head-bar canvas
   Handle<ui::Text> label;
   Handle<ui::Image> hp, hurt;
 
-  void Build(const std::string& name, glm::vec4 fillColor);
-  // hp fill minus `fraction` (clamped to 0..1; −1 refills), trailing bar tweened over 1 s. Returns the new fill.
-  float Lose(float fraction);
-  void Refill();  // both fills to 1
-  // A hit on the anchor's owner: shows the anchor, takes the share off, hides the anchor on an empty bar.
-  void Hit(GameObject& anchor, float fraction);
-  // Each frame: the anchor faces the camera and the bar follows its screen point.
-  void Track(GameObject& anchor);
-  // Follows the anchor's screen point; hidden when the anchor is behind the camera or `visible` is false.
-  void Follow(const GameObject& anchor, bool visible);
-  void Destroy();
+  // Shows the anchor and takes `fraction` (a share of the maximum, clamped to
+  // 0..1; −1 refills) off the bar, the trailing bar sliding after it over 1 s;
+  // an empty bar hides the anchor.
+  void ShowEnemyInfo(float fraction);
+
+  void Awake() override;
+  void Start() override;
+  void LateUpdate() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+
+ protected:
+  // `name` names the drawn bar; `startsHidden` keeps the anchor hidden until the first hit.
+  FloatingBar(std::string name, glm::vec4 fillColor, bool startsHidden)
+      : name_(std::move(name)), fillColor_(fillColor), startsHidden_(startsHidden) {}
 
  private:
+  void Follow(bool visible);  // the bar at the anchor's screen point, hidden behind the camera
+
+  std::string name_;
+  glm::vec4 fillColor_;
+  bool startsHidden_;
+  Handle<GameObject> root_;  // the drawn bar, on the head-bar canvas
   Tween tween_;
 };
 

@@ -35,7 +35,6 @@ void MusicManager::Awake() {
 
 void MusicManager::Start() {
   if (instance_.Get() != this) return;
-  const OtherSetting& s = OtherSetting::Instance();
   if (auto* music = audioSource[0].Get()) music->SetVolume(Read(keys::MusicMute) == 0 ? MusicVolume() : 0.f);
   if (auto* sound = audioSource[1].Get()) sound->SetVolume(Read(keys::SoundMute) == 0 ? SoundVolume() : 0.f);
 }
