@@ -226,19 +226,27 @@ void PlayerTable::InitData(const MonsterPool& pool, int index) {
 
 void PlayerTable::LvUp(int newLv, bool isSetExp) {
   if (lvEventHook) lvEventHook(newLv);
+  // A multi-level jump reports each level it passes with its requirement
+  // pass; the full pass that then grants the last of them is the same level
+  // reached once, so its analytics event is not sent again.
+  const bool reported = !isSetExp && newLv == jumpReportedLv_;
+  jumpReportedLv_ = isSetExp ? newLv : 0;
+  auto report = [&](const char* event) {
+    if (event && !reported && analyticsHook) analyticsHook(event);
+  };
   if (newLv >= 51) {
     Write(keys::ScoIsDead, 0);
     Write(keys::ApeIsDead, 0);
     Write(keys::DarIsDead, 0);
     Write(keys::KunIsDead, 0);
-    if (analyticsHook) analyticsHook("level50");
+    report("level50");
     SetProps(600, 350, 130, 60, 11000, isSetExp);
     return;
   }
   const LevelRow* row = LevelTableRow(newLv);
   if (!row) return;
   SetProps(row->hp, row->hpReceiveRate, row->atk, row->def, row->maxExp, isSetExp);
-  if (row->event && analyticsHook) analyticsHook(row->event);
+  report(row->event);
 }
 
 void PlayerTable::SetProps(float addHp, float addRate, float addAtk, float addDef, float newMaxExp, bool isSetExp) {

@@ -114,6 +114,8 @@ class PlayerTable {
  private:
   void InitData(const MonsterPool& pool, int index);
   void SetProps(float hp, float hpReceiveRate, float atk, float def, float maxExp, bool isSetExp);
+
+  int jumpReportedLv_ = 0;  // the level a requirement-only LvUp last reported (0: none pending)
 };
 
 // One row of the level table: amounts added and the new maxExp.

@@ -173,7 +173,9 @@ TEST_F(PlayerTableTest, LevelTable) {
   EXPECT_EQ(LevelTableRow(50), nullptr);
   EXPECT_EQ(LevelTableRow(1), nullptr);
   for (int lv : {2, 5, 10, 11, 12, 15, 19, 20, 29, 30, 31, 40, 41, 45, 48, 49, 50, 51, 60, 99, 1, 0, -3}) {
-    for (bool isSetExp : {true, false}) {
+    // The full pass first: a full pass right after the requirement pass of the
+    // same level is the end of a multi-level jump, whose event is already sent.
+    for (bool isSetExp : {false, true}) {
       auto& t = T();
       t.maxHp = 100;
       t.hp = 40;

@@ -70,6 +70,41 @@ TEST_F(GamePanelTest, JumpOfTwoLevelsKeepsTheRemainderAndGrantsOnlyTheLastLevel)
   EXPECT_EQ(hud->tmpLv, 0);
 }
 
+TEST_F(GamePanelTest, EachLevelReachedSendsItsAnalyticsEventOnce) {
+  struct Case {
+    const char* what;
+    int from;
+    float extra;  // beyond the requirements of the levels from `from` to `to` - 1
+    int to;
+  };
+  auto need = [](int from, int to) {
+    float sum = LevelTableRow(from) ? LevelTableRow(from)->maxExp : 0;
+    for (int lv = from + 1; lv < to; ++lv) sum += LevelTableRow(lv)->maxExp;
+    return sum;
+  };
+  std::vector<std::string> events;
+  for (const Case& c : {Case{"a single level-up onto an event level", 14, 0, 15},
+                        Case{"a jump ending on an event level", 13, 100, 15},
+                        Case{"a jump passing an event level", 14, 100, 16},
+                        Case{"a jump above fifty", 52, 100, 55}}) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    PlayerTable::analyticsHook = [&events](const std::string& e) { events.push_back(e); };
+    events.clear();
+    MakeHud(c.from, LevelTableRow(c.from) ? LevelTableRow(c.from)->maxExp : 11000);
+    Gain(c.from >= 51 ? 11000 * float(c.to - c.from) + c.extra : need(c.from, c.to) + c.extra);
+    Seconds(1.1);
+    EXPECT_EQ(T().lv, c.to);
+    std::vector<std::string> expected;
+    for (int lv = c.from + 1; lv <= c.to; ++lv)
+      if (lv >= 51) expected.push_back("level50");
+      else if (const char* e = LevelTableRow(lv)->event) expected.push_back(e);
+    EXPECT_EQ(events, expected);
+    PlayerTable::analyticsHook = nullptr;
+    TearDown();
+  }
+}
+
 TEST_F(GamePanelTest, JumpDiscardsTheCollectedExperience) {
   MakeHud(10, 550, 540);
   Gain(600);
