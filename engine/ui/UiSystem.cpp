@@ -2,10 +2,13 @@
 #include "engine/ui/UiSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 
 namespace yishou {
@@ -66,6 +69,9 @@ struct PointerPress {
 struct UiState {
   std::map<int, PointerPress> presses;
   Handle<GameObject> hovered;
+  Handle<GameObject> focused;
+  Handle<FocusScope> focusScope;  // the scope `focused` belongs to
+  bool focusChosen = false;       // moved there by the player (keys, hover, click)
 };
 UiState& US() {
   static UiState s;
@@ -92,6 +98,7 @@ void Hover(glm::vec2 pos) {
   if (PointerHandler* h = LiveHandler(before)) h->OnPointerExit(e);
   s.hovered = Handle<GameObject>(now);
   if (PointerHandler* h = LiveHandler(now)) h->OnPointerEnter(e);
+  if (now) Ui::SetFocus(now);
 }
 
 void OnDown(const PointerEvent& ev) {
@@ -99,6 +106,7 @@ void OnDown(const PointerEvent& ev) {
   GameObject* target = Ui::PressTargetAt(ev.position);
   PointerPress p{Handle<GameObject>(target), ev.position, ev.position};
   s.presses[ev.id] = p;
+  if (target) Ui::SetFocus(target);
   if (PointerHandler* h = LiveHandler(target)) h->OnPointerDown(EventFor(ev.id, ev.position, p));
 }
 
@@ -241,35 +249,207 @@ PressResult Ui::Press(std::string_view nameOrPath) {
   return Press(g);
 }
 
-PressResult Ui::Press(GameObject* widget) {
-  if (!widget || widget->isDestroyed()) return Fail("no such widget (null or destroyed)");
+std::string Ui::WhyNotPressable(GameObject* widget) {
+  if (!widget || widget->isDestroyed()) return "no such widget (null or destroyed)";
   const std::string path = "\"" + PathOf(widget) + "\"";
-  if (!widget->activeInHierarchy()) return Fail(path + " is hidden (not active in the hierarchy)");
+  if (!widget->activeInHierarchy()) return path + " is hidden (not active in the hierarchy)";
   PointerHandler* h = LiveHandler(widget);
   if (!h) {
-    if (HandlerOf(widget)) return Fail(path + " is disabled (its widget component is off)");
-    return Fail(path + " is not a pressable widget (no Button, Toggle, Slider, DragArea or Joystick)");
+    if (HandlerOf(widget)) return path + " is disabled (its widget component is off)";
+    return path + " is not a pressable widget (no Button, Toggle, Slider, DragArea or Joystick)";
   }
-  if (!h->IsInteractable()) return Fail(path + " is disabled (not interactable)");
+  if (!h->IsInteractable()) return path + " is disabled (not interactable)";
   auto* rt = widget->GetComponent<RectTransform>();
   Canvas* canvas = rt ? rt->canvas() : nullptr;
-  if (!canvas || !canvas->isActiveAndEnabled()) return Fail(path + " is not on an active canvas");
+  if (!canvas || !canvas->isActiveAndEnabled()) return path + " is not on an active canvas";
   const Rect sr = rt->ScreenRect();
-  if (sr.width() <= 0 || sr.height() <= 0) return Fail(path + " has no size on screen");
+  if (sr.width() <= 0 || sr.height() <= 0) return path + " has no size on screen";
   const glm::vec2 c = sr.center();
-  if (c.x < 0 || c.y < 0 || c.x > Canvas::screenSize.x || c.y > Canvas::screenSize.y)
-    return Fail(path + " is off screen");
+  if (c.x < 0 || c.y < 0 || c.x > Canvas::screenSize.x || c.y > Canvas::screenSize.y) return path + " is off screen";
   GameObject* at = PressTargetAt(c);
-  if (!at) return Fail(path + " has no raycast target at its centre");
-  if (at != widget) return Fail(path + " is covered by \"" + PathOf(at) + "\"");
+  if (!at) return path + " has no raycast target at its centre";
+  if (at != widget) return path + " is covered by \"" + PathOf(at) + "\"";
+  return {};
+}
+
+PressResult Ui::Press(GameObject* widget) {
+  if (std::string why = WhyNotPressable(widget); !why.empty()) return Fail(std::move(why));
   Handle<GameObject> keep(widget);
   PointerEventData e;
   e.pointerId = -2;
-  e.position = e.pressPosition = c;
-  h->OnPointerDown(e);
+  e.position = e.pressPosition = ui::Rt(widget)->ScreenRect().center();
+  LiveHandler(widget)->OnPointerDown(e);
   if (PointerHandler* live = LiveHandler(keep.Get())) live->OnPointerUp(e);
   if (PointerHandler* live = LiveHandler(keep.Get())) live->OnPointerClick(e);
   return PressResult{true, {}};
+}
+
+// ---------------------------------------------------------------------------
+// Focus
+
+namespace {
+
+// Sibling indices from the root down, with the root canvas's rank first:
+// comparing two of them compares draw order.
+std::vector<int> DrawKey(GameObject* go, const std::vector<Canvas*>& canvases) {
+  std::vector<int> key;
+  const Transform* t = &go->transform();
+  for (; t->parent(); t = t->parent()) key.push_back(t->GetSiblingIndex());
+  const auto at = std::find(canvases.begin(), canvases.end(), t->gameObject()->GetComponent<Canvas>());
+  key.push_back(at == canvases.end() ? -1 : int(at - canvases.begin()));
+  std::reverse(key.begin(), key.end());
+  return key;
+}
+
+bool Under(const GameObject* go, const GameObject* root) {
+  for (const Transform* t = go ? &go->transform() : nullptr; t; t = t->parent())
+    if (t->gameObject() == root) return true;
+  return false;
+}
+
+// Buttons and toggles take focus; sliders, drag areas and sticks are for pointers.
+bool FocusKind(GameObject* go) {
+  auto* sel = go ? go->GetComponent<Selectable>() : nullptr;
+  return sel && !dynamic_cast<Slider*>(sel);
+}
+
+// Any button a player could press now: a modal panel's shade already keeps
+// what lies under it out, and a screen's loose buttons (a gear beside the
+// start panel) stay in reach.
+bool FocusableIn(GameObject* go, FocusScope* scope) {
+  return go && scope && FocusKind(go) && Ui::WhyNotPressable(go).empty();
+}
+
+glm::vec2 CentreOf(GameObject* go) { return Rt(go)->ScreenRect().center(); }
+
+bool Among(const std::vector<GameObject*>& list, const Handle<Selectable>& pick) {
+  return pick && std::find(list.begin(), list.end(), pick->gameObject()) != list.end();
+}
+
+// Where focus goes when `scopes` (top first) change: the top scope's last or
+// preferred choice, its own accept button, its first in reading order; for a
+// top scope without a button of its own (a screen between steps), what the
+// scopes under it would pick; else any.
+GameObject* DefaultFocus(const std::vector<FocusScope*>& scopes, const std::vector<GameObject*>& candidates) {
+  if (candidates.empty() || scopes.empty()) return nullptr;
+  FocusScope* top = scopes.front();
+  if (Among(candidates, top->lastSelected)) return top->lastSelected->gameObject();
+  for (const Handle<Selectable>& pick : top->preferred)
+    if (Among(candidates, pick)) return pick->gameObject();
+  for (GameObject* g : candidates)
+    if (Under(g, top->gameObject()) && g->GetComponent<Selectable>()->action == "Confirm") return g;
+  for (GameObject* g : candidates)
+    if (Under(g, top->gameObject())) return g;
+  for (size_t i = 1; i < scopes.size(); ++i) {
+    if (Among(candidates, scopes[i]->lastSelected)) return scopes[i]->lastSelected->gameObject();
+    for (const Handle<Selectable>& pick : scopes[i]->preferred)
+      if (Among(candidates, pick)) return pick->gameObject();
+  }
+  return candidates.front();
+}
+
+}  // namespace
+
+namespace {
+// Active scopes under live canvases, the last drawn (the topmost) first.
+std::vector<FocusScope*> ScopesTopFirst() {
+  std::vector<std::pair<std::vector<int>, FocusScope*>> keyed;
+  std::vector<Canvas*> canvases;
+  for (FocusScope* f : FocusScope::All()) {
+    if (!f->isActiveAndEnabled()) continue;
+    if (canvases.empty()) canvases = Canvas::RootCanvases();
+    std::vector<int> key = DrawKey(f->gameObject(), canvases);
+    if (key.front() >= 0) keyed.emplace_back(std::move(key), f);  // else not under a live canvas
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<FocusScope*> out;
+  for (auto& k : keyed) out.push_back(k.second);
+  return out;
+}
+}  // namespace
+
+FocusScope* Ui::TopFocusScope() {
+  const std::vector<FocusScope*> scopes = ScopesTopFirst();
+  return scopes.empty() ? nullptr : scopes.front();
+}
+
+std::vector<GameObject*> Ui::Focusable() {
+  FocusScope* scope = TopFocusScope();
+  std::vector<GameObject*> out;
+  if (!scope) return out;
+  for (Canvas* c : Canvas::RootCanvases())
+    for (Selectable* s : c->gameObject()->GetComponentsInChildren<Selectable>())
+      if (FocusableIn(s->gameObject(), scope)) out.push_back(s->gameObject());
+  // Rows top to bottom (a centre within half the row's first height joins it), each left to right.
+  std::stable_sort(out.begin(), out.end(), [](GameObject* a, GameObject* b) { return CentreOf(a).y < CentreOf(b).y; });
+  std::vector<GameObject*> sorted;
+  for (size_t i = 0; i < out.size();) {
+    const float rowY = CentreOf(out[i]).y, tol = Rt(out[i])->ScreenRect().height() * 0.5f;
+    size_t j = i;
+    while (j < out.size() && CentreOf(out[j]).y - rowY <= tol) ++j;
+    std::stable_sort(out.begin() + long(i), out.begin() + long(j),
+                     [](GameObject* a, GameObject* b) { return CentreOf(a).x < CentreOf(b).x; });
+    sorted.insert(sorted.end(), out.begin() + long(i), out.begin() + long(j));
+    i = j;
+  }
+  return sorted;
+}
+
+GameObject* Ui::Focused() {
+  auto& s = US();
+  FocusScope* scope = TopFocusScope();
+  if (s.focusScope.Get() != scope) {  // another scope came on top, or this one closed
+    if (FocusScope* old = s.focusScope.Get(); old && old->isActiveAndEnabled() && s.focused && s.focusChosen)
+      old->lastSelected = Handle<Selectable>(s.focused->GetComponent<Selectable>());
+    s.focusScope = Handle<FocusScope>(scope);
+    s.focused = {};
+    s.focusChosen = false;
+  }
+  if (!scope) return nullptr;
+  // A focus the player moved stays while it can be pressed; one the game
+  // picked follows the screen (a button that appears later may lead on).
+  if (GameObject* f = s.focused.Get(); s.focusChosen && FocusableIn(f, scope)) return f;
+  s.focusChosen = false;
+  s.focused = Handle<GameObject>(DefaultFocus(ScopesTopFirst(), Focusable()));
+  return s.focused.Get();
+}
+
+bool Ui::SetFocus(GameObject* widget) {
+  FocusScope* scope = TopFocusScope();
+  if (!FocusableIn(widget, scope)) return false;
+  Focused();  // settles a change of scope first
+  US().focused = Handle<GameObject>(widget);
+  US().focusChosen = true;
+  return true;
+}
+
+GameObject* Ui::MoveFocus(FocusMove move) {
+  GameObject* from = Focused();
+  if (!from) return nullptr;
+  const std::vector<GameObject*> all = Focusable();
+  if (move == FocusMove::Next || move == FocusMove::Prev) {
+    const auto at = std::find(all.begin(), all.end(), from);
+    const long n = long(all.size()), i = at == all.end() ? 0 : long(at - all.begin());
+    SetFocus(all[size_t((i + (move == FocusMove::Next ? 1 : n - 1)) % n)]);
+    return Focused();
+  }
+  // Screen y grows downwards.
+  const glm::vec2 dir = move == FocusMove::Up ? glm::vec2(0, -1) : move == FocusMove::Down ? glm::vec2(0, 1)
+                        : move == FocusMove::Left ? glm::vec2(-1, 0) : glm::vec2(1, 0);
+  const glm::vec2 c = CentreOf(from);
+  GameObject* best = nullptr;
+  float bestScore = 0;
+  for (GameObject* g : all) {
+    if (g == from) continue;
+    const glm::vec2 v = CentreOf(g) - c;
+    const float along = glm::dot(v, dir);
+    if (along <= 1) continue;  // not that way
+    // Straight ahead beats a nearer one off to the side.
+    const float score = along + 2 * std::abs(v.x * dir.y - v.y * dir.x);
+    if (!best || score < bestScore) best = g, bestScore = score;
+  }
+  if (best) SetFocus(best);
+  return Focused();
 }
 
 // ---------------------------------------------------------------------------
@@ -290,6 +470,24 @@ void UiSystem::ProcessInput() {
       case PointerPhase::Cancel: OnUp(ev); break;
     }
   }
+  // Focus navigation first: where it takes a key, bound presses wait for the next frame.
+  std::optional<Ui::FocusMove> move;
+  const bool back = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+  if (Input::GetActionDown("FocusUp")) move = Ui::FocusMove::Up;
+  else if (Input::GetActionDown("FocusDown")) move = Ui::FocusMove::Down;
+  else if (Input::GetActionDown("FocusLeft")) move = Ui::FocusMove::Left;
+  else if (Input::GetActionDown("FocusRight")) move = Ui::FocusMove::Right;
+  else if (Input::GetActionDown("FocusNext")) move = back ? Ui::FocusMove::Prev : Ui::FocusMove::Next;
+  const bool submit = Input::GetActionDown("Submit");
+  if ((move || submit) && Ui::TopFocusScope()) {
+    if (move) Ui::MoveFocus(*move);
+    if (submit)
+      if (GameObject* f = Ui::Focused()) {
+        const PressResult r = Ui::Press(f);
+        if (!r) Log::Debug("Ui: focus press refused: {}", r.error);
+      }
+    return;
+  }
   // Keyboard and gamepad actions press the on-screen button bound to them, under the same rules.
   std::vector<Handle<GameObject>> bound;
   for (Canvas* c : Canvas::RootCanvases())
@@ -302,6 +500,31 @@ void UiSystem::ProcessInput() {
   }
 }
 
+namespace {
+// A gold frame with a dark edge either side, just outside the button, so it
+// reads on light and dark pictures alike; it breathes slowly to catch the eye.
+void DrawFocusFrame(DrawList2D& list, RectTransform& rt) {
+  Canvas* c = rt.canvas();
+  const float k = c ? c->scaleFactor() : 1.f;
+  const Rect r = rt.ScreenRect();
+  const float gap = 3 * k, w = std::max(2.f, 4 * k), edge = std::max(1.f, 1.5f * k);
+  const float pulse = 0.8f + 0.2f * float(std::sin(Time::unscaledTime * 5.0));
+  auto ring = [&](float inset, float width, glm::vec4 col) {
+    const glm::vec2 lo = r.min - glm::vec2(inset), hi = r.max + glm::vec2(inset);
+    list.AddRect(lo, {hi.x, lo.y + width}, col);
+    list.AddRect({lo.x, hi.y - width}, hi, col);
+    list.AddRect({lo.x, lo.y + width}, {lo.x + width, hi.y - width}, col);
+    list.AddRect({hi.x - width, lo.y + width}, {hi.x, hi.y - width}, col);
+  };
+  const glm::vec4 dark{0.08f, 0.05f, 0.02f, 0.85f};
+  ring(gap + w + edge, edge, dark);
+  glm::vec4 gold = UiSystem::focusColor;
+  gold.a *= pulse;
+  ring(gap + w, w, gold);
+  ring(gap, edge, dark);
+}
+}  // namespace
+
 void UiSystem::Render() {
   DrawList2D& list = DrawList2D::Overlay();
   list.Clear();
@@ -312,7 +535,13 @@ void UiSystem::Render() {
     ctx.alpha = alpha;
     g->Emit(ctx);
   };
-  for (Canvas* c : Canvas::RootCanvases()) Walk(c->gameObject(), 1.f, true, emit);
+  // The focus frame goes over its own canvas, under any canvas above it (a splash, an advert).
+  GameObject* focused = Ui::Focused();
+  Canvas* focusCanvas = focused ? Rt(focused)->canvas() : nullptr;
+  for (Canvas* c : Canvas::RootCanvases()) {
+    Walk(c->gameObject(), 1.f, true, emit);
+    if (c == focusCanvas) DrawFocusFrame(list, *Rt(focused));
+  }
 }
 
 void UiSystem::Install() {

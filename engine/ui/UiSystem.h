@@ -8,6 +8,13 @@
 // Hit testing walks the same order backwards: the last drawn raycast target
 // under the point wins; inactive objects and disabled graphics never hit;
 // a CanvasGroup with blocksRaycasts off lets the point through.
+//
+// Focus: while a FocusScope is active, the actions FocusUp/Down/Left/Right
+// and FocusNext (Shift: back) move a focus among the pressable buttons and
+// Submit presses the focused one through Press (so a key press is a click);
+// a frame is drawn round it, and the mouse moves it by hovering. Presses by
+// bound action wait in a frame that navigates, so one key never does two
+// things.
 #pragma once
 #include <string>
 #include <string_view>
@@ -46,6 +53,26 @@ struct Ui {
   static std::vector<std::string> ActiveNames();
   // The texts of active, enabled labels as drawn (translated), in the same order.
   static std::vector<std::string> VisibleTexts();
+  // Why a player could not press `widget` now (hidden, disabled, off screen,
+  // covered at its centre), or empty when Press would take it.
+  static std::string WhyNotPressable(GameObject* widget);
+
+  // --- keyboard and gamepad focus ---
+  // The topmost active FocusScope (the last drawn), or null: then no button
+  // has focus and the keys stay the world's.
+  static ui::FocusScope* TopFocusScope();
+  // While there is one: the buttons and toggles a player could press now
+  // (a modal panel's shade keeps out what lies under it), in reading order
+  // (rows top to bottom, each left to right).
+  static std::vector<GameObject*> Focusable();
+  // The focused widget, kept valid: a hidden, disabled or covered one hands
+  // focus to its scope's first choice. Null without a scope or candidates.
+  static GameObject* Focused();
+  static bool SetFocus(GameObject* widget);  // false (and nothing changes) unless focusable
+  enum class FocusMove { Up, Down, Left, Right, Next, Prev };
+  // Up/Down/Left/Right: the nearest candidate that way (none: focus stays);
+  // Next/Prev: reading order, wrapping round. Returns the focused widget.
+  static GameObject* MoveFocus(FocusMove move);
 };
 
 struct UiSystem {
@@ -56,6 +83,7 @@ struct UiSystem {
   static void Render();  // clears DrawList2D::Overlay() and fills it
   static void SetScreenSize(glm::vec2 size);  // canvases and touch input
   static inline float dragThreshold = 5;      // pixels before a press becomes a drag
+  static inline glm::vec4 focusColor{1, 0.84f, 0.25f, 1};  // the focused button's frame
 };
 
 }  // namespace yishou

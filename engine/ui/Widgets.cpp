@@ -158,6 +158,26 @@ void Slider::LateUpdate() {
 }
 
 // ---------------------------------------------------------------------------
+// FocusScope
+
+namespace {
+std::vector<Handle<FocusScope>>& Scopes() {
+  static std::vector<Handle<FocusScope>> s;
+  return s;
+}
+}  // namespace
+
+void FocusScope::Awake() { Scopes().push_back(Handle<FocusScope>(this)); }
+
+std::vector<FocusScope*> FocusScope::All() {
+  auto& v = Scopes();
+  v.erase(std::remove_if(v.begin(), v.end(), [](const Handle<FocusScope>& h) { return !h; }), v.end());
+  std::vector<FocusScope*> out;
+  for (auto& h : v) out.push_back(h.Get());
+  return out;
+}
+
+// ---------------------------------------------------------------------------
 // Joystick
 
 float Joystick::Radius() {

@@ -197,6 +197,21 @@ class Joystick : public Component, public PointerHandler {
   bool held_ = false;
 };
 
+// Marks a menu screen or a panel over the world: while one is active the
+// keyboard and gamepad move a focus among the buttons a player could press,
+// starting in the topmost scope; with none active the keys stay the world's.
+class FocusScope : public Component {
+ public:
+  // Where focus starts: the first of these a player could press; else the
+  // scope's "Confirm" button, else its first in reading order.
+  std::vector<Handle<Selectable>> preferred;
+  Handle<Selectable> lastSelected;   // kept while another scope lies over this one
+  void Awake() override;
+  void OnDisable() override { lastSelected = {}; }  // a panel opened again starts afresh
+  // Live scopes, in creation order (active or not).
+  static std::vector<FocusScope*> All();
+};
+
 // The PointerHandler of an object (first component implementing it), if any.
 PointerHandler* HandlerOf(GameObject* go);
 

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/routine/Timers.h"
+#include "engine/ui/RectTransform.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 
@@ -79,6 +80,13 @@ void ADManager::Start() {
   videoobj = child("Canvas_AD/ADTest/videoTest");
   fullScreenVideo = child("Canvas_AD/ADTest/InsertVideo");
   entergameCenter = child("Canvas_AD/ADTest/gameCenterDialog");
+  // The banner's place: on the screen's bottom edge, its middle half its height up.
+  if (GameObject* banner = banerobj.Get()) {
+    ui::RectTransform* rt = ui::Rt(banner);
+    const float height = rt->rect().height();
+    rt->anchorMin.y = rt->anchorMax.y = 0;
+    rt->anchoredPosition.y = height * rt->pivot.y;
+  }
   if (!isApplication) {
     if (isGuoNei) {
       if (GameObject* logo = logoimg.Get()) logo->SetActive(true);

@@ -15,6 +15,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SpriteFactory.h"
+#include "engine/ui/UiSystem.h"
 #include "game/data/Events.h"
 #include "game/data/InputLabels.h"
 #include "game/data/OtherSetting.h"
@@ -508,7 +509,8 @@ void UICanvasControllerInput::Update() {
   if (PlayerInputs* in = InputsOf(playerInputs)) in->followEngineInput = false;  // this canvas is the input now
   ui::Joystick* stick = joystick.Get();
   VirtualMoveInput(stick ? stick->output() : Input::GetMove());  // the stick shows the virtual move while untouched
-  VirtualLookInput(Input::GetLook() + dragDelta_);
+  // While a menu or panel has focus the arrow keys move it, not the camera behind.
+  VirtualLookInput((Ui::TopFocusScope() ? glm::vec2(0) : Input::GetLook()) + dragDelta_);
   dragDelta_ = glm::vec2(0);
 
   // The boost runs while its button is disabled.

@@ -24,6 +24,7 @@
 #include "game/host/ScriptedHost.h"
 #include "game/hud/MusicManager.h"
 #include "game/menus/MenuBuild.h"
+#include "game/scenes/FocusScopes.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/Scenario.h"
 #include "game/scenes/Scenes.h"
@@ -68,6 +69,31 @@ void BuildLoadingOverlay() {
   DontDestroyOnLoad(init);
 }
 
+// The ad manager's own canvas, over everything (the fade included): the
+// start-up logo "Canvas_AD/Image" that the manager shows for its first
+// seconds and then hides, and the hidden test objects of "ADTest" with the
+// banner's placeholder, which the manager puts on the bottom edge.
+void BuildAdCanvas(ADManager& ad) {
+  Transform& root = ad.transform();
+  if (root.Find("Canvas_AD")) return;
+  GameObject* canvas = GameObject::Create("Canvas_AD", ad.gameObject());
+  canvas->AddComponent<ui::Canvas>()->sortingOrder = kOverlaySortingOrder + 100;
+  ui::Rt(canvas);
+  // The splash lets presses through: the menu behind it is ready before it
+  // goes, and a quick player (or a script) is not made to wait for it.
+  GameObject* logo = ui::UiBuild::Cover("Image", canvas, {0.07f, 0.05f, 0.04f, 1});
+  logo->AddComponent<ui::CanvasGroup>()->blocksRaycasts = false;
+  ui::UiBuild::Box("Emblem", logo, {0.5f, 0.56f}, {0, 0}, {420, 420}, "UI/Ring", {1, 0.86f, 0.45f, 0.55f});
+  GameObject* title = ui::UiBuild::Box("Title", logo, {0.5f, 0.56f}, {0, 0}, {600, 220});
+  ui::UiBuild::Label(title, "异兽", 170, {1, 0.86f, 0.45f, 1});
+  logo->SetActive(false);
+  GameObject* tests = ui::UiBuild::Cover("ADTest", canvas, glm::vec4(0));
+  for (const char* name : {"native", "nativeImg", "InsertTest", "videoTest", "InsertVideo", "gameCenterDialog"})
+    ui::UiBuild::Cover(name, tests, glm::vec4(0));
+  ui::UiBuild::Box("bannerTest", tests, {0.5f, 0.5f}, {0, 0}, {960, 150}, {}, {0.2f, 0.2f, 0.2f, 0.8f});
+  tests->SetActive(false);
+}
+
 AudioClips LoadGameClips() {
   AudioClips clips;
   clips.LoadFile(Content::Dir() / "audio" / "music.json");
@@ -87,7 +113,7 @@ void BuildInit() {
   BuildLoadingOverlay();
   LevelMgr::Instance();  // wipes the store on the first run, then goes to the menu
   BuildMusicManager();
-  ADManager::Instance();
+  BuildAdCanvas(*ADManager::Instance());  // before the manager's start looks its objects up
   BatteryManager::Instance();  // the frame-rate cap, and the developer overlay's figures
 }
 
@@ -170,6 +196,7 @@ void RegisterStartupAndMenu() {
     if (GameManager* gm = GameManager::Instance()) gm->selectPanel = Handle<GameObject>(panel);
     else Log::Warn("world without a game manager: the role selection cannot be opened");
   });
+  FocusScopes::Register();  // after the hooks above, so the panels they build take focus too
 }
 
 }  // namespace yishou

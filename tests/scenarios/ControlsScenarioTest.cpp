@@ -9,14 +9,14 @@
 namespace {
 
 // A grown beast (鸡蛇兽, with the skill 憾地) past its first visit's offers.
-const char* kGrown =
+const std::string kGrown = scn::EnterWorld(
     "{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":1,\"monsterId\":4,\"lv\":12,\"ShowGuide\":1,"
     "\"isFirstGame\":1},\"float\":{\"hp\":60000,\"maxHp\":60000,\"atkValue\":30,\"def\":8,\"runSpeed\":6,"
-    "\"maxExp\":800,\"exp\":0,\"skillCD\":3,\"originalScale_x\":1,\"originalScale_y\":1,\"originalScale_z\":1}}\n"
-    "{\"cmd\":\"advance\",\"seconds\":3}\n{\"cmd\":\"load\",\"scene\":2}\n{\"cmd\":\"advance\",\"seconds\":0.5}\n";
+    "\"maxExp\":800,\"exp\":0,\"skillCD\":3,\"originalScale_x\":1,\"originalScale_y\":1,\"originalScale_z\":1}}",
+    0.5);
 
 TEST(ControlsScenario, SprintSkillBoostAndEggCallFromTheButtons) {
-  auto r = RunScenario(std::string(kGrown) +
+  auto r = RunScenario(kGrown +
                            "{\"cmd\":\"advance\",\"seconds\":5}\n"  // the sprint ring has recharged
                            "{\"cmd\":\"press\",\"target\":\"RunBtn\"}\n"
                            "{\"cmd\":\"press\",\"target\":\"SkillBtn\"}\n{\"cmd\":\"advance\",\"seconds\":0.5}\n"

@@ -28,16 +28,7 @@ bool AnyChinese(const nlohmann::json& texts) {
 TEST(LanguageScenario, EnglishMenuHudAndSettingsThenALiveSwitchAndTheNextStartKeepsTheChoice) {
   auto dir = FreshDataDir("lang");
   auto run = RunScenario(
-      "{\"cmd\":\"advance\",\"seconds\":3}\n"
-      "{\"cmd\":\"dump\"}\n"
-      "{\"cmd\":\"press\",\"target\":\"StartBtn\"}\n"
-      "{\"cmd\":\"press\",\"target\":\"DrawBtn\"}\n"
-      "{\"cmd\":\"advance\",\"seconds\":9.5}\n"
-      "{\"cmd\":\"press\",\"target\":\"StartHatchBtn\"}\n"
-      "{\"cmd\":\"advance\",\"seconds\":8}\n"
-      "{\"cmd\":\"press\",\"target\":\"StartGameBtn\"}\n"
-      "{\"cmd\":\"advance\",\"seconds\":6}\n"
-      "{\"cmd\":\"dump\"}\n"
+      scn::Advance(3) + scn::kDump + scn::NewPlayerIntoWorld() + scn::kDump +
       "{\"cmd\":\"press\",\"target\":\"GuideCloseBtn\"}\n"
       "{\"cmd\":\"press\",\"target\":\"RewardCloseBtn\"}\n"
       "{\"cmd\":\"press\",\"target\":\"SetBtn\"}\n"

@@ -84,10 +84,7 @@ TEST(Scenario, GarbageStoreIsMovedAsideAndPlayStarts) {
 // The whole world, enemies and player, from one seed and one script twice.
 TEST(Scenario, SameSeedSameWorld) {
   const std::string script =
-      "{\"cmd\":\"advance\",\"seconds\":3}\n"
-      "{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":0,\"monsterId\":0,\"lv\":1}}\n"
-      "{\"cmd\":\"load\",\"scene\":2}\n"
-      "{\"cmd\":\"advance\",\"seconds\":3}\n"
+      scn::EnterWorld("{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":0,\"monsterId\":0,\"lv\":1}}", 3) +
       "{\"cmd\":\"move\",\"x\":0.3,\"y\":1}\n"
       "{\"cmd\":\"advance\",\"seconds\":6}\n"
       "{\"cmd\":\"dump\"}\n";

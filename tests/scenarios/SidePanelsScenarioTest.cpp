@@ -11,15 +11,10 @@
 
 namespace {
 
-// A cub at `lv` standing in the world, past the first-visit guide and reward offer.
-std::string World(int lv, const std::string& extraInt = "") {
-  return "{\"cmd\":\"advance\",\"seconds\":3}\n"
-         "{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":0,\"monsterId\":0,\"lv\":" + std::to_string(lv) +
-         ",\"ShowGuide\":1,\"isFirstGame\":1" + extraInt + "},"
-         "\"float\":{\"hp\":600,\"maxHp\":600,\"atkValue\":30,\"def\":8,\"runSpeed\":6,\"maxExp\":800,"
-         "\"originalScale_x\":1,\"originalScale_y\":1,\"originalScale_z\":1}}\n"
-         "{\"cmd\":\"load\",\"scene\":2}\n"
-         "{\"cmd\":\"advance\",\"seconds\":2}\n";
+// A cub at `lv` standing in the world, past the first-visit guide and reward
+// offer; `extraPrefs` is a further "prefs" line.
+std::string World(int lv, const std::string& extraPrefs = "") {
+  return scn::EnterWorld(scn::CubPrefs(lv, 800) + extraPrefs);
 }
 const char* kDump = "{\"cmd\":\"dump\"}\n";
 std::string Press(const std::string& target, double then = 0.5) {
@@ -68,7 +63,7 @@ TEST(SidePanelsScenario, SettingsAreStoredOnSaveAndAppliedInTheWorld) {
 
 TEST(SidePanelsScenario, ReturningToTheMainWorldAtLevelTwentyFiveWithTheScorpionBeaten) {
   auto dir = FreshDataDir("return");
-  auto r = RunScenario(World(15, ",\"ScoIsDead\":1") + kDump + "{\"cmd\":\"prefs\",\"int\":{\"lv\":25}}\n" +
+  auto r = RunScenario(World(15, "{\"cmd\":\"prefs\",\"int\":{\"ScoIsDead\":1}}") + kDump + "{\"cmd\":\"prefs\",\"int\":{\"lv\":25}}\n" +
                            Press("SetBtn") + Press("TranslateBtn", 3) + kDump,
                        dir);
   ASSERT_EQ(r.exitCode, 0) << r.log;
@@ -83,7 +78,7 @@ TEST(SidePanelsScenario, ReturningToTheMainWorldAtLevelTwentyFiveWithTheScorpion
 
 TEST(SidePanelsScenario, APropCardEarnedAtLevelTenIsTakenOnceAndKept) {
   auto dir = FreshDataDir("props");
-  auto r = RunScenario(World(10, ",\"PropOfferLv\":9") + kDump + Press("PropBtn") + kDump + Press("PropDefaultBtn", 1.5) +
+  auto r = RunScenario(World(10, "{\"cmd\":\"prefs\",\"int\":{\"PropOfferLv\":9}}") + kDump + Press("PropBtn") + kDump + Press("PropDefaultBtn", 1.5) +
                            kDump,
                        dir);
   ASSERT_EQ(r.exitCode, 0) << r.log;

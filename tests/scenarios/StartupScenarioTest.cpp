@@ -67,3 +67,18 @@ TEST(StartupScenario, PressingStartPlaysItsSoundAndBadPressesStopTheRun) {
     EXPECT_TRUE(b.dumps.empty()) << line;
   }
 }
+
+// The logo covers the first seconds while the menu comes in under it (its
+// start button already answers), then goes.
+TEST(StartupScenario, TheLogoShowsForTheFirstSecondsThenTheMenu) {
+  auto r = RunScenario(scn::Advance(1) + scn::kDump + scn::Press("StartBtn") + scn::Advance(1.6) + scn::kDump,
+                       FreshDataDir("logo"));
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_TRUE(Has(r.dumps[0]["active"], "Canvas_AD")) << r.dumps[0]["active"];
+  EXPECT_TRUE(Has(r.dumps[0]["active"], "Emblem")) << r.dumps[0]["active"];
+  EXPECT_TRUE(Has(r.dumps[0]["texts"], "异兽"));
+  EXPECT_FALSE(Has(r.dumps[1]["active"], "Emblem")) << r.dumps[1]["active"];
+  EXPECT_FALSE(Has(r.dumps[1]["active"], "bannerTest")) << "the banner's placeholder is a test object";
+  EXPECT_TRUE(Has(r.dumps[1]["panels"], "DrawPanel")) << "the start press reached the menu under the logo";
+}

@@ -3,8 +3,6 @@
 // experience; the driver reads each dump and answers as a player would
 // (--script - takes commands as they arrive).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,66 +12,8 @@
 
 namespace {
 
-// The game on the other end of two pipes.
-class LiveGame {
- public:
-  LiveGame(const std::filesystem::path& dataDir, const std::string& flags = "") {
-    int toGame[2], fromGame[2];
-    if (pipe(toGame) != 0 || pipe(fromGame) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(toGame[0], 0);
-      dup2(fromGame[1], 1);
-      close(toGame[1]);
-      close(fromGame[0]);
-      std::string log = (dataDir / "log.txt").string();
-      freopen(log.c_str(), "w", stderr);
-      std::string cmd = std::string("exec ") + YISHOU_EXE + " --headless --seed 3 --data-dir '" + dataDir.string() +
-                        "' --script - " + flags;
-      execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
-      _exit(127);
-    }
-    close(toGame[0]);
-    close(fromGame[1]);
-    in_ = fdopen(toGame[1], "w");
-    out_ = fdopen(fromGame[0], "r");
-  }
-  ~LiveGame() { Finish(); }
-  bool ok() const { return in_ && out_; }
-  void Send(const std::string& line) {
-    fputs((line + "\n").c_str(), in_);
-    fflush(in_);
-  }
-  nlohmann::json Dump() {
-    Send("{\"cmd\":\"dump\"}");
-    char buf[1 << 20];
-    if (!fgets(buf, sizeof buf, out_)) return nullptr;
-    return nlohmann::json::parse(buf, nullptr, false);
-  }
-  int Finish() {
-    if (pid_ <= 0) return exit_;
-    if (in_) fclose(in_);
-    in_ = nullptr;
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    if (out_) fclose(out_);
-    out_ = nullptr;
-    pid_ = 0;
-    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return exit_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  FILE* in_ = nullptr;
-  FILE* out_ = nullptr;
-  int exit_ = -1;
-};
-
-bool Has(const nlohmann::json& list, const std::string& name) {
-  for (auto& n : list) if (n == name) return true;
-  return false;
-}
+using scn::Has;
+using scn::LiveGame;
 
 double Flat(const nlohmann::json& a, const nlohmann::json& b) {
   return std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
@@ -98,23 +38,11 @@ bool StepToward(LiveGame& game, const nlohmann::json& d, const nlohmann::json& e
   return true;
 }
 
-// A 幼兽 爪蛙 as hatching leaves it, a little sturdier so a crowd of
-// chickens cannot end the test before the bite it is about; its first stay
-// is behind it, so no offer or guide covers the controls.
-const char* kBeast =
-    "{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":0,\"monsterId\":0,\"lv\":1,"
-    "\"isFirstGame\":1,\"ShowGuide\":1},"
-    "\"float\":{\"hp\":600,\"maxHp\":600,\"atkValue\":30,\"def\":8,\"runSpeed\":6,\"maxExp\":80,\"exp\":0,"
-    "\"originalScale_x\":1,\"originalScale_y\":1,\"originalScale_z\":1}}";
-
 TEST(WorldScenario, BeastWalksToAnEnemyBitesItDownAndEatsIt) {
   auto dir = FreshDataDir("world-bite");
   LiveGame game(dir);
   ASSERT_TRUE(game.ok());
-  game.Send(kBeast);
-  game.Send("{\"cmd\":\"advance\",\"seconds\":3}");  // start-up hands over to the menu
-  game.Send("{\"cmd\":\"load\",\"scene\":2}");
-  game.Send("{\"cmd\":\"advance\",\"seconds\":2}");
+  game.Send(scn::EnterWorld(scn::CubPrefs()));
   nlohmann::json d = game.Dump();
   ASSERT_TRUE(d.is_object());
   ASSERT_EQ(d["scene"], 2);
@@ -171,6 +99,8 @@ TEST(WorldScenario, BeastWalksToAnEnemyBitesItDownAndEatsIt) {
   // The least a body of these regions is worth is a chicken's 20.
   EXPECT_GE(d["player"]["exp"].get<float>() - exp0, 19.9f) << "no experience after the eat: " << d["player"].dump();
   EXPECT_GT(bites, 0);
+  EXPECT_TRUE(game.heard.count(4)) << "the eat button's sound";
+  EXPECT_TRUE(game.heard.count(6)) << "the experience gain's sound";
   EXPECT_EQ(game.Finish(), 0);
 }
 
@@ -193,7 +123,7 @@ TEST(WorldScenario, MoveLookTeleportCheckTheirArguments) {
 }
 
 TEST(WorldScenario, TeleportMovesTheBeastAndTheDumpShowsIt) {
-  auto r = RunScenario(std::string(kBeast) + "\n{\"cmd\":\"advance\",\"seconds\":3}\n{\"cmd\":\"load\",\"scene\":2}\n{\"cmd\":\"advance\",\"seconds\":0.5}\n"
+  auto r = RunScenario(scn::EnterWorld(scn::CubPrefs(), 0.5) +
                        "{\"cmd\":\"teleport\",\"x\":-80,\"y\":6,\"z\":-222}\n{\"cmd\":\"advance\",\"seconds\":1}\n{\"cmd\":\"dump\"}\n",
                        FreshDataDir("world-teleport"));
   ASSERT_EQ(r.exitCode, 0) << r.log;
@@ -207,8 +137,7 @@ TEST(WorldScenario, TeleportMovesTheBeastAndTheDumpShowsIt) {
 }
 
 TEST(WorldScenario, TheSeaIsSwumAndTheEdgeGivesTheBeastBack) {
-  auto r = RunScenario(std::string(kBeast) + "\n{\"cmd\":\"advance\",\"seconds\":3}\n{\"cmd\":\"load\",\"scene\":2}\n"
-                       "{\"cmd\":\"advance\",\"seconds\":0.5}\n"
+  auto r = RunScenario(scn::EnterWorld(scn::CubPrefs(), 0.5) +
                        // deep water off the south coast: swim at the surface, not on the seabed
                        "{\"cmd\":\"teleport\",\"x\":-150,\"y\":3,\"z\":-292}\n{\"cmd\":\"advance\",\"seconds\":1}\n{\"cmd\":\"dump\"}\n"
                        // past the island's edge: back on walkable land within a second
@@ -237,10 +166,7 @@ TEST(WorldScenario, ADeathAtLevel25RestartsFromTheLosePanelAt21) {
   auto dir = FreshDataDir("world-death");
   LiveGame game(dir);
   ASSERT_TRUE(game.ok());
-  game.Send(kBeast);
-  game.Send("{\"cmd\":\"advance\",\"seconds\":3}");
-  game.Send("{\"cmd\":\"load\",\"scene\":2}");
-  game.Send("{\"cmd\":\"advance\",\"seconds\":2}");
+  game.Send(scn::EnterWorld(scn::CubPrefs()));
   game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":1}");  // into XLY's nearest spawning ground
   game.Send("{\"cmd\":\"advance\",\"seconds\":1.5}");
   game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
@@ -296,12 +222,9 @@ TEST(WorldScenario, OneMealAtTheEdgeOfLevel10OpensTheLevelUpCard) {
   auto dir = FreshDataDir("world-levelup");
   LiveGame game(dir);
   ASSERT_TRUE(game.ok());
-  game.Send(kBeast);
-  game.Send("{\"cmd\":\"prefs\",\"int\":{\"lv\":9,\"isFirstGame\":1,\"ShowGuide\":1,\"Haoping\":1},"
-            "\"float\":{\"exp\":319,\"maxExp\":320}}");
-  game.Send("{\"cmd\":\"advance\",\"seconds\":3}");
-  game.Send("{\"cmd\":\"load\",\"scene\":2}");
-  game.Send("{\"cmd\":\"advance\",\"seconds\":2}");
+  game.Send(scn::EnterWorld(scn::CubPrefs() +
+                            "{\"cmd\":\"prefs\",\"int\":{\"lv\":9,\"isFirstGame\":1,\"ShowGuide\":1,\"Haoping\":1},"
+                            "\"float\":{\"exp\":319,\"maxExp\":320}}"));
   game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":1}");  // into XLY's nearest spawning ground
   game.Send("{\"cmd\":\"advance\",\"seconds\":1.5}");
   game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
@@ -345,7 +268,7 @@ TEST(WorldScenario, OneMealAtTheEdgeOfLevel10OpensTheLevelUpCard) {
   EXPECT_EQ(d["player"]["lv"], 10);
   EXPECT_EQ(card["CurrentLv"], "9");
   EXPECT_EQ(card["NextLv"], "10");
-  // kBeast's stats before; level 10 adds 55 hit points, 27.5 regeneration, 5 attack and 3 defence.
+  // CubPrefs' stats before; level 10 adds 55 hit points, 27.5 regeneration, 5 attack and 3 defence.
   EXPECT_EQ(card["CurrentMaxHp"], "600");
   EXPECT_EQ(card["NextMaxHp"], "655");
   EXPECT_EQ(card["CurrentAtk"], "30");
@@ -361,5 +284,7 @@ TEST(WorldScenario, OneMealAtTheEdgeOfLevel10OpensTheLevelUpCard) {
   d = game.Dump();
   EXPECT_TRUE(d["hud"]["levelUp"].is_null());
   EXPECT_FALSE(d["player"]["isGod"].get<bool>());
+  EXPECT_TRUE(game.heard.count(6)) << "the meal's experience";
+  EXPECT_TRUE(game.heard.count(3)) << "the level-up's sound";
   EXPECT_EQ(game.Finish(), 0);
 }

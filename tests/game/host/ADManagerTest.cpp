@@ -11,6 +11,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/ui/Canvas.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/host/ADGGType.h"
@@ -271,6 +272,45 @@ TEST_F(ADManagerTest, LogoStepAsksForAnInterstitialForReturningPlayers) {
   EXPECT_EQ(Logged("这是插屏: 0").size(), 1u);
   Advance(0.6);
   EXPECT_EQ(IndexArgs(), std::vector<int>{0});
+}
+
+// The manager's own canvas: the logo for 2.5 s at start in the home market
+// (none abroad or inside another application), and the banner's
+// placeholder moved onto the screen's bottom edge at any screen size.
+TEST_F(ADManagerTest, TheStartUpLogoAndTheBannerPlace) {
+  struct Case {
+    glm::vec2 screen;
+    int market;
+    bool inApplication;
+    bool logo;
+  } cases[] = {{{1280, 720}, 1, false, true}, {{800, 500}, 1, false, true}, {{960, 720}, 0, false, false},
+               {{1280, 720}, 1, true, false}};
+  for (const Case& c : cases) {
+    Runtime::Reset();
+    ui::Canvas::screenSize = c.screen;
+    host->market = c.market;
+    ADManager* m = ADManager::Instance();
+    m->isApplication = c.inApplication;
+    GameObject* canvas = GameObject::Create("Canvas_AD", m->gameObject());
+    canvas->AddComponent<ui::Canvas>();
+    GameObject* logo = GameObject::Create("Image", canvas);
+    ui::Rt(logo)->Stretch();
+    logo->SetActive(false);
+    GameObject* tests = GameObject::Create("ADTest", canvas);
+    ui::Rt(tests)->Stretch();
+    GameObject* banner = GameObject::Create("bannerTest", tests);
+    ui::Rt(banner)->Place({0.5f, 0.5f}, {0, 40}, {960, 150});  // left mid-screen in the scene
+    Runtime::Tick(kFrame);
+    const ui::Rect r = ui::Rt(banner)->ScreenRect();
+    EXPECT_NEAR(r.max.y, c.screen.y, 0.5f) << c.screen.x << "x" << c.screen.y << ": not on the bottom edge";
+    EXPECT_NEAR(r.center().x, c.screen.x / 2, 0.5f) << "the horizontal place is kept";
+    EXPECT_EQ(logo->activeSelf(), c.logo);
+    Advance(2.4);
+    EXPECT_EQ(logo->activeSelf(), c.logo);
+    Advance(0.2);
+    EXPECT_FALSE(logo->activeSelf());
+  }
+  ui::Canvas::screenSize = {1280, 720};
 }
 
 // ---------------------------------------------------------------------------

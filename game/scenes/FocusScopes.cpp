@@ -1,0 +1,108 @@
+// Which interface objects take keyboard and gamepad focus, and the scenario
+// vocabulary for it (the "key" command, the "focus" dump field).
+//
+// Focus lives where buttons are the only thing to do: the menu scene, and
+// every panel laid over the world (a "...Panel" over the whole screen with a
+// shade that takes the presses meant for the world). They are found each
+// time a scene has loaded, so a new panel takes focus without being listed
+// here; the head-up display and the item panel leave the world playable and
+// stay out, so in plain world play Tab, Space and Return remain the skill
+// list, evolve and the accept button.
+#include "game/scenes/FocusScopes.h"
+
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/ui/Widgets.h"
+#include "game/scenes/Scenario.h"
+
+namespace yishou {
+
+namespace {
+
+bool Stretched(const ui::RectTransform& rt) { return rt.anchorMin == glm::vec2(0) && rt.anchorMax == glm::vec2(1); }
+
+bool IsShade(GameObject& g) {
+  auto* image = g.GetComponent<ui::Image>();
+  auto* rt = g.GetComponent<ui::RectTransform>();
+  return image && image->raycastTarget && rt && Stretched(*rt);
+}
+
+// A panel over the whole screen.
+bool IsScreen(GameObject& g) {
+  auto* rt = g.GetComponent<ui::RectTransform>();
+  return g.name.ends_with("Panel") && rt && rt->canvas() && Stretched(*rt);
+}
+
+// A panel over the whole screen whose shade (its own picture or a child's)
+// keeps the presses from the view under it.
+bool IsModalPanel(GameObject& g) {
+  if (!IsScreen(g)) return false;
+  if (IsShade(g)) return true;
+  for (Transform* c : g.transform().children())
+    if (IsShade(*c->gameObject())) return true;
+  return false;
+}
+
+// The menu's buttons that lead on, in the order its screens show them.
+void PreferOnMenu(ui::FocusScope& scope) {
+  for (const char* name : {"StartBtn", "StartGameBtn"})
+    if (GameObject* g = Ui::FindWidget(name))
+      if (auto* b = g->GetComponent<ui::Selectable>()) scope.preferred.push_back(Handle<ui::Selectable>(b));
+}
+
+std::string KeyCommand(const nlohmann::json& a) {
+  if (!a.contains("key") || !a["key"].is_string()) return "missing \"key\" (a key name: \"return\", \"tab\", \"up\"...)";
+  const std::string name = a["key"].get<std::string>();
+  const KeyCode key = KeyFromName(name);
+  if (key == KeyCode::None) return "unknown key \"" + name + "\"";
+  bool shift = false;
+  if (a.contains("shift")) {
+    if (!a["shift"].is_boolean()) return "\"shift\" must be true or false";
+    shift = a["shift"].get<bool>();
+  }
+  // Down for one frame, then up, as a quick tap of the key.
+  if (shift) Input::PushKey(KeyCode::LeftShift, true);
+  Input::PushKey(key, true);
+  Scenario::AdvanceFrames(1);
+  Input::PushKey(key, false);
+  if (shift) Input::PushKey(KeyCode::LeftShift, false);
+  Scenario::AdvanceFrames(1);
+  return {};
+}
+
+}  // namespace
+
+int FocusScopes::MarkPanels(int scene) {
+  int added = 0;
+  auto mark = [&added](GameObject& g) -> ui::FocusScope* {
+    if (g.GetComponent<ui::FocusScope>()) return nullptr;
+    ++added;
+    return g.AddComponent<ui::FocusScope>();
+  };
+  // The menu is buttons and nothing else: all of its canvas, and each of its
+  // screens, so that focus moves to a screen's own button as it opens.
+  if (scene == 1)
+    for (ui::Canvas* c : ui::Canvas::RootCanvases())
+      if (c->gameObject()->scene() == 1)
+        if (ui::FocusScope* s = mark(*c->gameObject())) PreferOnMenu(*s);
+  for (GameObject* g : GameObject::All())
+    if (IsModalPanel(*g) || (scene == 1 && g->scene() == 1 && IsScreen(*g))) mark(*g);
+  return added;
+}
+
+void FocusScopes::Register() {
+  SceneManager::OnSceneLoaded([](int scene) { MarkPanels(scene); });
+  Scenario::AddCommand("key", KeyCommand);
+  Scenario::AddDumpField("focus", []() -> nlohmann::json {
+    if (GameObject* f = Ui::Focused()) return f->name;
+    return nullptr;
+  });
+}
+
+}  // namespace yishou

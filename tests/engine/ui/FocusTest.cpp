@@ -1,0 +1,227 @@
+// Keyboard and gamepad focus: where it moves, what it never lands on, that
+// Submit presses as a click does, that the top panel owns it, and that with
+// no panel the keys stay bound to their world buttons.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "engine/render/Draw2D.h"
+#include "UiFixture.h"
+
+namespace yishou::ui {
+namespace {
+
+struct FocusTest : UiFixture {
+  GameObject* menu = nullptr;
+  FocusScope* scope = nullptr;
+  std::map<std::string, int> clicks;
+
+  // A full-screen panel holding a grid of buttons (canvas units, y up):
+  //   A(-200,100)  B(0,100)  C(200,100)
+  //   D(-200,-100)  E(0,-100)  F(200,-100)
+  //               G(0,-250)
+  void SetUp() override {
+    UiFixture::SetUp();
+    menu = Panel("MenuPanel", canvasGo, {0, 0}, {1280, 720});
+    scope = menu->AddComponent<FocusScope>();
+    const std::pair<const char*, glm::vec2> grid[] = {{"A", {-200, 100}}, {"B", {0, 100}},   {"C", {200, 100}},
+                                                      {"D", {-200, -100}}, {"E", {0, -100}}, {"F", {200, -100}},
+                                                      {"G", {0, -250}}};
+    for (auto& [name, pos] : grid) MakeButton(name, menu, pos, {120, 80}, &clicks[name]);
+    Frame();
+  }
+  static GameObject* Go(const char* name) { return Ui::FindWidget(name); }
+  static std::string FocusName() {
+    GameObject* f = Ui::Focused();
+    return f ? f->name : "(none)";
+  }
+  static void Key(KeyCode k, bool shift = false) {
+    if (shift) Input::PushKey(KeyCode::LeftShift, true);
+    Input::PushKey(k, true);
+    Frame();
+    Input::PushKey(k, false);
+    if (shift) Input::PushKey(KeyCode::LeftShift, false);
+    Frame();
+  }
+};
+
+TEST_F(FocusTest, ArrowsAndDpadMoveToTheNearestButtonThatWay) {
+  scope->preferred = {Handle<Selectable>(Go("A")->GetComponent<Button>())};
+  EXPECT_EQ(FocusName(), "A");
+  struct Step {
+    KeyCode key;
+    GamepadButton pad;
+    const char* expect;
+  };
+  const Step steps[] = {
+      {KeyCode::RightArrow, GamepadButton::Count, "B"},
+      {KeyCode::RightArrow, GamepadButton::Count, "C"},
+      {KeyCode::RightArrow, GamepadButton::Count, "C"},  // nothing further: focus stays
+      {KeyCode::DownArrow, GamepadButton::Count, "F"},
+      {KeyCode::LeftArrow, GamepadButton::Count, "E"},
+      {KeyCode::DownArrow, GamepadButton::Count, "G"},
+      {KeyCode::None, GamepadButton::DpadUp, "E"},
+      {KeyCode::None, GamepadButton::DpadUp, "B"},
+      {KeyCode::None, GamepadButton::DpadLeft, "A"},
+  };
+  for (const Step& s : steps) {
+    if (s.key != KeyCode::None) {
+      Key(s.key);
+    } else {
+      Input::PushGamepadButton(s.pad, true);
+      Frame();
+      Input::PushGamepadButton(s.pad, false);
+      Frame();
+    }
+    EXPECT_EQ(FocusName(), s.expect);
+  }
+  // Straight ahead wins over a nearer button off to the side: from B down, E (hidden) is skipped for G.
+  Go("E")->SetActive(false);
+  Ui::SetFocus(Go("B"));
+  Key(KeyCode::DownArrow);
+  EXPECT_EQ(FocusName(), "G");
+  for (const auto& [name, n] : clicks) EXPECT_EQ(n, 0) << name << ": moving focus pressed it";
+}
+
+TEST_F(FocusTest, TabWalksInReadingOrderAndShiftTabWalksBack) {
+  EXPECT_EQ(FocusName(), "A") << "the first in reading order when nothing is chosen";
+  std::string seen;
+  for (int i = 0; i < 8; ++i) {
+    Key(KeyCode::Tab);
+    seen += FocusName();
+  }
+  EXPECT_EQ(seen, "BCDEFGAB");
+  Key(KeyCode::Tab, true);
+  EXPECT_EQ(FocusName(), "A");
+  Key(KeyCode::Tab, true);
+  EXPECT_EQ(FocusName(), "G") << "back past the first wraps to the last";
+}
+
+TEST_F(FocusTest, HiddenDisabledOrCoveredButtonsNeverTakeFocus) {
+  scope->preferred = {Handle<Selectable>(Go("B")->GetComponent<Button>()), Handle<Selectable>(Go("C")->GetComponent<Button>())};
+  Go("B")->GetComponent<Button>()->interactable = false;
+  Go("D")->SetActive(false);
+  // F lies under a later sibling that takes the press at its centre.
+  Panel("Blocker", menu, {200, -100}, {200, 200});
+  Frame();
+  std::vector<std::string> order;
+  for (GameObject* g : Ui::Focusable()) order.push_back(g->name);
+  EXPECT_EQ(order, (std::vector<std::string>{"A", "C", "E", "G"}));
+  EXPECT_FALSE(Ui::SetFocus(Go("B")));
+  EXPECT_FALSE(Ui::SetFocus(Go("D")));
+  EXPECT_FALSE(Ui::SetFocus(Go("F")));
+  menu->SetActive(false);  // opened again: focus starts afresh
+  Frame();
+  menu->SetActive(true);
+  EXPECT_EQ(FocusName(), "C") << "the first preferred button that can be pressed";
+  Ui::SetFocus(Go("A"));
+  Key(KeyCode::RightArrow);
+  EXPECT_EQ(FocusName(), "C") << "the disabled B is passed over";
+  scope->preferred.clear();
+  // The focused button going away hands focus back to the scope's first choice.
+  Go("C")->SetActive(false);
+  EXPECT_EQ(FocusName(), "A");
+  Go("A")->GetComponent<Button>()->interactable = false;
+  EXPECT_EQ(FocusName(), "E");
+}
+
+TEST_F(FocusTest, ReturnSpaceAndPadAPressTheFocusedButtonAsAClickWould) {
+  int ripples = 0;
+  Button::onAnyPointerDown = [&ripples](Button&) { ++ripples; };
+  Ui::SetFocus(Go("C"));
+  Key(KeyCode::Return);
+  Key(KeyCode::Space);
+  Input::PushGamepadButton(GamepadButton::A, true);
+  Frame();
+  Frame();  // held: one press
+  Input::PushGamepadButton(GamepadButton::A, false);
+  Frame();
+  Button::onAnyPointerDown = nullptr;
+  EXPECT_EQ(clicks["C"], 3);
+  EXPECT_EQ(ripples, 3) << "the press feedback of a click";
+  EXPECT_EQ(clicks["A"] + clicks["B"], 0);
+  // A button that closes its panel on the press: once, and focus leaves with the panel.
+  Go("C")->GetComponent<Button>()->onClick.AddListener([this] { menu->SetActive(false); });
+  Key(KeyCode::Return);
+  EXPECT_EQ(clicks["C"], 4);
+  EXPECT_EQ(Ui::Focused(), nullptr);
+}
+
+TEST_F(FocusTest, TheTopPanelOwnsFocusAndClosingItGivesTheOldFocusBack) {
+  Ui::SetFocus(Go("F"));
+  GameObject* popup = Panel("PopupPanel", canvasGo, {0, 0}, {1280, 720});  // a cover over the menu
+  popup->AddComponent<FocusScope>();
+  int cancels = 0, okays = 0;
+  MakeButton("CancelBtn", popup, {-120, 0}, {160, 70}, &cancels);
+  MakeButton("OkayBtn", popup, {120, 0}, {160, 70}, &okays)->action = "Confirm";
+  Frame();
+  EXPECT_EQ(FocusName(), "OkayBtn") << "a popup's accept button is where focus starts";
+  Key(KeyCode::Tab);
+  EXPECT_EQ(FocusName(), "CancelBtn");
+  Key(KeyCode::Tab);
+  EXPECT_EQ(FocusName(), "OkayBtn") << "Tab stays inside the top panel";
+  EXPECT_FALSE(Ui::SetFocus(Go("A")));
+  // Return presses the focused button only, not also the popup's Confirm-bound one.
+  Key(KeyCode::Tab);
+  Key(KeyCode::Return);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(okays, 0);
+  popup->SetActive(false);
+  EXPECT_EQ(FocusName(), "F");
+}
+
+TEST_F(FocusTest, TheMouseMovesFocusByHovering) {
+  Ui::SetFocus(Go("A"));
+  Input::PushMouseMove(Screen({640 + 200, 360 - 100}));  // over F
+  Frame();
+  EXPECT_EQ(FocusName(), "F");
+  Input::PushMouseMove(Screen({640 + 500, 360 + 300}));  // the bare panel: focus stays
+  Frame();
+  EXPECT_EQ(FocusName(), "F");
+}
+
+TEST_F(FocusTest, WithoutAPanelTheKeysStayTheWorldsActions) {
+  // A world canvas: buttons bound to Space, Tab and Return, and no focus scope.
+  GameObject* world = GameObject::Create("ControlCanvas");
+  world->AddComponent<Canvas>();
+  int evolve = 0, list = 0, confirm = 0;
+  MakeButton("EvolveBtn", world, {500, -250}, {100, 100}, &evolve)->action = "Evolve";
+  MakeButton("SkillSelectBtn", world, {-500, 250}, {100, 100}, &list)->action = "SkillList";
+  MakeButton("OkayBtn", world, {0, 0}, {100, 100}, &confirm)->action = "Confirm";
+  menu->SetActive(false);
+  Frame();
+  EXPECT_EQ(Ui::TopFocusScope(), nullptr);
+  EXPECT_EQ(Ui::Focused(), nullptr);
+  Key(KeyCode::Space);
+  Key(KeyCode::Tab);
+  Key(KeyCode::Return);
+  EXPECT_EQ(evolve, 1);
+  EXPECT_EQ(list, 1);
+  EXPECT_EQ(confirm, 1);
+  // The arrows are the camera's then; no focus means nothing to move.
+  Key(KeyCode::RightArrow);
+  EXPECT_EQ(Ui::Focused(), nullptr);
+}
+
+TEST_F(FocusTest, AFrameIsDrawnRoundTheFocusedButton) {
+  DrawList2D::overlayWanted = true;
+  Ui::SetFocus(Go("B"));
+  UiSystem::Render();
+  const Rect b = Rt(Go("B"))->ScreenRect();
+  int goldAbove = 0, goldBelow = 0;
+  for (const Quad2D& q : DrawList2D::Overlay().quads()) {
+    if (q.color.r < 0.9f || q.color.g < 0.7f || q.color.b > 0.4f) continue;  // the gold ring only
+    const float top = std::min(q.corners[0].y, q.corners[2].y), bottom = std::max(q.corners[0].y, q.corners[2].y);
+    if (bottom <= b.min.y && top >= b.min.y - 12) ++goldAbove;
+    if (top >= b.max.y && bottom <= b.max.y + 12) ++goldBelow;
+  }
+  EXPECT_EQ(goldAbove, 1);
+  EXPECT_EQ(goldBelow, 1);
+  menu->SetActive(false);
+  UiSystem::Render();
+  for (const Quad2D& q : DrawList2D::Overlay().quads())
+    EXPECT_FALSE(q.color.r > 0.9f && q.color.g > 0.7f && q.color.b < 0.4f) << "a frame with nothing focused";
+}
+
+}  // namespace
+}  // namespace yishou::ui
