@@ -51,8 +51,8 @@ class GamePanel : public Component {
 
   int tmpLv = 0;  // the level the pending level-up applies
   int count = 0;  // levels gained in the current multi-level jump
-  // Where the class banner settles, canvas units from the lower left.
-  static constexpr glm::vec2 kBannerTarget{500, 600};
+  // Where the class banner settles: its centre, from the top centre of the screen.
+  static constexpr glm::vec2 kBannerTarget{0, -146};
 
   // The tip line of a gain (already multiplied by `rate`): the points truncated.
   static std::string ExpTip(float gain);

@@ -13,6 +13,7 @@
 #include "game/hud/HudGraphics.h"
 #include "game/hud/LevelUpPanel.h"
 #include "game/hud/SmallMap.h"
+#include "game/world/GameManager.h"
 
 namespace yishou {
 namespace {
@@ -184,16 +185,30 @@ void BuildProgressBars(GameObject* hud, GamePanel* gp) {
   gp->ClassProgressObj = Handle<GameObject>(grow);
 }
 
+// Touch screens have no Escape: a small button at the top centre pauses. It
+// lives on the HUD so that every panel, the settings included, covers it.
+void BuildPauseButton(GameObject* hud) {
+  GameObject* pause = Node("PauseBtn", hud, {0.5f, 1}, {0, -44}, {64, 64});
+  Picture(pause, "UI/RoundButton", kWhite, true);
+  pause->AddComponent<ui::Button>()->onClick.AddListener([] {
+    if (GameManager* gm = GameManager::Instance()) gm->OpenPausePanel();
+  });
+  Label(pause, "Text", {0.5f, 0.5f}, {0, 0}, {64, 64}, 28, ui::TextAnchor::MiddleCenter, {0.2f, 0.12f, 0.05f, 1})->text =
+      "II";
+}
+
 void BuildClassBanner(GameObject* hud, GamePanel* gp) {
-  // Anchored at the lower left so that its settling point reads in canvas units.
-  GameObject* banner = Node("ClassInfoObj", hud, {0, 0}, {640, 420}, {360, 126});
+  // Small enough that at its 1.4 display scale it settles in the free band at
+  // the top, between the beast's card, the pause button and the side buttons.
+  const glm::vec2 size{236, 90};
+  GameObject* banner = Node("ClassInfoObj", hud, {0.5f, 1}, {0, -300}, size);
   Picture(banner, "UI/Panel", {0.08f, 0.05f, 0.12f, 0.8f});
   gp->classname = Handle<ui::Text>(
-      Label(banner, "classname", {0.5f, 1}, {0, -8}, {340, 44}, 34, ui::TextAnchor::MiddleCenter, kGold, {0.5f, 1}));
+      Label(banner, "classname", {0.5f, 1}, {0, -4}, {size.x - 12, 34}, 28, ui::TextAnchor::MiddleCenter, kGold, {0.5f, 1}));
   gp->classInfo = Handle<ui::Text>(
-      Label(banner, "classInfo", {0.5f, 1}, {0, -52}, {340, 30}, 24, ui::TextAnchor::MiddleCenter, kWhite, {0.5f, 1}));
-  ui::Text* desc =
-      Label(banner, "classdesc", {0.5f, 1}, {0, -84}, {340, 36}, 17, ui::TextAnchor::UpperCenter, kWhite, {0.5f, 1});
+      Label(banner, "classInfo", {0.5f, 1}, {0, -38}, {size.x - 12, 22}, 19, ui::TextAnchor::MiddleCenter, kWhite, {0.5f, 1}));
+  ui::Text* desc = Label(banner, "classdesc", {0.5f, 1}, {0, -61}, {size.x - 16, 28}, 14, ui::TextAnchor::UpperCenter,
+                         kWhite, {0.5f, 1});
   desc->wrap = true;
   gp->classdesc = Handle<ui::Text>(desc);
   banner->SetActive(false);
@@ -304,6 +319,7 @@ GamePanel* HudBuild::Build(const HeightField* world) {
   BuildPlayerInfo(hud, gp);
   BuildEnemyCard(hud, gp);
   BuildProgressBars(hud, gp);
+  BuildPauseButton(hud);
   BuildClassBanner(hud, gp);
   BuildMaps(hud, world);
   gp->LvUpPanel = Handle<LevelUpPanel>(BuildLevelUpPanel(hud));

@@ -62,32 +62,22 @@ class GameManager : public Component {
   static GameManager* Instance();
 
   // --- widgets (set when the scene is built) ---
-  Handle<GameObject> LoadingPanel;
-  Handle<ui::Image> progress;
-  Handle<GameObject> WinPanel;
-  Handle<ui::Button> ResumeBtn;
-  Handle<ui::Button> TurnBtn;
-  Handle<GameObject> RewardPanel;
-  Handle<ui::Button> AdGetBtn;
-  Handle<GameObject> LosePanel;
-  Handle<ui::Button> ReStartBtn;
-  Handle<ui::Button> AdReceiveBtn;
-  Handle<GameObject> BossTipPanel;
-  Handle<GameObject> TipBg;
-  Handle<ui::Text> title;
-  Handle<ui::Text> tip;
-  Handle<ui::Button> ConfirmBtn;
-  Handle<yishou::BossFightPanel> BossFightPanel;
-  Handle<GameObject> UserGuidePanel;
-  Handle<GameObject> EggPopPanel;
-  Handle<GameObject> RevivePanel;
-  Handle<GameObject> HaopingPanel;
-  Handle<yishou::ItemPanel> itemPanel;
+  // The panels, each a group shown and hidden whole.
+  Handle<GameObject> LoadingPanel, WinPanel, RewardPanel, LosePanel, BossTipPanel, UserGuidePanel, EggPopPanel,
+      RevivePanel, HaopingPanel;
+  Handle<GameObject> PausePanel;        // continue, settings, back to menu
   Handle<GameObject> selectPanel;       // the role selection (shown with SetActive(true))
   Handle<GameObject> SkillselectPanel;  // the skill list
-  Handle<ui::Text> tipsText;            // the tip line; its parent is shown and hidden
-  Handle<GameObject> PausePanel;        // continue, settings, back to menu
-  Handle<ui::Text> losePenaltyText;     // on the lose panel: where a restart lands
+  Handle<yishou::BossFightPanel> BossFightPanel;
+  Handle<yishou::ItemPanel> itemPanel;
+  // What is on them: win (ResumeBtn, TurnBtn), reward (AdGetBtn), lose
+  // (ReStartBtn, AdReceiveBtn, losePenaltyText: where a restart lands),
+  // confirmation (its card TipBg, title, tip, ConfirmBtn), loading (progress).
+  Handle<ui::Button> ResumeBtn, TurnBtn, AdGetBtn, ReStartBtn, AdReceiveBtn, ConfirmBtn;
+  Handle<ui::Text> losePenaltyText, title, tip;
+  Handle<GameObject> TipBg;
+  Handle<ui::Image> progress;
+  Handle<ui::Text> tipsText;  // the tip line; its parent is shown and hidden
 
   // --- operations ---
   void ShowMissonTips(const std::string& text);

@@ -10,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SpriteFactory.h"
+#include "engine/ui/UiBuild.h"
 #include "engine/ui/Widgets.h"
 #include "game/effects/UiAni.h"
 #include "game/player/PlayerCtrl.h"
@@ -57,15 +58,15 @@ ui::Button* Btn(GameObject* parent, const std::string& name, const std::string& 
   return b;
 }
 
-// A hidden panel: a dim cover that swallows presses to the world, and a card.
+// A hidden panel: a translucent black cover over the world and the HUD, which
+// also swallows presses to them, and a card.
+constexpr glm::vec4 kDim{0, 0, 0, 0.65f};
 struct Modal {
   GameObject* panel;
   GameObject* card;
 };
 Modal MakeModal(GameObject* canvas, const std::string& name, glm::vec2 cardSize, const std::string& heading) {
-  GameObject* panel = GameObject::Create(name, canvas);
-  ui::Rt(panel)->Stretch();
-  Picture(panel, nullptr, {0, 0, 0, 0.55f});
+  GameObject* panel = ui::UiBuild::Cover(name, canvas, kDim);
   GameObject* card = Box(name == "BossTipPanel" ? "TipBg" : "Card", panel, {0, 0}, cardSize);
   Picture(card, "UI/Panel");
   if (!heading.empty()) Label(card, "Title", heading, 44, {0, cardSize.y / 2 - 56}, {cardSize.x - 60, 64}, kGold);
@@ -73,16 +74,38 @@ Modal MakeModal(GameObject* canvas, const std::string& name, glm::vec2 cardSize,
   return {panel, card};
 }
 
-// A close control: hides the panel, then runs what closing means for it.
-ui::Button* CloseBtn(Modal m, const std::string& name, const std::string& text, glm::vec2 pos,
-                     std::function<void()> also = {}) {
-  ui::Button* b = Btn(m.card, name, text, pos);
+// Makes `b` a close control: it hides the panel, then runs what closing means for it.
+void Closes(ui::Button* b, const Modal& m, std::function<void()> also = {}) {
   Handle<GameObject> panel(m.panel);
   b->onClick.AddListener([panel, also] {
     if (GameObject* p = panel.Get()) p->SetActive(false);
     if (also) also();
   });
-  return b;
+}
+
+// A panel that offers one thing: a heading, a line or two and one or two
+// buttons side by side (a single one in the middle).
+struct Offer {
+  const char* name;
+  glm::vec2 card;
+  const char* heading;
+  const char* desc;
+  const char* first;  // the left (or only) button's name and label
+  const char* firstText;
+  const char* second = nullptr;  // the right one's, if any
+  const char* secondText = nullptr;
+};
+struct OfferPanel {
+  Modal m;
+  ui::Button* first;
+  ui::Button* second;  // null without one
+};
+OfferPanel MakeOffer(GameObject* canvas, const Offer& o) {
+  Modal m = MakeModal(canvas, o.name, o.card, o.heading);
+  Label(m.card, "Desc", o.desc, 28, {0, 20}, {o.card.x - 60, 110});
+  ui::Button* first = Btn(m.card, o.first, o.firstText, {o.second ? -140.f : 0.f, -110});
+  ui::Button* second = o.second ? Btn(m.card, o.second, o.secondText, {140, -110}) : nullptr;
+  return {m, first, second};
 }
 
 // The panels that pause play protect the beast while they show.
@@ -118,30 +141,29 @@ void BuildLose(GameObject* canvas, GameManager* gm) {
   gm->AdReceiveBtn = Handle<ui::Button>(Btn(m.card, "AdReceiveBtn", "看视频复活", {140, -110}));
   gm->LosePanel = Handle<GameObject>(m.panel);
 
-  Modal r = MakeModal(canvas, "RevivePanel", {600, 360}, "原地复活");
-  Label(r.card, "Desc", "观看视频后满血复活,\n并在3秒内处于无敌状态", 28, {0, 20}, {540, 110});
-  ui::Button* revive = Btn(r.card, "ReviveBtn", "看视频复活", {-140, -110});
+  OfferPanel r = MakeOffer(canvas, {"RevivePanel", {600, 360}, "原地复活", "观看视频后满血复活,\n并在3秒内处于无敌状态",
+                                     "ReviveBtn", "看视频复活", "ReviveCloseBtn", "返回"});
   Handle<GameManager> self(gm);
-  revive->onClick.AddListener([self] { if (GameManager* g = self.Get()) g->Revive(); });
-  CloseBtn(r, "ReviveCloseBtn", "返回", {140, -110});
-  gm->RevivePanel = Handle<GameObject>(r.panel);
+  r.first->onClick.AddListener([self] { if (GameManager* g = self.Get()) g->Revive(); });
+  Closes(r.second, r.m);
+  gm->RevivePanel = Handle<GameObject>(r.m.panel);
 }
 
 void BuildWin(GameObject* canvas, GameManager* gm) {
-  Modal m = MakeModal(canvas, "WinPanel", {660, 400}, "恭喜通关!");
-  Label(m.card, "Desc", "你已击败<color=#ffff00>噬月巨鲲</color>,\n可继续游戏,或轮回转世重新进化", 28, {0, 20},
-        {600, 110});
-  gm->ResumeBtn = Handle<ui::Button>(Btn(m.card, "ResumeBtn", "继续游戏", {-140, -110}));
-  gm->TurnBtn = Handle<ui::Button>(Btn(m.card, "TurnBtn", "轮回转世", {140, -110}));
-  gm->WinPanel = Handle<GameObject>(m.panel);
+  OfferPanel w = MakeOffer(canvas, {"WinPanel", {660, 400}, "恭喜通关!",
+                                     "你已击败<color=#ffff00>噬月巨鲲</color>,\n可继续游戏,或轮回转世重新进化", "ResumeBtn",
+                                     "继续游戏", "TurnBtn", "轮回转世"});
+  gm->ResumeBtn = Handle<ui::Button>(w.first);
+  gm->TurnBtn = Handle<ui::Button>(w.second);
+  gm->WinPanel = Handle<GameObject>(w.m.panel);
 }
 
 void BuildReward(GameObject* canvas, GameManager* gm) {
-  Modal m = MakeModal(canvas, "RewardPanel", {620, 380}, "新手福利");
-  Label(m.card, "Desc", "观看视频即可解锁<color=#ffff00>红莲火龙蛋</color>", 30, {0, 20}, {560, 90});
-  gm->AdGetBtn = Handle<ui::Button>(Btn(m.card, "AdGetBtn", "观看视频", {-140, -110}));
-  CloseBtn(m, "RewardCloseBtn", "放弃", {140, -110}, ClearGod);
-  gm->RewardPanel = Handle<GameObject>(m.panel);
+  OfferPanel r = MakeOffer(canvas, {"RewardPanel", {620, 380}, "新手福利", "观看视频即可解锁<color=#ffff00>红莲火龙蛋</color>",
+                                     "AdGetBtn", "观看视频", "RewardCloseBtn", "放弃"});
+  gm->AdGetBtn = Handle<ui::Button>(r.first);
+  Closes(r.second, r.m, ClearGod);
+  gm->RewardPanel = Handle<GameObject>(r.m.panel);
 }
 
 void BuildConfirm(GameObject* canvas, GameManager* gm) {
@@ -167,7 +189,7 @@ void BuildGuide(GameObject* canvas, GameManager* gm) {
         28, {0, 10}, {700, 200});
   auto* ani = m.card->AddComponent<UiAni>();
   Handle<UiAni> h(ani);
-  CloseBtn(m, "GuideCloseBtn", "我知道了", {0, -160}, [h] {
+  Closes(Btn(m.card, "GuideCloseBtn", "我知道了", {0, -160}), m, [h] {
     if (UiAni* a = h.Get()) a->CloseUserGuide();
     ClearGod();
   });
@@ -175,20 +197,19 @@ void BuildGuide(GameObject* canvas, GameManager* gm) {
 }
 
 void BuildEggPop(GameObject* canvas, GameManager* gm) {
-  Modal m = MakeModal(canvas, "EggPopPanel", {600, 340}, "神兽蛋");
-  Label(m.card, "Desc", "你吞噬了<color=#ffff00>神兽蛋</color>,获得大量经验!", 30, {0, 10}, {540, 90});
-  CloseBtn(m, "EggPopCloseBtn", "好的", {0, -100});
-  gm->EggPopPanel = Handle<GameObject>(m.panel);
+  OfferPanel e = MakeOffer(canvas, {"EggPopPanel", {600, 360}, "神兽蛋", "你吞噬了<color=#ffff00>神兽蛋</color>,获得大量经验!",
+                                     "EggPopCloseBtn", "好的"});
+  Closes(e.first, e.m);
+  gm->EggPopPanel = Handle<GameObject>(e.m.panel);
 }
 
 void BuildHaoping(GameObject* canvas, GameManager* gm) {
-  Modal m = MakeModal(canvas, "HaopingPanel", {600, 360}, "喜欢这个游戏吗?");
-  Label(m.card, "Desc", "给我们一个好评,\n即可获得一份经验奖励!", 30, {0, 20}, {540, 110});
-  ui::Button* go = Btn(m.card, "HaopingBtn", "去好评", {-140, -110});
+  OfferPanel o = MakeOffer(canvas, {"HaopingPanel", {600, 360}, "喜欢这个游戏吗?", "给我们一个好评,\n即可获得一份经验奖励!",
+                                     "HaopingBtn", "去好评", "HaopingCloseBtn", "下次再说"});
   Handle<GameManager> self(gm);
-  go->onClick.AddListener([self] { if (GameManager* g = self.Get()) g->ClickHaoping(); });
-  CloseBtn(m, "HaopingCloseBtn", "下次再说", {140, -110});
-  gm->HaopingPanel = Handle<GameObject>(m.panel);
+  o.first->onClick.AddListener([self] { if (GameManager* g = self.Get()) g->ClickHaoping(); });
+  Closes(o.second, o.m);
+  gm->HaopingPanel = Handle<GameObject>(o.m.panel);
 }
 
 // The item panel sits low on the right, over the world, without a cover:
@@ -226,13 +247,6 @@ void BuildPause(GameObject* canvas, GameManager* gm) {
   });
   wire(Btn(m.card, "MenuBtn", "返回主菜单", {0, -140}, {300, 76}), &GameManager::PauseToMenu);
   gm->PausePanel = Handle<GameObject>(m.panel);
-  // Touch screens have no Escape: a small button at the top centre pauses too.
-  GameObject* pause = GameObject::Create("PauseBtn", canvas);
-  ui::Rt(pause)->Place({0.5f, 1}, {0, -44}, {64, 64});
-  Picture(pause, "UI/RoundButton");
-  wire(pause->AddComponent<ui::Button>(), &GameManager::OpenPausePanel);
-  Label(pause, "Text", "II", 28, {0, 0}, {64, 64}, kDark);
-  pause->transform().SetAsFirstSibling();  // under every panel
 }
 
 // The tip line: a dark band across the centre; it never takes a press.

@@ -1,12 +1,25 @@
 // The floating bars over enemies and eggs, and the minimap.
 #include "HudFixture.h"
+#include "engine/render/Draw2D.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
+#include "game/data/PrefKeys.h"
 #include "game/hud/EggHpPanel.h"
 #include "game/hud/HeadHPPanel.h"
 #include "game/hud/SmallMap.h"
+#include "game/world/GameManager.h"
 
 namespace yishou::test {
 namespace {
+
+bool Overlap(const ui::Rect& a, const ui::Rect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+bool Near(glm::vec2 a, glm::vec2 b) { return glm::all(glm::lessThan(glm::abs(a - b), glm::vec2(0.5f))); }
+ui::Rect ScreenRectOf(const char* name) {
+  GameObject* g = GameObject::Find(name);
+  return g ? ui::Rt(g)->ScreenRect() : ui::Rect{};
+}
 
 class HudWidgetsTest : public HudWorld {};
 
@@ -82,6 +95,54 @@ TEST_F(HudWidgetsTest, FullMapMarksThePlayerAndCloses) {
   EXPECT_NEAR(at.y, 75 * size.y / 600, 1e-3f);
   ASSERT_TRUE(Ui::Press("MapCloseBtn"));
   EXPECT_FALSE(full->activeSelf());
+}
+
+TEST_F(HudWidgetsTest, ClassBannerSettlesClearOfTheBarsTheMapAndThePauseButton) {
+  MakeHud(10, 550);
+  hud->ShowClassInfo("麒麟", "荒兽", "麒麟的传说");
+  Seconds(1);
+  const ui::Rect banner = ui::Rt(hud->ClassInfoObj.Get())->ScreenRect();
+  EXPECT_GT(banner.size().x, 300) << "measured at its display scale";
+  const ui::Rect screen{{0, 0}, ui::Canvas::screenSize};
+  EXPECT_TRUE(banner.min.x >= 0 && banner.min.y >= 0 && banner.max.x <= screen.max.x && banner.max.y <= screen.max.y);
+  for (const char* other : {"PlayerInfo", "MonsterInfoObj", "SmallMap", "PauseBtn"})
+    EXPECT_FALSE(Overlap(banner, ScreenRectOf(other))) << other;
+}
+
+// The pause button is drawn and hit under every panel: an open panel's dim
+// cover darkens it with the world and the bars, and it cannot be pressed through.
+TEST_F(HudWidgetsTest, PanelsDimTheHudAndCoverThePauseButton) {
+  Write(keys::isFirstGame, 1);
+  Write(keys::ShowGuide, 1);
+  GameManager* gm = GameManager::Create();
+  MakeHud(5, 100);
+  ASSERT_TRUE(Ui::Press("PauseBtn")) << Ui::Press("PauseBtn").error;
+  EXPECT_TRUE(gm->paused());
+  EXPECT_FALSE(Ui::Press("PauseBtn")) << "covered by the pause panel";
+  gm->ClosePausePanel();
+  gm->LosePanel->SetActive(true);
+  EXPECT_FALSE(Ui::Press("PauseBtn")) << "covered by the lose panel";
+
+  Frames(1);
+  const auto& quads = DrawList2D::Overlay().quads();
+  const glm::vec2 full = ui::Canvas::screenSize;
+  auto at = [&](auto&& match) {
+    for (size_t i = 0; i < quads.size(); ++i)
+      if (match(quads[i])) return int(i);
+    return -1;
+  };
+  const int dim = at([&](const Quad2D& q) {
+    return !q.image && q.color.r == 0 && q.color.a >= 0.5f && q.color.a < 1 && Near(q.corners[0], glm::vec2(0)) &&
+           Near(q.corners[2], full);
+  });
+  ASSERT_GE(dim, 0) << "a translucent black quad over the whole screen";
+  const ui::Rect pause = ScreenRectOf("PauseBtn"), info = ScreenRectOf("PlayerInfo");
+  auto inside = [](const ui::Rect& r) {
+    return [r](const Quad2D& q) { return Near(q.corners[0], r.min) && Near(q.corners[2], r.max); };
+  };
+  ASSERT_GE(at(inside(pause)), 0);
+  EXPECT_LT(at(inside(pause)), dim) << "the pause button lies under the cover";
+  EXPECT_LT(at(inside(info)), dim) << "so do the HUD's bars";
 }
 
 }  // namespace
