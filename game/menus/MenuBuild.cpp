@@ -288,8 +288,8 @@ GameObject* BuildHatchScreen(GameObject* canvas, UiManager* ui) {
   GameObject* panel = UiBuild::Cover("HatchPanel", canvas, glm::vec4(0));
   panel->SetActive(false);
   LeftShade(panel);
-  LabelAt(panel, "Title", "孵化中", 64, {0.28f, 0.66f}, {0, 0}, {500, 90}, kGold);
-  LabelAt(panel, "Hint", "蛋中的异兽就要破壳而出", 30, {0.28f, 0.54f}, {0, 0}, {600, 50});
+  ui->hatchTitle = Handle<ui::Text>(LabelAt(panel, "Title", kHatchingTitle, 64, {0.28f, 0.66f}, {0, 0}, {500, 90}, kGold));
+  ui->hatchHint = Handle<ui::Text>(LabelAt(panel, "Hint", kHatchingHint, 30, {0.28f, 0.54f}, {0, 0}, {600, 50}));
   GameObject* bar = GameObject::Create("HatchBar", panel);
   ui::Rt(bar)->Place({0.28f, 0.3f}, {0, 0}, {640, 90});
   ui::Text* tips = LabelAt(bar, "tips", kHatchStartText, 32, {0.5f, 1}, {0, -16}, {640, 44});

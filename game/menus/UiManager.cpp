@@ -66,6 +66,11 @@ std::string HatchProgressText(float fill) {
   return "当前孵化进度:" + std::to_string(int(fill * 100)) + " %";
 }
 
+namespace {
+// The line under the heading once the beast is out, its name picked out.
+std::string HatchedHint(const std::string& beast) { return "<color=#ffe066>" + beast + "</color>破壳而出!"; }
+}  // namespace
+
 void UiManager::Awake() { instance_ = Handle<UiManager>(this); }
 
 void UiManager::OnDestroy() {
@@ -205,6 +210,8 @@ void UiManager::HatchEgg() {
           Show(eggs->HatchEffect, false);
         }
         m->ShowPlayerModel(true);
+        if (ui::Text* t = m->hatchTitle.Get()) t->text = kHatchedTitle;
+        if (ui::Text* t = m->hatchHint.Get()) t->text = HatchedHint(PlayerTable::Instance().monsterName());
         TimeManager::DelayCallBack(1, [barH] {
           if (barH) barH->SetFillAmount(0);
         });

@@ -27,6 +27,10 @@ MenuScreen FirstScreenFor(int gameOver, int isHaveRole, int isFirstGame);
 // percent with a space before the sign.
 inline constexpr const char* kHatchStartText = "当前孵化进度:0%";
 std::string HatchProgressText(float fill);
+// The hatching screen's heading and line while the egg hatches, and once the beast is out.
+inline constexpr const char* kHatchingTitle = "孵化中";
+inline constexpr const char* kHatchingHint = "蛋中的异兽就要破壳而出";
+inline constexpr const char* kHatchedTitle = "孵化成功";
 
 class UiManager : public Component {
  public:
@@ -46,6 +50,7 @@ class UiManager : public Component {
   Handle<ui::Button> StartHatchBtn;
   Handle<GameObject> HatchPanel;
   Handle<ui::Text> tips;
+  Handle<ui::Text> hatchTitle, hatchHint;  // the hatching screen's heading and line under it
   Handle<ui::Image> HatchProgress;  // its parent is the bar's container
   Handle<ui::Button> StartGameBtn;
   Handle<GameObject> ModelNode;

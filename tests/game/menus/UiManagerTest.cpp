@@ -112,6 +112,7 @@ TEST_F(UiManagerTest, HatchingRunsTheBarRevealsACubAndOffersTheWorldAfterTheGlow
   const int egg = Read(keys::EggId);
   Press("StartHatchBtn");
   EXPECT_TRUE(Active("HatchPanel"));
+  EXPECT_EQ(ui->hatchTitle->text, "孵化中");
   EXPECT_FALSE(Active("LuckyGetPanel"));
   EXPECT_FALSE(Active("DrawPanel"));
   EXPECT_EQ(Read(keys::GameOver), 0);
@@ -136,6 +137,7 @@ TEST_F(UiManagerTest, HatchingRunsTheBarRevealsACubAndOffersTheWorldAfterTheGlow
   }
   ASSERT_EQ(Read(keys::isHaveRole), 1);
   EXPECT_EQ(ui->tips->text, "当前孵化进度:100 %");
+  EXPECT_EQ(ui->hatchTitle->text, "孵化成功") << "the heading no longer says the egg is hatching";
   EXPECT_FALSE(Active("HatchProgressBar"));  // the bar goes, the text stays
   EXPECT_FALSE(eggs->HatchEffect->activeSelf());
   for (auto& e : eggs->Eggs) EXPECT_FALSE(e->activeSelf());
@@ -146,6 +148,7 @@ TEST_F(UiManagerTest, HatchingRunsTheBarRevealsACubAndOffersTheWorldAfterTheGlow
   ASSERT_NE(table.GetMonsterData(0, table.monsterId), nullptr);
   ASSERT_NE(ui->playerModel(), nullptr);
   EXPECT_EQ(ui->playerModel()->name, table.monsterName() + "(Clone)");
+  EXPECT_EQ(ui->hatchHint->text, "<color=#ffe066>" + table.monsterName() + "</color>破壳而出!");
 
   // The button to the world comes 2.6 s after the reveal began, not before.
   Run(2.55);
