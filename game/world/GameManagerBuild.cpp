@@ -108,6 +108,15 @@ OfferPanel MakeOffer(GameObject* canvas, const Offer& o) {
   return {m, first, second};
 }
 
+// An offer whose first button runs a manager operation and whose second closes it.
+GameObject* OfferCalling(GameObject* canvas, GameManager* gm, const Offer& o, void (GameManager::*op)()) {
+  OfferPanel p = MakeOffer(canvas, o);
+  Handle<GameManager> self(gm);
+  p.first->onClick.AddListener([self, op] { if (GameManager* g = self.Get()) (g->*op)(); });
+  Closes(p.second, p.m);
+  return p.m.panel;
+}
+
 // The panels that pause play protect the beast while they show.
 void ClearGod() {
   if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = false;
@@ -141,12 +150,11 @@ void BuildLose(GameObject* canvas, GameManager* gm) {
   gm->AdReceiveBtn = Handle<ui::Button>(Btn(m.card, "AdReceiveBtn", "看视频复活", {140, -110}));
   gm->LosePanel = Handle<GameObject>(m.panel);
 
-  OfferPanel r = MakeOffer(canvas, {"RevivePanel", {600, 360}, "原地复活", "观看视频后满血复活,\n并在3秒内处于无敌状态",
-                                     "ReviveBtn", "看视频复活", "ReviveCloseBtn", "返回"});
-  Handle<GameManager> self(gm);
-  r.first->onClick.AddListener([self] { if (GameManager* g = self.Get()) g->Revive(); });
-  Closes(r.second, r.m);
-  gm->RevivePanel = Handle<GameObject>(r.m.panel);
+  gm->RevivePanel = Handle<GameObject>(OfferCalling(canvas, gm,
+                                                    {"RevivePanel", {600, 360}, "原地复活",
+                                                     "观看视频后满血复活,\n并在3秒内处于无敌状态", "ReviveBtn",
+                                                     "看视频复活", "ReviveCloseBtn", "返回"},
+                                                    &GameManager::Revive));
 }
 
 void BuildWin(GameObject* canvas, GameManager* gm) {
@@ -204,12 +212,11 @@ void BuildEggPop(GameObject* canvas, GameManager* gm) {
 }
 
 void BuildHaoping(GameObject* canvas, GameManager* gm) {
-  OfferPanel o = MakeOffer(canvas, {"HaopingPanel", {600, 360}, "喜欢这个游戏吗?", "给我们一个好评,\n即可获得一份经验奖励!",
-                                     "HaopingBtn", "去好评", "HaopingCloseBtn", "下次再说"});
-  Handle<GameManager> self(gm);
-  o.first->onClick.AddListener([self] { if (GameManager* g = self.Get()) g->ClickHaoping(); });
-  Closes(o.second, o.m);
-  gm->HaopingPanel = Handle<GameObject>(o.m.panel);
+  gm->HaopingPanel = Handle<GameObject>(OfferCalling(canvas, gm,
+                                                     {"HaopingPanel", {600, 360}, "喜欢这个游戏吗?",
+                                                      "给我们一个好评,\n即可获得一份经验奖励!", "HaopingBtn", "去好评",
+                                                      "HaopingCloseBtn", "下次再说"},
+                                                     &GameManager::ClickHaoping));
 }
 
 // The item panel sits low on the right, over the world, without a cover:
