@@ -501,14 +501,14 @@ void UiSystem::ProcessInput() {
 }
 
 namespace {
-// A gold frame with a dark edge either side, just outside the button, so it
+// A pale gold frame with a dark edge either side, just outside the button, so it
 // reads on light and dark pictures alike; it breathes slowly to catch the eye.
 void DrawFocusFrame(DrawList2D& list, RectTransform& rt) {
   Canvas* c = rt.canvas();
   const float k = c ? c->scaleFactor() : 1.f;
   const Rect r = rt.ScreenRect();
-  const float gap = 3 * k, w = std::max(2.f, 4 * k), edge = std::max(1.f, 1.5f * k);
-  const float pulse = 0.8f + 0.2f * float(std::sin(Time::unscaledTime * 5.0));
+  const float gap = 4 * k, w = std::max(3.f, 6 * k), edge = std::max(1.f, 2 * k);
+  const float pulse = 0.9f + 0.1f * float(std::sin(Time::unscaledTime * 5.0));
   auto ring = [&](float inset, float width, glm::vec4 col) {
     const glm::vec2 lo = r.min - glm::vec2(inset), hi = r.max + glm::vec2(inset);
     list.AddRect(lo, {hi.x, lo.y + width}, col);

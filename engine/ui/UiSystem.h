@@ -83,7 +83,7 @@ struct UiSystem {
   static void Render();  // clears DrawList2D::Overlay() and fills it
   static void SetScreenSize(glm::vec2 size);  // canvases and touch input
   static inline float dragThreshold = 5;      // pixels before a press becomes a drag
-  static inline glm::vec4 focusColor{1, 0.84f, 0.25f, 1};  // the focused button's frame
+  static inline glm::vec4 focusColor{1, 0.95f, 0.6f, 1};  // the focused button's frame: paler than any gold button
 };
 
 }  // namespace yishou

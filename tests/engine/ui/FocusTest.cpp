@@ -209,8 +209,11 @@ TEST_F(FocusTest, AFrameIsDrawnRoundTheFocusedButton) {
   UiSystem::Render();
   const Rect b = Rt(Go("B"))->ScreenRect();
   int goldAbove = 0, goldBelow = 0;
+  auto isFrame = [](const Quad2D& q) {  // the ring of the frame's own colour (its alpha breathes)
+    return glm::all(glm::lessThan(glm::abs(glm::vec3(q.color) - glm::vec3(UiSystem::focusColor)), glm::vec3(0.01f)));
+  };
   for (const Quad2D& q : DrawList2D::Overlay().quads()) {
-    if (q.color.r < 0.9f || q.color.g < 0.7f || q.color.b > 0.4f) continue;  // the gold ring only
+    if (!isFrame(q)) continue;
     const float top = std::min(q.corners[0].y, q.corners[2].y), bottom = std::max(q.corners[0].y, q.corners[2].y);
     if (bottom <= b.min.y && top >= b.min.y - 12) ++goldAbove;
     if (top >= b.max.y && bottom <= b.max.y + 12) ++goldBelow;
@@ -220,7 +223,7 @@ TEST_F(FocusTest, AFrameIsDrawnRoundTheFocusedButton) {
   menu->SetActive(false);
   UiSystem::Render();
   for (const Quad2D& q : DrawList2D::Overlay().quads())
-    EXPECT_FALSE(q.color.r > 0.9f && q.color.g > 0.7f && q.color.b < 0.4f) << "a frame with nothing focused";
+    EXPECT_FALSE(isFrame(q)) << "a frame with nothing focused";
 }
 
 }  // namespace
