@@ -69,6 +69,12 @@ Modal MakeModal(GameObject* canvas, const std::string& name, glm::vec2 cardSize,
   GameObject* panel = ui::UiBuild::Cover(name, canvas, kDim);
   GameObject* card = Box(name == "BossTipPanel" ? "TipBg" : "Card", panel, {0, 0}, cardSize);
   Picture(card, "UI/Panel");
+  // The panel picture lets a little through; a second layer keeps a panel
+  // opened over another (the guide over the first-game offer) from showing
+  // the one beneath.
+  GameObject* face = GameObject::Create("Face", card);
+  ui::Rt(face)->Stretch();
+  Picture(face, "UI/Panel")->raycastTarget = false;
   if (!heading.empty()) Label(card, "Title", heading, 44, {0, cardSize.y / 2 - 56}, {cardSize.x - 60, 64}, kGold);
   panel->SetActive(false);
   return {panel, card};
