@@ -16,7 +16,12 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && !destroying_ && gameObject_ && gameObject_->activeInHierarchy();
 }
 
-void Component::RefreshActive() { activeCache_ = isActiveAndEnabled(); }
+void Component::RefreshActive() {
+  const bool now = isActiveAndEnabled();
+  if (now == activeCache_) return;
+  activeCache_ = now;
+  Runtime::ActiveChanged(this);
+}
 
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;

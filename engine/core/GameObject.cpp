@@ -162,8 +162,11 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
 }
 
 std::vector<GameObject*> GameObject::All() {
+  const std::vector<GameObject*>& objects = Runtime::Objects();
+  // Sized once: growing by doubling copied a large world's list a dozen times a call.
   std::vector<GameObject*> out;
-  for (GameObject* g : Runtime::Objects()) if (g && !g->destroyed_) out.push_back(g);
+  out.reserve(objects.size());
+  for (GameObject* g : objects) if (g && !g->destroyed_) out.push_back(g);
   return out;
 }
 

@@ -46,6 +46,10 @@ struct State {
   // where the single list of old did). Null where one left; compacted at
   // frame end. Each component knows its slot in each list.
   std::array<std::vector<Component*>, kPassCount> pass;
+  // Beside each list, its components' active flags: a walk skips the
+  // inactive ones (hidden far beasts' animators and head bars, eaten bodies)
+  // without touching them, which was a cache miss each.
+  std::array<std::vector<uint8_t>, kPassCount> on;
   bool passDirty = false;
   bool objectsDirty = false;
   std::vector<Component*> joining;     // added during a pass
@@ -72,6 +76,7 @@ struct RuntimePasses {
       for (int p = 0; p < kPassCount; ++p) {
         c->passSlot_[p] = int32_t(s.pass[p].size());
         s.pass[p].push_back(c);  // every pass until started: Start runs in the first walk
+        s.on[p].push_back(c->activeCache_);
       }
     }
     s.joining.clear();
@@ -83,13 +88,14 @@ struct RuntimePasses {
     Join();
     ++s.walking;
     std::vector<Component*>& list = s.pass[p];
+    const std::vector<uint8_t>& on = s.on[p];
     const uint8_t bit = uint8_t(1u << p);
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
+      assert(bool(on[i]) == (list[i] && list[i]->activeCache_));
+      if (!on[i]) continue;  // inactive or gone
       Component* c = list[i];
-      if (!c) continue;
       assert(c->activeCache_ == c->isActiveAndEnabled());
-      if (!c->activeCache_) continue;
       if (!c->started_) {
         c->RunStartIfNeeded();
         // Start may have deactivated it, or destroyed it at frame end only.
@@ -108,6 +114,7 @@ struct RuntimePasses {
       int32_t k = c->passSlot_[p];
       if (k >= 0 && size_t(k) < s.pass[p].size() && s.pass[p][k] == c) {
         s.pass[p][k] = nullptr;
+        s.on[p][k] = 0;
         c->passSlot_[p] = -1;
         s.passDirty = listed = true;
       }
@@ -118,6 +125,14 @@ struct RuntimePasses {
       *it = nullptr;
     }
     --s.registered;
+  }
+
+  static void ActiveChanged(Component* c) {
+    auto& s = S();
+    for (int p = 0; p < kPassCount; ++p) {
+      const int32_t k = c->passSlot_[p];
+      if (k >= 0 && size_t(k) < s.pass[p].size() && s.pass[p][k] == c) s.on[p][k] = c->activeCache_;
+    }
   }
 
   static void RegisterObject(GameObject* g) {
@@ -155,15 +170,19 @@ struct RuntimePasses {
     s.passDirty = false;
     for (int p = 0; p < kPassCount; ++p) {
       auto& list = s.pass[p];
+      auto& on = s.on[p];
       const uint8_t bit = uint8_t(1u << p);
       size_t out = 0;
-      for (Component* c : list) {
+      for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
         if (!c) continue;
         if (c->started_ && !(c->passes_ & bit)) { c->passSlot_[p] = -1; continue; }
         c->passSlot_[p] = int32_t(out);
+        on[out] = on[i];
         list[out++] = c;
       }
       list.resize(out);
+      on.resize(out);
     }
   }
 };
@@ -191,6 +210,7 @@ void Runtime::Register(Component* c) {
 }
 
 void Runtime::Unregister(Component* c) { RuntimePasses::Unregister(c); }
+void Runtime::ActiveChanged(Component* c) { RuntimePasses::ActiveChanged(c); }
 
 void Runtime::RegisterObject(GameObject* g) { RuntimePasses::RegisterObject(g); }
 void Runtime::UnregisterObject(GameObject* g) { RuntimePasses::UnregisterObject(g); }
@@ -268,6 +288,7 @@ void Runtime::Reset(bool clearHooks) {
   for (GameObject* g : GameObject::All()) if (!g->transform().parent()) Destroy(g);
   FlushDestroys();
   for (auto& list : s.pass) list.clear();
+  for (auto& flags : s.on) flags.clear();
   s.passDirty = false;
   s.joining.clear();
   s.registered = 0;

@@ -36,6 +36,7 @@ struct Runtime {
   // --- bookkeeping used by GameObject/Component ---
   static void Register(Component* c);
   static void Unregister(Component* c);
+  static void ActiveChanged(Component* c);  // its isActiveAndEnabled() flipped
   static void RegisterObject(GameObject* g);
   static void UnregisterObject(GameObject* g);
   static void QueueDestroy(GameObject* g);

@@ -241,6 +241,32 @@ TEST_F(CoreTest, PassListsKeepStartOrderAndFollowActivity) {
   Time::fixedDeltaTime = 0.02f;
 }
 
+// A pass list is compacted when one of its members leaves; the activity of
+// those behind it must move with them, whichever way it last changed.
+TEST_F(CoreTest, ActivityFollowsComponentsWhenAPassListCloses) {
+  Time::fixedDeltaTime = 1;
+  std::vector<GameObject*> g;
+  for (const char* t : {"a", "b", "c", "d"}) {
+    g.push_back(GameObject::Create(t));
+    g.back()->AddComponent<UpdateOnly>(t);
+  }
+  Runtime::Tick(1.0 / 60);
+  g[2]->SetActive(false);
+  g[3]->GetComponent<UpdateOnly>()->SetEnabled(false);
+  Destroy(g[0]);  // b, c and d move up one slot at frame end
+  Runtime::Tick(1.0 / 60);
+  journal.clear();
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(journal, (std::vector<std::string>{"b.Update"}));
+  journal.clear();
+  g[2]->SetActive(true);
+  g[3]->GetComponent<UpdateOnly>()->SetEnabled(true);
+  g[1]->SetActive(false);
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(journal, (std::vector<std::string>{"c.Update", "d.Update"}));
+  Time::fixedDeltaTime = 0.02f;
+}
+
 TEST_F(CoreTest, HandlesResolveThroughBaseAndDerivedTypes) {
   GameObject* g = GameObject::Create("g");
   auto* c = g->AddComponent<Inheriting>();
