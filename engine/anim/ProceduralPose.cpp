@@ -194,6 +194,7 @@ void ProceduralPose::Rebind() {
       g->transform().SetLocalRotation(b.restRotation);
     }
   bound_ = false;
+  posed_ = false;
 }
 
 void ProceduralPose::LateUpdate() {
@@ -203,6 +204,18 @@ void ProceduralPose::LateUpdate() {
   if (!bound_) Bind();
   if (!animator) animator = GetComponentInParent<Animator>();
   const Animator* a = animator.Get();
+  Inputs in;
+  in.size = size;
+  if (a) {
+    in.current = a->current().state;
+    in.currentTime = a->current().time;
+    in.previous = a->previous().state;
+    in.previousTime = a->previous().time;
+    in.weight = a->blendWeight();
+  }
+  if (posed_ && in == posedWith_) return;
+  posed_ = true;
+  posedWith_ = in;
   const Pose pose = a ? PoseOf(*a) : Pose{};
   for (size_t i = 0; i < parts_.size(); ++i) {
     GameObject* g = parts_[i].node.Get();

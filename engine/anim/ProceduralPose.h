@@ -58,8 +58,21 @@ class ProceduralPose : public Component {
     glm::quat restRotation{1, 0, 0, 0};
   };
   void Bind();
+  // What the last pose was made of: the same inputs give the same pose, so
+  // a model whose animator stands still (disabled while hidden far away, or
+  // without a state) is not posed again.
+  struct Inputs {
+    const void* current = nullptr;
+    double currentTime = 0;
+    const void* previous = nullptr;
+    double previousTime = 0;
+    float weight = 1, size = 0;
+    bool operator==(const Inputs&) const = default;
+  };
   std::array<Bound, size_t(PosePart::Count)> parts_;
   bool bound_ = false;
+  bool posed_ = false;
+  Inputs posedWith_;
 };
 
 }  // namespace yishou

@@ -295,6 +295,26 @@ TEST_F(AnimatorTest, ProceduralPoseLaysADyingBodyOnItsSide) {
   EXPECT_EQ(ClassifyClip("Blend Tree"), ClipKind::Idle);
 }
 
+// A model whose animator stands still is not posed again, but a rebuilt one
+// (Rebind) takes its pose at once.
+TEST_F(AnimatorTest, ProceduralPoseRepeatsOnlyForNewInputs) {
+  auto* body = GameObject::Create("Body", go);
+  auto* pose = go->AddComponent<ProceduralPose>();
+  animator->SetController(AnimatorControllers::Parse(R"({"states":[{"name":"Die","length":1.0}]})", "die.json").controller);
+  animator->Play("Die");
+  Frames(4, 0.05);
+  const glm::quat posed = body->transform().localRotation();
+  animator->SetEnabled(false);
+  Frames(1, 0.05);
+  const uint64_t version = body->transform().version();
+  Frames(5, 0.05);
+  EXPECT_EQ(body->transform().version(), version) << "posed again with nothing changed";
+  body->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));  // the model rebuilt at rest
+  pose->Rebind();
+  Frames(1, 0.05);
+  EXPECT_EQ(body->transform().localRotation(), posed);
+}
+
 // Out of the last frame's view and far from the eye the parts keep their
 // last pose; back in view they take the animator's pose at once.
 TEST_F(AnimatorTest, ProceduralPoseSkipsModelsOutOfView) {
