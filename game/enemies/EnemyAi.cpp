@@ -87,6 +87,7 @@ void EnemyAi::BindParts() {
 }
 
 void EnemyAi::Awake() {
+  thinkPhase_ = int(Registry().size() % kFarThinkSteps);
   Registry().emplace_back(this);
   WithDissolve(dissolve, [](Dissolve& d) { d.GetMeterials(); });
   BindParts();
@@ -158,12 +159,27 @@ bool EnemyAi::agentOnMesh() const {
 // [SECTION] Physics step and visibility
 
 void EnemyAi::FixedUpdate() {
-  UpdateStateInfo();
+  if (ThinksThisStep()) UpdateStateInfo();
   if (currentEnemyInfo.enemyType == EnemyType::巨鲲 || isChaseAi || isDying || Time::frameCount % 20 != 0) return;
   if (GameObject* p = player.Get()) ShowAi(glm::distance(p->transform().position(), transform().position()) < 40);
 }
 
+// A beast hidden on patrol is beyond 40 m of the player, farther than any
+// beast notices it, and its agent stands stopped out of the crowd: nothing
+// of its step can change often. Brains are staggered so the far ones do not
+// all wake on the same step. Hunters, the sea boss, flyers (they climb to
+// their cruise height a little each step) and every beast that is chasing,
+// fleeing or dying think each step.
+bool EnemyAi::ThinksThisStep() {
+  thinkPhase_ = (thinkPhase_ + 1) % kFarThinkSteps;
+  using S = yishou::AIState;
+  const bool resting = !shown_ && !isChaseAi && !canFly && currentEnemyInfo.enemyType != EnemyType::巨鲲 &&
+                       (AIState == S::Patrol || AIState == S::Idle);
+  return !resting || thinkPhase_ == 0;
+}
+
 void EnemyAi::ShowAi(bool isShow) {
+  shown_ = isShow;
   for (auto& h : meshRenderers)
     if (auto* r = h.Get()) r->SetEnabled(isShow);
   if (auto* panel = hpPanel.Get()) panel->SetActive(isShow);

@@ -355,6 +355,28 @@ TEST_F(EnemyAiTest, FarEnemiesAreHiddenAndPaused) {
   EXPECT_FALSE(e->navMeshAgent->isStopped());
 }
 
+// A hidden beast thinks only now and then; it must still notice a player who
+// comes back within reach, as soon as the next visibility check shows it.
+TEST_F(EnemyAiTest, AHiddenBeastStillNoticesThePlayerComingBack) {
+  struct Case { EnemyAtkType type; S reaction; };
+  for (const Case c : {Case{EnemyAtkType::ActiveAtk, S::ReadyToChase}, Case{EnemyAtkType::PassiveAtk, S::ReadyToEscape}}) {
+    SCOPED_TRACE(int(c.type));
+    SetInfo(EnemyType::鸡, [&](EnemyInfo& i) { i.enemyAtkType = c.type; });
+    EnemyAi* e = Spawn({1, 0, 1});
+    PlacePlayer({45, 0, 1});
+    Run(1);
+    ASSERT_FALSE(e->anim->enabled());
+    ASSERT_EQ(e->AIState, S::Patrol);
+    PlacePlayer(e->transform().position() + glm::vec3(0, 0, 4));
+    // Within one far think (8 steps), and shown by the next visibility check (20 frames).
+    EXPECT_TRUE(RunUntil(0.2, [&] { return e->AIState == c.reaction; })) << AIStateName(e->AIState);
+    Run(0.4);
+    EXPECT_TRUE(e->anim->enabled());
+    Destroy(e->gameObject());
+    Run(0.02);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The hunter and the boss panic
 
