@@ -34,6 +34,7 @@
 #include "engine/physics/internal/World.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/enemies/EnemyBorn.h"
+#include "game/player/PlayerCtrl.h"
 #include "game/scenes/AutoPlay.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/Scenario.h"
@@ -51,13 +52,19 @@ double Median(std::vector<double> v) {
 }
 
 // Boots the game, goes to the world with a cub and fills every spawner,
-// each holding `multiplier` times its quota.
+// each holding `multiplier` times its quota. The cub is kept invulnerable
+// (re-set each frame, as panels clear the flag): at ×33 its home region
+// kills it during the fill, and the restart would measure a fresh, empty
+// world. Enemies still chase and bite; only the damage is skipped.
 void FillWorld(int multiplier) {
   GameOptions o;
   o.headless = true;
   o.memoryStore = true;
   o.seed = 7;
   Game::Boot(o);
+  Runtime::AddHook(Hook::Input, [] {
+    if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = true;
+  });
   bench::EnterWorldWithACub();
   AutoPlay::Begin();
   Scenario::AdvanceFrames(2);
@@ -177,6 +184,10 @@ std::map<int, double>& EnemiesBySize() {
   return m;
 }
 
+// The measured frame, kept out of line so that an instruction count can be
+// limited to it: valgrind --tool=callgrind --toggle-collect='*MeasuredFrame*'
+[[gnu::noinline]] void MeasuredFrame() { Runtime::Tick(1.0 / 60); }
+
 void WorldFrame(benchmark::State& state) {
   const int size = int(state.range(0));
   FillWorld(size);
@@ -184,7 +195,7 @@ void WorldFrame(benchmark::State& state) {
   std::vector<double> ms;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    Runtime::Tick(1.0 / 60);
+    MeasuredFrame();
     ms.push_back(Ms(t0, Clock::now()));
   }
   std::sort(ms.begin(), ms.end());
