@@ -3,7 +3,8 @@
 //
 // Focus lives where buttons are the only thing to do: the menu scene, and
 // every panel laid over the world (a "...Panel" over the whole screen with a
-// shade that takes the presses meant for the world). They are found each
+// shade that takes the presses meant for the world, or one of the two cards
+// that wait for an answer over part of it). They are found each
 // time a scene has loaded, so a new panel takes focus without being listed
 // here; the head-up display and the item panel leave the world playable and
 // stay out, so in plain world play Tab, Space and Return remain the skill
@@ -49,6 +50,10 @@ bool IsModalPanel(GameObject& g) {
   return false;
 }
 
+// Cards laid over part of the world that still wait for an answer: the
+// level-up card and the full map.
+bool IsCardOverTheWorld(const GameObject& g) { return g.name == "LevelUpPanel" || g.name == "MapPanel"; }
+
 // The menu's buttons that lead on, in the order its screens show them.
 void PreferOnMenu(ui::FocusScope& scope) {
   for (const char* name : {"StartBtn", "StartGameBtn"})
@@ -92,7 +97,7 @@ int FocusScopes::MarkPanels(int scene) {
       if (c->gameObject()->scene() == 1)
         if (ui::FocusScope* s = mark(*c->gameObject())) PreferOnMenu(*s);
   for (GameObject* g : GameObject::All())
-    if (IsModalPanel(*g) || (scene == 1 && g->scene() == 1 && IsScreen(*g))) mark(*g);
+    if (IsModalPanel(*g) || IsCardOverTheWorld(*g) || (scene == 1 && g->scene() == 1 && IsScreen(*g))) mark(*g);
   return added;
 }
 

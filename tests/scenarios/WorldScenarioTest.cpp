@@ -278,6 +278,7 @@ TEST(WorldScenario, OneMealAtTheEdgeOfLevel10OpensTheLevelUpCard) {
   EXPECT_EQ(card["NextLifeBack"], std::to_string(int(d["prefs"]["hpReceiveRate"].get<double>())));
   EXPECT_EQ(d["hud"]["lv"], "等级 10");
   EXPECT_TRUE(d["player"]["isGod"].get<bool>()) << "invincible while the card is open";
+  EXPECT_EQ(d["focus"], "LvUpCloseBtn") << "the card takes the keys while it is open";
   EXPECT_TRUE(Has(d["active"], "EvolveBtn")) << "a 幼兽 at level 10 is offered its growth";
   game.Send("{\"cmd\":\"advance\",\"seconds\":0.5}");
   game.Send("{\"cmd\":\"press\",\"target\":\"LvUpCloseBtn\"}");
