@@ -106,7 +106,7 @@ void OnDown(const PointerEvent& ev) {
   GameObject* target = Ui::PressTargetAt(ev.position);
   PointerPress p{Handle<GameObject>(target), ev.position, ev.position};
   s.presses[ev.id] = p;
-  if (target) Ui::SetFocus(target);
+  if (target && ev.id == kMousePointerId) Ui::SetFocus(target);  // a finger needs no frame
   if (PointerHandler* h = LiveHandler(target)) h->OnPointerDown(EventFor(ev.id, ev.position, p));
 }
 
