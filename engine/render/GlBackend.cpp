@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -20,39 +21,52 @@ namespace yishou {
 
 namespace {
 
+// The lit shader is built in variants, one per set of features a draw
+// uses (see LitFeature): on llvmpipe every branch of a shader runs for every
+// pixel whatever a uniform says, and a shader that can discard loses the
+// early depth test, so an opaque pixel hidden behind a nearer one would
+// still be shaded in full.
 const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform float uTime;
-uniform int uWave;
 uniform float uWaveHeight;
 uniform float uWaveSpeed;
 uniform float uExtrude;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
-out vec2 vUv;
+out vec3 vLight;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vec3 n = normalize(uNormalMat * aNormal);
-  if (uWave == 1) {
-    float t = uTime * uWaveSpeed;
-    float a = w.x * 0.35 + t * 1.3, b = w.z * 0.27 - t * 0.9, c = (w.x + w.z) * 0.6 + t * 2.1;
-    w.y += (sin(a) * 0.6 + sin(b) * 0.4 + sin(c) * 0.2) * uWaveHeight;
-    float dx = (cos(a) * 0.21 + cos(c) * 0.12) * uWaveHeight;
-    float dz = (cos(b) * 0.108 + cos(c) * 0.12) * uWaveHeight;
-    n = normalize(vec3(-dx, 1.0, -dz));
-  }
+#ifdef WATER
+  float t = uTime * uWaveSpeed;
+  float a = w.x * 0.35 + t * 1.3, b = w.z * 0.27 - t * 0.9, c = (w.x + w.z) * 0.6 + t * 2.1;
+  w.y += (sin(a) * 0.6 + sin(b) * 0.4 + sin(c) * 0.2) * uWaveHeight;
+  float dx = (cos(a) * 0.21 + cos(c) * 0.12) * uWaveHeight;
+  float dz = (cos(b) * 0.108 + cos(c) * 0.12) * uWaveHeight;
+  n = normalize(vec3(-dx, 1.0, -dz));
+#endif
+#ifdef OUTLINE
   w.xyz += n * uExtrude;
+#endif
+#ifdef VERTEX_LIT
+  // Far ground: the light's share per corner (back faces are culled).
+  vLight = uAmbient * (0.55 + 0.45 * n.y) + uLightColor * max(dot(n, -uLightDir), 0.0);
+#else
+  vLight = vec3(1.0);
+#endif
   vWorld = w.xyz;
   vNormal = n;
   vColor = aColor;
-  vUv = aUv;
   gl_Position = uViewProj * w;
 }
 )";
@@ -61,23 +75,18 @@ const char* kLitFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
-in vec2 vUv;
+in vec3 vLight;
 uniform vec4 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 uniform vec3 uFogColor;
-uniform vec2 uFog;          // start, end (end <= start: off)
-uniform int uUnlit;
-uniform int uAlphaTest;
+uniform vec2 uFog;          // start, end
 uniform float uCutoff;
 uniform float uDissolve;
-uniform int uPremul;
-uniform int uWater;
 uniform float uFresnel;
 uniform vec3 uFresnelColor;
-uniform int uOutline;
 uniform int uProjCount;
 uniform vec4 uProj[8];       // xyz centre, w radius
 uniform vec4 uProjColor[8];
@@ -89,27 +98,42 @@ float Hash(vec3 p) {
   return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
 }
 void main() {
-  if (uOutline == 1) { frag = uColor; return; }
+#ifdef OUTLINE
+  frag = uColor;
+#else
   vec4 base = vColor * uColor;
-  if (uDissolve > 0.0 && Hash(floor(vWorld * 14.0)) < uDissolve) discard;
-  if (uAlphaTest == 1 && base.a < uCutoff) discard;
+#ifdef DISSOLVE
+  if (Hash(floor(vWorld * 14.0)) < uDissolve) discard;
+#endif
+#ifdef ALPHA_TEST
+  if (base.a < uCutoff) discard;
+#endif
+  vec3 lit = base.rgb;
+#if defined(WATER) || defined(FRESNEL) || !(defined(UNLIT) || defined(VERTEX_LIT))
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
+#endif
+#if defined(VERTEX_LIT)
+  lit = base.rgb * vLight;
+#elif !defined(UNLIT)
+  float d = max(dot(N, -uLightDir), 0.0);
+  float hemi = 0.55 + 0.45 * N.y;
+  lit = base.rgb * (uAmbient * hemi + uLightColor * d);
+#endif
+#if defined(WATER) || defined(FRESNEL)
   vec3 V = normalize(uCamPos - vWorld);
-  vec3 lit = base.rgb;
-  if (uUnlit == 0) {
-    float d = max(dot(N, -uLightDir), 0.0);
-    float hemi = 0.55 + 0.45 * N.y;
-    lit = base.rgb * (uAmbient * hemi + uLightColor * d);
-  }
   float facing = 1.0 - max(dot(N, V), 0.0);
   float rim = facing * facing * facing;
-  if (uWater == 1) {
-    float specular = pow(max(dot(reflect(uLightDir, N), V), 0.0), 60.0);
-    lit = mix(lit, uFogColor, rim * 0.6) + uLightColor * specular * 0.8;
-    base.a = mix(base.a, 1.0, rim * 0.5);
-  }
+#endif
+#ifdef WATER
+  float specular = pow(max(dot(reflect(uLightDir, N), V), 0.0), 60.0);
+  lit = mix(lit, uFogColor, rim * 0.6) + uLightColor * specular * 0.8;
+  base.a = mix(base.a, 1.0, rim * 0.5);
+#endif
+#ifdef FRESNEL
   lit += uFresnelColor * rim * uFresnel * 0.35;
+#endif
+#ifdef PROJECTORS
   for (int i = 0; i < uProjCount; ++i) {
     vec2 d = vWorld.xz - uProj[i].xz;
     float r = length(d) / max(uProj[i].w, 0.001);
@@ -121,14 +145,41 @@ void main() {
       lit = mix(lit, uProjColor[i].rgb, a);
     }
   }
-  if (uFog.y > uFog.x) {
-    float f = clamp((length(vWorld - uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    lit = mix(lit, uFogColor, f * f);
-  }
-  if (uPremul == 1) lit *= base.a;
+#endif
+#ifdef FOG
+  float f = clamp((length(vWorld - uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  lit = mix(lit, uFogColor, f * f);
+#endif
+#ifdef PREMUL
+  lit *= base.a;
+#endif
   frag = vec4(lit, base.a);
+#endif
 }
 )";
+
+// What a lit draw switches on; each set is its own compiled program.
+enum LitFeature : uint32_t {
+  kUnlit = 1u << 0,
+  kWater = 1u << 1,
+  kAlphaTest = 1u << 2,
+  kDissolve = 1u << 3,
+  kPremul = 1u << 4,
+  kFresnel = 1u << 5,
+  kProjectors = 1u << 6,
+  kFog = 1u << 7,
+  kOutline = 1u << 8,
+  kVertexLit = 1u << 9,
+};
+constexpr const char* kLitDefines[] = {"UNLIT",  "WATER", "ALPHA_TEST", "DISSOLVE", "PREMUL",
+                                       "FRESNEL", "PROJECTORS", "FOG", "OUTLINE", "VERTEX_LIT"};
+
+std::string LitPreamble(uint32_t features) {
+  std::string s;
+  for (size_t b = 0; b < std::size(kLitDefines); ++b)
+    if (features & (1u << b)) s += std::string("#define ") + kLitDefines[b] + "\n";
+  return s;
+}
 
 const char* kFullVs = R"(
 out vec2 vUv;
@@ -139,30 +190,46 @@ void main() {
 }
 )";
 
-const char* kSkyFs = R"(
-in vec2 vUv;
+// The sky's ray per corner of the screen triangle: the far-plane point's
+// homogeneous coordinates are linear across the screen and their w is the
+// same everywhere (1 / far), so the ray interpolates exactly.
+const char* kSkyVs = R"(
 uniform mat4 uInvViewProj;
 uniform vec3 uCamPos;
+out vec3 vRay;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vec4 ndc = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+  vec4 h = uInvViewProj * ndc;
+  vRay = h.xyz - uCamPos * h.w;
+  gl_Position = ndc;
+}
+)";
+
+const char* kSkyFs = R"(
+in vec3 vRay;
 uniform vec3 uSunDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec4 uTint;
 uniform float uExposure;
-uniform float uRotation;   // degrees
+uniform vec2 uRotation;    // cos, sin of the turn
 uniform float uSunSize;
 out vec4 frag;
-float H2(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float H2(vec2 p) {  // arithmetic hash: no sine, which is dear per pixel on a software rasteriser
+  vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
 float Noise(vec2 p) {
   vec2 i = floor(p), f = fract(p);
   f = f * f * (3.0 - 2.0 * f);
   return mix(mix(H2(i), H2(i + vec2(1, 0)), f.x), mix(H2(i + vec2(0, 1)), H2(i + vec2(1, 1)), f.x), f.y);
 }
 void main() {
-  vec4 p = uInvViewProj * vec4(vUv * 2.0 - 1.0, 1.0, 1.0);
-  vec3 dir = normalize(p.xyz / p.w - uCamPos);
-  float a = radians(uRotation);
-  vec3 rd = vec3(cos(a) * dir.x - sin(a) * dir.z, dir.y, sin(a) * dir.x + cos(a) * dir.z);
+  vec3 dir = normalize(vRay);
+  vec3 rd = vec3(uRotation.x * dir.x - uRotation.y * dir.z, dir.y, uRotation.y * dir.x + uRotation.x * dir.z);
   float y = rd.y;
   vec3 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uGround, smoothstep(0.0, 0.5, -y));
   if (y > 0.0) {
@@ -172,8 +239,10 @@ void main() {
     float cloud = smoothstep(0.55, 0.8, n) * smoothstep(0.0, 0.08, y);
     c = mix(c, vec3(1.0), cloud * 0.6);
   }
-  float sun = dot(dir, -uSunDir);
-  c += vec3(1.0, 0.9, 0.7) * (smoothstep(1.0 - uSunSize * 0.05, 1.0 - uSunSize * 0.04, sun) + pow(max(sun, 0.0), 64.0) * 0.3);
+  float sun = max(dot(dir, -uSunDir), 0.0);
+  float glow = sun * sun;  // sun^64 by squaring
+  glow *= glow; glow *= glow; glow *= glow; glow *= glow; glow *= glow;
+  c += vec3(1.0, 0.9, 0.7) * (smoothstep(1.0 - uSunSize * 0.05, 1.0 - uSunSize * 0.04, sun) + glow * 0.3);
   frag = vec4(c * uTint.rgb * uExposure, 1.0);
 }
 )";
@@ -210,20 +279,22 @@ const char* kOverlayFs = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
-uniform int uMode;   // 0 colour, 1 RGBA texture, 2 R8 coverage
 out vec4 frag;
 void main() {
-  vec4 t = vec4(1.0);
-  if (uMode == 1) t = texture(uTex, vUv);
-  else if (uMode == 2) t = vec4(1.0, 1.0, 1.0, texture(uTex, vUv).r);
-  frag = vColor * t;
+#if defined(RGBA)
+  frag = vColor * texture(uTex, vUv);
+#elif defined(COVERAGE)
+  frag = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).r);
+#else
+  frag = vColor;
+#endif
 }
 )";
 
-GLuint Compile(GLenum type, const char* src, std::string& err) {
+GLuint Compile(GLenum type, const char* src, const std::string& defines, std::string& err) {
   GLuint s = glCreateShader(type);
-  const char* parts[2] = {"#version 330 core\n", src};
-  glShaderSource(s, 2, parts, nullptr);
+  const char* parts[3] = {"#version 330 core\n", defines.c_str(), src};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -235,8 +306,8 @@ GLuint Compile(GLenum type, const char* src, std::string& err) {
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs, std::string& err) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs, err), f = Compile(GL_FRAGMENT_SHADER, fs, err);
+GLuint Link(const char* vs, const char* fs, std::string& err, const std::string& defines = {}) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, defines, err), f = Compile(GL_FRAGMENT_SHADER, fs, defines, err);
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -271,9 +342,11 @@ GLenum BlendFactor(int n) {
   }
 }
 
+// Locations by the name's address: the names are literals, so a look-up
+// hashes a pointer instead of building a string for every uniform set.
 struct Uniforms {
   GLuint program = 0;
-  std::unordered_map<std::string, GLint> locs;
+  std::unordered_map<const char*, GLint> locs;
   GLint operator[](const char* name) {
     auto it = locs.find(name);
     if (it != locs.end()) return it->second;
@@ -296,6 +369,12 @@ struct GpuTexture {
   std::weak_ptr<Image> source;
 };
 
+struct LitProgram {
+  Uniforms u;
+  int frame = -1;          // the frame whose uniforms it holds
+  uint32_t projMask = ~0u;  // which of the frame's circles are in its arrays
+};
+
 struct OverlayVertex {
   float x, y, u, v, r, g, b, a;
 };
@@ -309,7 +388,9 @@ struct OverlayVertex {
 struct GlBackend::Impl {
   bool ok = false;
   std::string error;
-  Uniforms lit, sky, blur, overlay;
+  Uniforms sky, blur;
+  Uniforms overlay[3];  // plain colour, RGBA image, R8 coverage (glyphs): a plain quad samples nothing
+  std::unordered_map<uint32_t, LitProgram> litPrograms;  // by LitFeature set
   GLuint emptyVao = 0;
   std::unordered_map<uint64_t, GpuMesh> meshes;
   std::unordered_map<uint64_t, GpuTexture> textures;
@@ -322,10 +403,12 @@ struct GlBackend::Impl {
   int width = 0, height = 0;
 
   void Init() {
-    lit.program = Link(kLitVs, kLitFs, error);
-    sky.program = Link(kFullVs, kSkyFs, error);
+    LitFor(kFog, error);  // the common variant: proves the lit source builds
+    sky.program = Link(kSkyVs, kSkyFs, error);
     blur.program = Link(kFullVs, kBlurFs, error);
-    overlay.program = Link(kOverlayVs, kOverlayFs, error);
+    overlay[0].program = Link(kOverlayVs, kOverlayFs, error);
+    overlay[1].program = Link(kOverlayVs, kOverlayFs, error, "#define RGBA\n");
+    overlay[2].program = Link(kOverlayVs, kOverlayFs, error, "#define COVERAGE\n");
     glGenVertexArrays(1, &emptyVao);
     glGenVertexArrays(1, &overlayVao);
     glGenBuffers(1, &overlayVbo);
@@ -346,7 +429,8 @@ struct GlBackend::Impl {
   ~Impl() {
     for (auto& [id, m] : meshes) Free(m);
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
-    for (GLuint p : {lit.program, sky.program, blur.program, overlay.program}) glDeleteProgram(p);
+    for (auto& [features, p] : litPrograms) glDeleteProgram(p.u.program);
+    for (GLuint p : {sky.program, blur.program, overlay[0].program, overlay[1].program, overlay[2].program}) glDeleteProgram(p);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &overlayVao);
     glDeleteBuffers(1, &overlayVbo);
@@ -460,39 +544,51 @@ struct GlBackend::Impl {
   // -------------------------------------------------------------------------
   // [SECTION] The frame
 
-  void SetFrameUniforms(const RenderFrame& f) {
-    glUseProgram(lit.program);
-    glUniformMatrix4fv(lit["uViewProj"], 1, GL_FALSE, glm::value_ptr(f.viewProjection));
-    glUniform3fv(lit["uLightDir"], 1, glm::value_ptr(f.lightDirection));
-    glUniform3fv(lit["uLightColor"], 1, glm::value_ptr(f.lightColor));
-    glUniform3fv(lit["uAmbient"], 1, glm::value_ptr(f.ambient));
-    glUniform3fv(lit["uCamPos"], 1, glm::value_ptr(f.cameraPosition));
-    glUniform3fv(lit["uFogColor"], 1, glm::value_ptr(f.fogColor));
-    glm::vec2 fog = f.fog ? glm::vec2(f.farClip * 0.55f, f.farClip) : glm::vec2(0);
-    glUniform2fv(lit["uFog"], 1, glm::value_ptr(fog));
-    glUniform1f(lit["uTime"], f.time);
-    glm::vec4 proj[8], projColor[8];
-    glm::vec2 projParam[8];
-    int n = std::min<int>(int(f.projectors.size()), 8);
-    for (int i = 0; i < n; ++i) {
-      auto& p = f.projectors[i];
-      proj[i] = glm::vec4(p.position, p.radius);
-      projColor[i] = p.color;
-      projParam[i] = {p.depth, p.rimWidth};
+  // The lit program of a feature set, built the first time a draw needs it;
+  // the frame's uniforms go to each program once per frame, when first used.
+  LitProgram& LitFor(uint32_t features, std::string& err) {
+    auto [it, fresh] = litPrograms.try_emplace(features);
+    LitProgram& p = it->second;
+    if (!fresh) return p;
+    std::string why;
+    p.u.program = Link(kLitVs, kLitFs, why, LitPreamble(features));
+    if (!why.empty()) {
+      glDeleteProgram(p.u.program);
+      p.u.program = 0;
+      err += why;
     }
-    glUniform4fv(lit["uProj"], 8, glm::value_ptr(proj[0]));
-    glUniform4fv(lit["uProjColor"], 8, glm::value_ptr(projColor[0]));
-    glUniform2fv(lit["uProjParam"], 8, glm::value_ptr(projParam[0]));
-    projCount = n;
-    projMask = n ? (1u << n) - 1 : 0;
+    return p;
   }
-  int projCount = 0;
-  uint32_t projMask = 0;  // which of the frame's circles are in the arrays now
+
+  LitProgram* UseLit(uint32_t features, const RenderFrame& f) {
+    std::string err;
+    LitProgram& p = LitFor(features, err);
+    if (!err.empty()) Log::Error("GL lit shader variant {:#x} failed to build (its draws are skipped): {}", features, err);
+    if (!p.u.program) return nullptr;
+    if (&p != current) {
+      glUseProgram(p.u.program);
+      current = &p;
+      lastMaterial = nullptr;
+    }
+    if (p.frame != frames) {
+      p.frame = frames;
+      p.projMask = ~0u;
+      glUniformMatrix4fv(p.u["uViewProj"], 1, GL_FALSE, glm::value_ptr(f.viewProjection));
+      glUniform3fv(p.u["uLightDir"], 1, glm::value_ptr(f.lightDirection));
+      glUniform3fv(p.u["uLightColor"], 1, glm::value_ptr(f.lightColor));
+      glUniform3fv(p.u["uAmbient"], 1, glm::value_ptr(f.ambient));
+      glUniform3fv(p.u["uCamPos"], 1, glm::value_ptr(f.cameraPosition));
+      glUniform3fv(p.u["uFogColor"], 1, glm::value_ptr(f.fogColor));
+      glUniform2f(p.u["uFog"], f.farClip * 0.55f, f.farClip);
+      glUniform1f(p.u["uTime"], f.time);
+    }
+    return &p;
+  }
 
   // Only the circles that reach an item go to its draw: every pixel of a
   // receiving mesh loops over the circles it is given, and a terrain chunk
   // is touched by one or two of them at most.
-  void UseProjectorsFor(const yishou::DrawItem& it, const RenderFrame& f) {
+  static uint32_t ProjectorsReaching(const yishou::DrawItem& it, const RenderFrame& f) {
     const int n = std::min<int>(int(f.projectors.size()), 8);
     uint32_t mask = 0;
     for (int i = 0; i < n; ++i) {
@@ -502,41 +598,60 @@ struct GlBackend::Impl {
       const bool below = it.bounds.min.y <= p.position.y + 0.5f && it.bounds.max.y >= p.position.y - p.depth;
       if (below && glm::dot(d, d) <= p.radius * p.radius) mask |= 1u << i;
     }
-    if (mask == projMask) return;
-    projMask = mask;
+    return mask;
+  }
+
+  void UploadProjectors(LitProgram& p, uint32_t mask, const RenderFrame& f) {
+    if (mask == p.projMask) return;
+    p.projMask = mask;
     glm::vec4 proj[8], projColor[8];
     glm::vec2 projParam[8];
     int k = 0;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < std::min<int>(int(f.projectors.size()), 8); ++i)
       if (mask & (1u << i)) {
-        const ProjectorItem& p = f.projectors[i];
-        proj[k] = glm::vec4(p.position, p.radius);
-        projColor[k] = p.color;
-        projParam[k++] = {p.depth, p.rimWidth};
+        const ProjectorItem& c = f.projectors[i];
+        proj[k] = glm::vec4(c.position, c.radius);
+        projColor[k] = c.color;
+        projParam[k++] = {c.depth, c.rimWidth};
       }
-    glUniform4fv(lit["uProj"], 8, glm::value_ptr(proj[0]));
-    glUniform4fv(lit["uProjColor"], 8, glm::value_ptr(projColor[0]));
-    glUniform2fv(lit["uProjParam"], 8, glm::value_ptr(projParam[0]));
-    projCount = k;
+    glUniform4fv(p.u["uProj"], 8, glm::value_ptr(proj[0]));
+    glUniform4fv(p.u["uProjColor"], 8, glm::value_ptr(projColor[0]));
+    glUniform2fv(p.u["uProjParam"], 8, glm::value_ptr(projParam[0]));
+    glUniform1i(p.u["uProjCount"], k);
   }
-  const Material* lastMaterial = nullptr;
 
-  void ApplyMaterial(const Material& m) {
+  // The features a material asks for (cached for runs of the same material).
+  uint32_t MaterialFeatures(const Material& m) {
+    if (&m == featuresOf) return materialFeatures;
     const std::string& sh = m.shader();
-    bool water = sh == Shaders::Water;
-    bool unlit = sh == Shaders::Unlit || sh == Shaders::Projector;
-    glUniform4fv(lit["uColor"], 1, glm::value_ptr(m.GetColor("_Color")));
-    glUniform1i(lit["uUnlit"], unlit ? 1 : 0);
-    glUniform1i(lit["uWater"], water ? 1 : 0);
-    glUniform1i(lit["uWave"], water ? 1 : 0);
-    glUniform1f(lit["uWaveHeight"], m.GetFloat("_WaveHeight", 0.15f));
-    glUniform1f(lit["uWaveSpeed"], m.GetFloat("_WaveSpeed", 1));
-    glUniform1i(lit["uAlphaTest"], m.IsKeywordEnabled("_ALPHATEST_ON") ? 1 : 0);
-    glUniform1f(lit["uCutoff"], m.GetFloat("_Cutoff", 0.5f));
-    glUniform1f(lit["uDissolve"], m.GetFloat("_DissolveAmount", 0));
-    glUniform1i(lit["uPremul"], m.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON") ? 1 : 0);
-    glUniform1f(lit["uFresnel"], sh == Shaders::InnerGloss ? m.GetFloat("_FresnelBright", 0) : 0.f);
-    glUniform3fv(lit["uFresnelColor"], 1, glm::value_ptr(glm::vec3(m.GetColor("_FresnelColor", glm::vec4(1)))));
+    uint32_t r = 0;
+    if (sh == Shaders::Unlit || sh == Shaders::Projector) r |= kUnlit;
+    if (sh == Shaders::Water) r |= kWater;
+    if (m.IsKeywordEnabled("_ALPHATEST_ON")) r |= kAlphaTest;
+    if (m.GetFloat("_DissolveAmount", 0) > 0) r |= kDissolve;
+    if (m.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON")) r |= kPremul;
+    if (sh == Shaders::InnerGloss && m.GetFloat("_FresnelBright", 0) != 0) r |= kFresnel;
+    featuresOf = &m;
+    materialFeatures = r;
+    return r;
+  }
+  const Material* featuresOf = nullptr;
+  uint32_t materialFeatures = 0;
+  const Material* lastMaterial = nullptr;
+  LitProgram* current = nullptr;
+
+  void ApplyMaterial(LitProgram& p, const Material& m) {
+    const std::string& sh = m.shader();
+    const bool water = sh == Shaders::Water;
+    glUniform4fv(p.u["uColor"], 1, glm::value_ptr(m.GetColor("_Color")));
+    if (water) {
+      glUniform1f(p.u["uWaveHeight"], m.GetFloat("_WaveHeight", 0.15f));
+      glUniform1f(p.u["uWaveSpeed"], m.GetFloat("_WaveSpeed", 1));
+    }
+    glUniform1f(p.u["uCutoff"], m.GetFloat("_Cutoff", 0.5f));
+    glUniform1f(p.u["uDissolve"], m.GetFloat("_DissolveAmount", 0));
+    glUniform1f(p.u["uFresnel"], sh == Shaders::InnerGloss ? m.GetFloat("_FresnelBright", 0) : 0.f);
+    glUniform3fv(p.u["uFresnelColor"], 1, glm::value_ptr(glm::vec3(m.GetColor("_FresnelColor", glm::vec4(1)))));
     // Blend and depth writes from the material's own switches; water and
     // ground circles always blend.
     int src = m.GetInt("_SrcBlend", 1), dst = m.GetInt("_DstBlend", 0);
@@ -550,25 +665,51 @@ struct GlBackend::Impl {
     glDepthMask(zwrite ? GL_TRUE : GL_FALSE);
   }
 
-  void DrawItem(const yishou::DrawItem& it, bool outline, const RenderFrame& f) {
-    if (!outline && it.material.get() != lastMaterial) {
-      ApplyMaterial(*it.material);
+  void DrawItem(const yishou::DrawItem& it, const RenderFrame& f) {
+    uint32_t features = MaterialFeatures(*it.material);
+    if (f.fog) features |= kFog;
+    const uint32_t circles = it.receiveProjectors ? ProjectorsReaching(it, f) : 0;
+    if (circles) features |= kProjectors;
+    // Far ground lit per corner: a distant chunk's cells are a few pixels wide.
+    if (it.lod > 0 && !(features & (kUnlit | kWater | kFresnel))) features |= kVertexLit;
+    LitProgram* p = UseLit(features, f);
+    if (!p) return;
+    if (it.material.get() != lastMaterial) {
+      ApplyMaterial(*p, *it.material);
       lastMaterial = it.material.get();
     }
+    if (circles) UploadProjectors(*p, circles, f);
+    DrawMesh(*p, it);
+  }
+
+  void DrawMesh(LitProgram& p, const yishou::DrawItem& it) {
     GpuMesh& g = MeshFor(it.mesh);
-    glUniformMatrix4fv(lit["uModel"], 1, GL_FALSE, glm::value_ptr(it.model));
+    glUniformMatrix4fv(p.u["uModel"], 1, GL_FALSE, glm::value_ptr(it.model));
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-    glUniformMatrix3fv(lit["uNormalMat"], 1, GL_FALSE, glm::value_ptr(nm));
-    if (it.receiveProjectors) UseProjectorsFor(it, f);
-    glUniform1i(lit["uProjCount"], it.receiveProjectors ? projCount : 0);
-    if (outline) {
-      // Pixels to metres at the object's distance.
-      float px = 2 * it.distance * std::tan(glm::radians(f.fieldOfView) * 0.5f) / float(f.height);
-      glUniform1f(lit["uExtrude"], it.outlineWidth * px);
-    }
+    glUniformMatrix3fv(p.u["uNormalMat"], 1, GL_FALSE, glm::value_ptr(nm));
     glBindVertexArray(g.vao);
     glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
     ++drawCalls;
+  }
+
+  // Outlines: back faces pushed out along the normals in the marker's colour.
+  void DrawOutlines(const RenderFrame& f) {
+    LitProgram* p = nullptr;
+    for (auto& it : f.items) {
+      if (it.outlineColor.a <= 0) continue;
+      if (!p) {
+        if (!(p = UseLit(kOutline, f))) return;
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glCullFace(GL_FRONT);
+      }
+      glUniform4fv(p->u["uColor"], 1, glm::value_ptr(it.outlineColor));
+      // Pixels to metres at the object's distance.
+      float px = 2 * it.distance * std::tan(glm::radians(f.fieldOfView) * 0.5f) / float(f.height);
+      glUniform1f(p->u["uExtrude"], it.outlineWidth * px);
+      DrawMesh(*p, it);
+    }
+    if (p) glCullFace(GL_BACK);
   }
 
   void DrawScene(const RenderFrame& f) {
@@ -577,37 +718,16 @@ struct GlBackend::Impl {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // left-handed world: front faces wind clockwise on screen
-    SetFrameUniforms(f);
-    glUniform1i(lit["uOutline"], 0);
-    glUniform1f(lit["uExtrude"], 0);
-    lastMaterial = nullptr;
+    current = nullptr;
+    featuresOf = nullptr;
     size_t i = 0;
-    for (; i < f.items.size() && f.items[i].queue < 2500; ++i) DrawItem(f.items[i], false, f);
-
-    // Outlines: back faces pushed out along the normals in the marker's colour.
-    bool anyOutline = false;
-    for (auto& it : f.items) anyOutline |= it.outlineColor.a > 0;
-    if (anyOutline) {
-      glDisable(GL_BLEND);
-      glDepthMask(GL_TRUE);
-      glCullFace(GL_FRONT);
-      glUniform1i(lit["uOutline"], 1);
-      glUniform1i(lit["uWave"], 0);
-      for (auto& it : f.items)
-        if (it.outlineColor.a > 0) {
-          glUniform4fv(lit["uColor"], 1, glm::value_ptr(it.outlineColor));
-          DrawItem(it, true, f);
-        }
-      glUniform1i(lit["uOutline"], 0);
-      glUniform1f(lit["uExtrude"], 0);
-      glCullFace(GL_BACK);
-      lastMaterial = nullptr;
-    }
-
+    for (; i < f.items.size() && f.items[i].queue < 2500; ++i) DrawItem(f.items[i], f);
+    DrawOutlines(f);
+    // The sky after the opaque world, at the far plane behind the depth test:
+    // only the pixels nothing covers are shaded.
     if (f.sky) DrawSky(f);
-
-    glUseProgram(lit.program);
-    for (; i < f.items.size(); ++i) DrawItem(f.items[i], false, f);
+    current = nullptr;
+    for (; i < f.items.size(); ++i) DrawItem(f.items[i], f);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
@@ -627,7 +747,8 @@ struct GlBackend::Impl {
     glUniform3fv(sky["uGround"], 1, glm::value_ptr(glm::vec3(m.GetColor("_GroundColor"))));
     glUniform4fv(sky["uTint"], 1, glm::value_ptr(m.GetColor("_Tint")));
     glUniform1f(sky["uExposure"], m.GetFloat("_Exposure", 1));
-    glUniform1f(sky["uRotation"], m.GetFloat("_Rotation", 0));
+    const float turn = glm::radians(m.GetFloat("_Rotation", 0));
+    glUniform2f(sky["uRotation"], std::cos(turn), std::sin(turn));
     glUniform1f(sky["uSunSize"], m.GetFloat("_SunSize", 0.04f));
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -682,10 +803,13 @@ struct GlBackend::Impl {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(overlay.program);
-    glUniform2f(overlay["uScreen"], float(f.width), float(f.height));
-    glUniform1i(overlay["uTex"], 0);
+    for (Uniforms& u : overlay) {
+      glUseProgram(u.program);
+      glUniform2f(u["uScreen"], float(f.width), float(f.height));
+      glUniform1i(u["uTex"], 0);
+    }
     glActiveTexture(GL_TEXTURE0);
+    int inUse = 2;  // the last program set up above
     size_t start = 0;
     while (start < quads.size()) {
       size_t end = start + 1;
@@ -696,7 +820,7 @@ struct GlBackend::Impl {
         glBindTexture(GL_TEXTURE_2D, TextureFor(q.image));
         mode = q.image->format == PixelFormat::R8 ? 2 : 1;
       }
-      glUniform1i(overlay["uMode"], mode);
+      if (mode != inUse) glUseProgram(overlay[inUse = mode].program);
       glm::vec4 c = q.clip;
       if (c.x <= 0 && c.y <= 0 && c.z >= f.width && c.w >= f.height) glDisable(GL_SCISSOR_TEST);
       else {
@@ -718,16 +842,29 @@ struct GlBackend::Impl {
     drawCalls = 0;
     width = f.width;
     height = f.height;
-    bool post = ok && f.hasCamera && f.blurStrength > 0.001f;
-    if (post) EnsureFbo(f.width, f.height);
-    glBindFramebuffer(GL_FRAMEBUFFER, post ? fbo : 0);
-    glViewport(0, 0, f.width, f.height);
+    // The 3D scene goes to a target of its own when it is blurred or drawn
+    // smaller than the window (the render scale), then up to the window; the
+    // interface is always drawn at the window's own size.
+    const float scale = std::clamp(f.renderScale, 0.25f, 1.f);
+    const int sceneW = std::max(1, int(std::lround(f.width * scale))), sceneH = std::max(1, int(std::lround(f.height * scale)));
+    const bool post = ok && f.hasCamera && f.blurStrength > 0.001f;
+    const bool scaled = ok && f.hasCamera && (sceneW != f.width || sceneH != f.height);
+    if (post || scaled) EnsureFbo(sceneW, sceneH);
+    glBindFramebuffer(GL_FRAMEBUFFER, post || scaled ? fbo : 0);
+    glViewport(0, 0, post || scaled ? sceneW : f.width, post || scaled ? sceneH : f.height);
     glDepthMask(GL_TRUE);
     glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!ok) return;
     if (f.hasCamera) DrawScene(f);
     if (post) DrawBlur(f);
+    else if (scaled) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, f.width, f.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, f.width, f.height);
+    }
     DrawOverlay(f);
     if (++frames % 300 == 0) Sweep();
   }

@@ -3,6 +3,8 @@
 #include "engine/render/RenderSystem.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -94,6 +96,7 @@ RenderFrame RenderSystem::BuildFrame() {
   } else {
     f.lightColor = glm::vec3(0);
   }
+  f.renderScale = QualitySettings::renderScale;
   f.blurStrength = CameraEffects::BlurStrength();
   f.blurCentre = CameraEffects::BlurCentre();
 
@@ -112,10 +115,14 @@ RenderFrame RenderSystem::BuildFrame() {
     if (!frustum.Intersects(b)) { ++f.culled; continue; }
     float dist = glm::length(b.center() - f.cameraPosition);
     const MeshPtr* mesh = &r->mesh;
+    int lod = 0;
     if (!r->lods.empty()) {
       const float nearest = glm::length(b.ClosestPoint(f.cameraPosition) - f.cameraPosition);
-      for (const MeshLod& l : r->lods)
-        if (nearest >= l.fromDistance && l.mesh && !l.mesh->indices.empty()) mesh = &l.mesh;
+      for (size_t l = 0; l < r->lods.size(); ++l)
+        if (nearest >= r->lods[l].fromDistance && r->lods[l].mesh && !r->lods[l].mesh->indices.empty()) {
+          mesh = &r->lods[l].mesh;
+          lod = int(l) + 1;
+        }
     }
     auto mark = marks.find(r->gameObject());
     for (const MaterialPtr& m : r->materials) {
@@ -128,6 +135,7 @@ RenderFrame RenderSystem::BuildFrame() {
       it.distance = dist;
       it.bounds = b;
       it.receiveProjectors = r->receiveProjectors;
+      it.lod = lod;
       if (mark != marks.end()) { it.outlineColor = mark->second->color; it.outlineWidth = mark->second->width; }
       f.items.push_back(std::move(it));
       f.triangles += int((*mesh)->triangleCount());
@@ -166,6 +174,42 @@ void PublishView() {
 }
 }  // namespace
 
+float RenderScaleGovernor::Step(float scale, float floor, float frameSeconds, float targetSeconds) {
+  floor = std::clamp(std::isfinite(floor) ? floor : 1.f, 0.25f, 1.f);
+  scale = std::clamp(std::isfinite(scale) ? scale : 1.f, floor, 1.f);
+  if (!(frameSeconds > 0) || !std::isfinite(frameSeconds) || !(targetSeconds > 0)) return scale;
+  // A stall (a scene load, a drag of the window) is not a trend: one frame
+  // weighs at most three periods in the average.
+  frameSeconds = std::min(frameSeconds, targetSeconds * 3);
+  smoothed = smoothed > 0 ? smoothed * 0.9f + frameSeconds * 0.1f : frameSeconds;
+  sinceStep += frameSeconds;
+  if (floor >= 1 || sinceStep < kHold) return scale;
+  if (smoothed > targetSeconds * kSlow && scale > floor) {
+    sinceStep = 0;
+    return std::max(floor, scale - kStepDown);
+  }
+  if (smoothed < targetSeconds * kFast && scale < 1) {
+    sinceStep = 0;
+    return std::min(1.f, scale + kStepUp);
+  }
+  return scale;
+}
+
+namespace {
+// Real time between drawn frames, for the render scale.
+void GovernRenderScale() {
+  using Clock = std::chrono::steady_clock;
+  static RenderScaleGovernor governor;
+  static Clock::time_point last;
+  const Clock::time_point now = Clock::now();
+  const float frame = last == Clock::time_point{} ? 0.f : std::chrono::duration<float>(now - last).count();
+  last = now;
+  const int cap = Application::targetFrameRate > 0 ? Application::targetFrameRate : 60;
+  QualitySettings::renderScale =
+      governor.Step(QualitySettings::renderScale, QualitySettings::minRenderScale, frame, 1.f / float(cap));
+}
+}  // namespace
+
 bool RenderSystem::RenderNow() {
   PublishView();
   if (!Backend()) return false;
@@ -173,6 +217,7 @@ bool RenderSystem::RenderNow() {
     Backend()->Draw(RenderFrame{});  // counted, not gathered
     return true;
   }
+  GovernRenderScale();
   // Texts first: the hook adds their glyph quads to the overlay drawn below.
   if (FloatingText::drawHook)
     for (auto& e : FloatingText::Entries())

@@ -28,6 +28,7 @@ struct DrawItem {
   float distance = 0;            // camera to bounds centre
   Bounds bounds;                 // world space
   bool receiveProjectors = false;
+  int lod = 0;                   // 0 the full mesh, n the renderer's lods[n - 1]
   glm::vec4 outlineColor{0};     // alpha 0: no outline
   float outlineWidth = 0;        // pixels
 };
@@ -55,6 +56,7 @@ struct RenderFrame {
   glm::vec3 fogColor{0.75f, 0.85f, 0.95f};
   std::vector<DrawItem> items;   // queue ascending; opaque near first, transparent far first
   std::vector<ProjectorItem> projectors;
+  float renderScale = 1;         // the 3D scene's share of the window's size (the interface stays whole)
   float blurStrength = 0;
   glm::vec2 blurCentre{0.5f};
   const DrawList2D* overlay = nullptr;
@@ -106,6 +108,21 @@ struct RenderSystem {
   static void Register(MeshRenderer* r);
   static void Unregister(MeshRenderer* r);
   static const std::vector<MeshRenderer*>& Renderers();
+};
+
+// Picks the render scale from the real time between drawn frames: a run of
+// frames slower than the frame cap's period steps it down towards the
+// preset's floor, a run that keeps time steps it back up to 1. Smoothed and
+// held between steps so that one slow frame changes nothing and the picture
+// does not flicker between sizes.
+struct RenderScaleGovernor {
+  static constexpr float kSlow = 1.25f, kFast = 1.1f;  // of the target period
+  static constexpr float kStepDown = 0.1f, kStepUp = 0.05f;
+  static constexpr float kHold = 0.5f;                 // seconds between steps
+  float smoothed = 0;  // seconds a frame
+  float sinceStep = 0;
+  // The scale for the next frame, after a frame of `frameSeconds`.
+  float Step(float scale, float floor, float frameSeconds, float targetSeconds);
 };
 
 // PNG through stb_image_write; R8 images are saved as grey.

@@ -36,6 +36,12 @@ struct QualitySettings {
   // of the camera's view distance it draws to.
   static inline int resolutionWidth = 1600, resolutionHeight = 720;
   static inline float viewDistanceShare = 1;
+  // The 3D scene drawn at this share of the window's width and height and
+  // scaled up (the interface stays sharp); 1 draws it whole. A preset with a
+  // floor below 1 lets the render service lower it while frames run late and
+  // raise it again when they keep time (see RenderScaleGovernor).
+  static inline float renderScale = 1;
+  static inline float minRenderScale = 1;
 };
 
 }  // namespace yishou

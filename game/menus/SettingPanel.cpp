@@ -138,6 +138,8 @@ void SettingPanel::ApplyQuality(bool high, int frameCap) {
   ResolutionRatio(high ? 2 : 1);
   Application::targetFrameRate = frameCap;
   QualitySettings::viewDistanceShare = p.viewShare;
+  QualitySettings::minRenderScale = p.minRenderScale;
+  QualitySettings::renderScale = std::max(QualitySettings::renderScale, p.minRenderScale);
   if (CameraCtrl* cam = CameraCtrl::Instance()) cam->SetFarClip(Read(keys::View));
   if (OutlineEffect* fx = OutlineEffect::Instance()) fx->SetEnabled(p.outlines);
 }

@@ -7,7 +7,8 @@
 // interface scale, stored under keys of their own so the switches keep their
 // meaning; those apply the moment they move and are remembered. The quality
 // choice maps to a desktop preset (render cost: view distance share, outline
-// detail, frame cap); a phone-sized full-screen resolution is only asked for
+// detail, frame cap, and on the low one a render scale that gives way while
+// frames run late); a phone-sized full-screen resolution is only asked for
 // while the window is already full screen, so a desktop window keeps its size.
 #pragma once
 #include "engine/core/Component.h"
@@ -24,8 +25,9 @@ struct QualityPreset {
   int width = 1600, height = 720;
   float viewShare = 0.7f;  // share of "View" the camera draws to
   bool outlines = false;   // silhouette pass on enemies and the player
-  static QualityPreset Low() { return {1, 1600, 720, 0.7f, false}; }
-  static QualityPreset High() { return {0, 2400, 1080, 1.f, true}; }
+  float minRenderScale = 1;  // how far the 3D scene may shrink while frames run late
+  static QualityPreset Low() { return {1, 1600, 720, 0.7f, false, 0.7f}; }
+  static QualityPreset High() { return {0, 2400, 1080, 1.f, true, 1.f}; }
   static const QualityPreset& Current();  // by QualitySettings' level
 };
 

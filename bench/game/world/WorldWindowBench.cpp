@@ -7,7 +7,8 @@
 //                  reports ms and the ratio to the 500 ms goal.
 //   WindowWorld    a headless-identical game (seed 7, fixed 1/60 s frames)
 //                  drawn every frame: median and p99 frame time, fps, the
-//                  part spent before the swap, triangles and draw calls;
+//                  part spent before the swap, the process's CPU time a
+//                  frame over all threads (cpu_ms), triangles and draw calls;
 //                  ratio to the 16.7 ms (60 fps) goal. YISHOU_BENCH_SECONDS
 //                  sets the autoplay length (default 20 s of game time);
 //                  YISHOU_BENCH_SHOT=FILE.png saves the fixed world view
@@ -24,6 +25,8 @@
 #include <cstdlib>
 #include <sstream>
 #include <vector>
+
+#include <time.h>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioSystem.h"
@@ -43,6 +46,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+// CPU time of every thread of the process (the rasteriser's included), in ms:
+// a figure that a shared, busy machine disturbs far less than the wall clock.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 std::unique_ptr<Window> OpenWindow(benchmark::State& state) {
   WindowOptions o;
@@ -124,6 +134,7 @@ void WindowWorld(benchmark::State& state) {
   AutoPlay::Begin();
   const double seconds = std::getenv("YISHOU_BENCH_SECONDS") ? std::atof(std::getenv("YISHOU_BENCH_SECONDS")) : 20;
   std::vector<double> frame, before;
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     const int n = int(seconds * 60);
     for (int i = 0; i < n; ++i) {
@@ -137,6 +148,7 @@ void WindowWorld(benchmark::State& state) {
       before.push_back(Ms(t0, t1));
     }
   }
+  const double cpuPerFrame = (ProcessCpuMs() - cpu0) / double(std::max<size_t>(frame.size(), 1));
   std::sort(frame.begin(), frame.end());
   std::sort(before.begin(), before.end());
   const double median = frame[frame.size() / 2];
@@ -144,6 +156,7 @@ void WindowWorld(benchmark::State& state) {
   state.counters["p99_ms"] = frame[std::min(frame.size() - 1, frame.size() * 99 / 100)];
   state.counters["fps"] = 1000 / median;
   state.counters["main_ms"] = before[before.size() / 2];
+  state.counters["cpu_ms"] = cpuPerFrame;  // mean, all threads
   state.counters["triangles"] = RenderSystem::lastFrame().triangles;
   state.counters["items"] = double(RenderSystem::lastFrame().items.size());
   if (auto* gl = dynamic_cast<GlBackend*>(RenderSystem::backend())) state.counters["drawCalls"] = gl->drawCalls();

@@ -5,6 +5,8 @@
 // text through the glyph atlas instead of the stand-in quads.
 // --effects: radial blur at its peak, the second beast faded to half and the
 // third dissolving, to look at the effect paths.
+// --render-scale S: the 3D scene drawn at S of the window's size and scaled
+// up, the interface at full size (the low preset's floor).
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,8 +38,9 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--hidden")) hidden = true;
     else if (!std::strcmp(argv[i], "--effects")) effects = true;
     else if (!std::strcmp(argv[i], "--hud-text")) hudText = true;
+    else if (!std::strcmp(argv[i], "--render-scale")) QualitySettings::renderScale = QualitySettings::minRenderScale = float(std::atof(next()));
     else {
-      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects] [--hud-text]\n");
+      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects] [--hud-text] [--render-scale S]\n");
       return 2;
     }
   }

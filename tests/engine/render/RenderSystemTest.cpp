@@ -246,6 +246,45 @@ TEST_F(RenderSystemTest, DistantRenderersDrawTheirCoarserMeshes) {
   EXPECT_EQ(f.items[0].mesh, cube);
   EXPECT_EQ(f.items[1].mesh, coarse);
   EXPECT_EQ(f.items[2].mesh, coarsest);
+  // The level travels with the item: the back end lights far ground per corner.
+  EXPECT_EQ(f.items[0].lod, 0);
+  EXPECT_EQ(f.items[1].lod, 1);
+  EXPECT_EQ(f.items[2].lod, 2);
+}
+
+// Frames at 60 Hz against a 60 fps target (1/60 s): what the scale does
+// after a run of frames of one length.
+TEST(RenderScaleGovernorTest, StepsTowardsTheFloorWhileLateAndBackWhenOnTime) {
+  constexpr float kTarget = 1 / 60.f;
+  struct Case {
+    const char* what;
+    float start, floor, frame;
+    int frames;
+    float expect;
+  } cases[] = {
+      {"on time stays whole", 1, 0.7f, kTarget, 120, 1},
+      {"late frames shrink to the floor, no further", 1, 0.7f, 0.05f, 200, 0.7f},
+      {"a floor of 1 never shrinks", 1, 1, 0.05f, 200, 1},
+      {"on time again grows back to whole", 0.7f, 0.7f, kTarget, 600, 1},
+      {"a little late is left alone", 0.8f, 0.7f, kTarget * 1.18f, 300, 0.8f},
+      {"a scale under the floor is lifted to it", 0.3f, 0.7f, kTarget * 1.18f, 1, 0.7f},
+      {"a garbage frame time changes nothing", 0.8f, 0.7f, std::nanf(""), 50, 0.8f},
+  };
+  for (const Case& c : cases) {
+    RenderScaleGovernor g;
+    float scale = c.start;
+    for (int i = 0; i < c.frames; ++i) scale = g.Step(scale, c.floor, c.frame, kTarget);
+    EXPECT_NEAR(scale, c.expect, 1e-4f) << c.what;
+  }
+}
+
+TEST(RenderScaleGovernorTest, OneStallIsNotATrend) {
+  RenderScaleGovernor g;
+  float scale = 1;
+  for (int i = 0; i < 60; ++i) scale = g.Step(scale, 0.7f, 1 / 60.f, 1 / 60.f);
+  scale = g.Step(scale, 0.7f, 3.f, 1 / 60.f);  // a scene load
+  for (int i = 0; i < 60; ++i) scale = g.Step(scale, 0.7f, 1 / 60.f, 1 / 60.f);
+  EXPECT_FLOAT_EQ(scale, 1);
 }
 
 TEST_F(RenderSystemTest, ABackEndThatKeepsNoFramesGetsNothingGathered) {

@@ -15,10 +15,14 @@ bool Have(const char* tool) {
 }
 }  // namespace
 
-TEST(ScreenshotTest, DemoPictureShowsSkyGroundAndBeasts) {
+// The full picture, and the 3D scene drawn at half size under a full-size
+// interface: both fill the window with sky, ground and sharp HUD text.
+class ScreenshotTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ScreenshotTest, DemoPictureShowsSkyGroundAndBeasts) {
   auto png = (std::filesystem::temp_directory_path() / "yishou-render-demo.png").string();
   std::filesystem::remove(png);
-  std::string demo = std::string(RENDER_DEMO) + " --frames 3 --hud-text --out " + png;
+  std::string demo = std::string(RENDER_DEMO) + " --frames 3 --hud-text " + GetParam() + " --out " + png;
   std::string cmd = Have("xvfb-run") ? "xvfb-run -a -s \"-screen 0 1280x720x24\" " + demo : demo;
   int rc = std::system(cmd.c_str());
   if (rc != 0 && !std::filesystem::exists(png)) GTEST_SKIP() << "no display or GL available: " << cmd;
@@ -63,3 +67,5 @@ TEST(ScreenshotTest, DemoPictureShowsSkyGroundAndBeasts) {
   EXPECT_LT(goldMaxX, redMinX) << "the coloured runs are out of order";
   stbi_image_free(px);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScreenshotTest, testing::Values("", "--render-scale 0.5"));

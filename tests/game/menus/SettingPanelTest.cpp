@@ -34,6 +34,7 @@ struct SettingPanelTest : PanelFixture {
     Application::targetFrameRate = -1;
     QualitySettings::SetQualityLevel(0);
     QualitySettings::viewDistanceShare = 1;
+    QualitySettings::renderScale = QualitySettings::minRenderScale = 1;
     ui::Canvas::interfaceScale = 1;
   }
   void InScene(int index, bool inWorld) {
@@ -69,6 +70,12 @@ TEST_F(SettingPanelTest, NothingStoredShowsLowQualityAndTheBeastsCamera) {
   EXPECT_EQ(QualitySettings::GetQualityLevel(), 0);
   EXPECT_EQ(QualitySettings::resolutionWidth, 2400);
   EXPECT_EQ(Application::targetFrameRate, 30);
+  EXPECT_FLOAT_EQ(QualitySettings::minRenderScale, 1) << "the high preset always draws the scene whole";
+  QualitySettings::renderScale = 0.7f;  // shrunk while on the low preset
+  panel->Low->SetIsOn(true);
+  EXPECT_LT(QualitySettings::minRenderScale, 1) << "the low preset lets the scene shrink while frames run late";
+  panel->High->SetIsOn(true);
+  EXPECT_FLOAT_EQ(QualitySettings::renderScale, 1) << "choosing high restores the whole scene at once";
   panel->Low->SetIsOn(true);
   EXPECT_FALSE(panel->High->isOn());
   EXPECT_EQ(Read(keys::Quality), 0);
