@@ -217,11 +217,16 @@ void ProceduralPose::LateUpdate() {
   posed_ = true;
   posedWith_ = in;
   const Pose pose = a ? PoseOf(*a) : Pose{};
+  // Each set marks the part and everything below it changed: parts a motion
+  // leaves alone (most legs keep their place, a held pose keeps all) are not set.
   for (size_t i = 0; i < parts_.size(); ++i) {
     GameObject* g = parts_[i].node.Get();
     if (!g) continue;
-    g->transform().SetLocalPosition(parts_[i].restPosition + pose[i].offset * size);
-    g->transform().SetLocalRotation(parts_[i].restRotation * Euler(pose[i].euler));
+    Transform& t = g->transform();
+    const glm::vec3 p = parts_[i].restPosition + pose[i].offset * size;
+    if (p != t.localPosition()) t.SetLocalPosition(p);
+    const glm::quat q = glm::normalize(parts_[i].restRotation * Euler(pose[i].euler));
+    if (q != t.localRotation()) t.SetLocalRotation(q);
   }
 }
 
