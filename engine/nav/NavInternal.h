@@ -115,6 +115,8 @@ struct NavAgentOps {
   static bool GrowCrowd();
   // In focus (within `extra` more) and not stopped-and-released.
   static bool WantsSlot(const NavMeshAgent& a, const glm::vec3& ground, float extra);
+  // Stopped and released: no slot wherever it stands (checked before its ground is read).
+  static bool StoppedOut(const NavMeshAgent& a);
 };
 
 }  // namespace yishou

@@ -61,9 +61,10 @@ bool NavAgentOps::InFocus(const glm::vec3& p, float extra) {
   return dx * dx + dz * dz <= r * r;
 }
 
+bool NavAgentOps::StoppedOut(const NavMeshAgent& a) { return a.stopped_ && !S().crowdSettings.keepStoppedInCrowd; }
+
 bool NavAgentOps::WantsSlot(const NavMeshAgent& a, const glm::vec3& ground, float extra) {
-  if (a.stopped_ && !S().crowdSettings.keepStoppedInCrowd) return false;
-  return InFocus(ground, extra);
+  return !StoppedOut(a) && InFocus(ground, extra);
 }
 
 void NavAgentOps::WriteTransform(NavMeshAgent& a, const glm::vec3& ground) {

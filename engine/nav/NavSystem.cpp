@@ -123,7 +123,8 @@ void NavSystem::Step(float dt) {
   auto& s = S();
   if (!s.crowd || !(dt > 0)) return;
   // Agents may leave the registry while being walked (a warp off the mesh
-  // does not, but be safe): walk by index over a stable size.
+  // does not, but be safe): walk by index over a stable size. Most parked
+  // agents stand stopped far away: their position is not even read.
   for (size_t i = 0; i < s.agents.size(); ++i) {
     NavMeshAgent& a = *s.agents[i];
     if (!a.onMesh_) continue;
@@ -131,7 +132,7 @@ void NavSystem::Step(float dt) {
       NavAgentOps::CheckExternalMove(a);
       if (a.crowdIndex_ >= 0 && !NavAgentOps::WantsSlot(a, NavAgentOps::Ground(a), s.crowdSettings.focusHysteresis))
         NavAgentOps::Park(a);
-    } else if (a.parked_ && NavAgentOps::WantsSlot(a, NavAgentOps::Ground(a), 0)) {
+    } else if (a.parked_ && !NavAgentOps::StoppedOut(a) && NavAgentOps::WantsSlot(a, NavAgentOps::Ground(a), 0)) {
       NavAgentOps::AddToCrowd(a, NavAgentOps::Ground(a));
     }
   }
