@@ -157,17 +157,22 @@ void GamePanel::Subscribe() {
 
 void GamePanel::InitData() {
   PlayerTable& t = PlayerTable::Instance();
-  if (ui::Image* head = HeadProtrait.Get()) {
-    const std::string portrait = t.headPortrait();
-    head->sprite = ui::SpriteFactory::Get(ui::SpriteFactory::Has(portrait) ? portrait : "UI/Portrait");
-  }
-  const std::string cls = t.classInfo();
   const int lv = t.lv;
-  if (ui::Text* c = classText.Get()) {
-    c->color = ClassColour(cls, c->color);
-    c->text = lv > 50 ? "神灵" : cls;
+  // While the beast grows the stored class is already the next one but the
+  // beast is still the old one: its portrait, class and name wait for the
+  // new beast, whose arrival refreshes them.
+  if (!growing_) {
+    if (ui::Image* head = HeadProtrait.Get()) {
+      const std::string portrait = t.headPortrait();
+      head->sprite = ui::SpriteFactory::Get(ui::SpriteFactory::Has(portrait) ? portrait : "UI/Portrait");
+    }
+    const std::string cls = t.classInfo();
+    if (ui::Text* c = classText.Get()) {
+      c->color = ClassColour(cls, c->color);
+      c->text = lv > 50 ? "神灵" : cls;
+    }
+    if (ui::Text* n = nameText.Get()) n->text = t.monsterName();
   }
-  if (ui::Text* n = nameText.Get()) n->text = t.monsterName();
   if (ui::Text* l = lvText.Get()) l->text = "等级 " + std::to_string(lv);
   const float hpFill = t.hp / t.maxHp;
   SetFill(hpProgress, hpFill);

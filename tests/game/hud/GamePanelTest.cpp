@@ -226,6 +226,22 @@ TEST_F(GrowthTest, GrowthGivesOneFreeLevelANewBeastAndCapsTheScaleOnEveryAxis) {
   EXPECT_FALSE(hud->ClassInfoObj->activeSelf()) << "the banner leaves after five seconds";
 }
 
+TEST_F(GrowthTest, TheBeastsCardKeepsTheOldBeastUntilTheNewOneIsIn) {
+  MakeHud(10, 5000);
+  const std::string name = Text(hud->nameText), cls = Text(hud->classText);
+  EventBus::Publish(ev::StartBigUp, 0);
+  T().stateType = 1;  // the role selection stores the next class right after the broadcast
+  Seconds(0.5);
+  T().lv = 11;
+  EventBus::Publish(ev::UpDatePlayerInfo);  // a level-up while the bar runs
+  EXPECT_EQ(Text(hud->nameText), name);
+  EXPECT_EQ(Text(hud->classText), cls);
+  EXPECT_EQ(Text(hud->lvText), "等级 11");
+  Seconds(OtherSetting::Instance().BigUpTime + 2.5);
+  EXPECT_EQ(Text(hud->nameText), "白虎");
+  EXPECT_EQ(Text(hud->classText), "猛兽");
+}
+
 TEST_F(GrowthTest, AboveFiftyGrowthLeavesTheScaleAlone) {
   Grow(55, 2);
   EXPECT_EQ(T().lv, 56);
