@@ -275,9 +275,11 @@ void PhysicsWorld::Sync() {
   for (Collider* c : rebuild) Rebuild(c);
 }
 
-void PhysicsWorld::WriteBack() {
+bool PhysicsWorld::WriteBack() {
+  bool moved = false;
   for (Collider* c : colliders_) {
     if (c->motion_ != Dynamic) continue;
+    moved = true;
     auto* body = btRigidBody::upcast(c->object_);
     Rigidbody* rb = c->attachedRigidbody();
     const btTransform& x = body->getWorldTransform();
@@ -289,9 +291,11 @@ void PhysicsWorld::WriteBack() {
     if (!(rb && rb->freezeRotation)) t.SetRotation(q);
     c->syncedVersion_ = t.version();
   }
+  return moved;
 }
 
-void PhysicsWorld::IntegrateBodyless(float dt) {
+bool PhysicsWorld::IntegrateBodyless(float dt) {
+  bool moved = false;
   for (Rigidbody* rb : rigidbodies_) {
     if (rb->body_ || rb->isKinematic || !rb->isActiveAndEnabled()) { rb->force_ = glm::vec3(0); continue; }
     glm::vec3 a = rb->force_ / std::max(rb->mass, 1e-4f) + (rb->useGravity ? Physics::gravity : glm::vec3(0));
@@ -299,16 +303,19 @@ void PhysicsWorld::IntegrateBodyless(float dt) {
     rb->velocity_ *= 1.f / (1.f + rb->drag * dt);
     rb->transform().Translate(rb->velocity_ * dt);
     rb->force_ = glm::vec3(0);
+    moved = true;
   }
+  return moved;
 }
 
 void PhysicsWorld::Step(float dt) {
   world_->setGravity(Bt(Physics::gravity));
   Sync();
   world_->stepSimulation(dt, 0);
-  WriteBack();
-  IntegrateBodyless(dt);
-  Sync();  // colliders that ride on the bodies just moved
+  const bool bodiesMoved = WriteBack();
+  // Colliders that ride on the bodies just moved; with none moved nothing
+  // changed since the first pass, which walked every collider already.
+  if (IntegrateBodyless(dt) || bodiesMoved) Sync();
 }
 
 // --- triggers ---

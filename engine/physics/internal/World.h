@@ -66,8 +66,9 @@ class PhysicsWorld {
   PhysicsWorld();
   void Build(Collider* c);
   void Unbuild(Collider* c);
-  void WriteBack();
-  void IntegrateBodyless(float dt);
+  // Both say whether they moved any transform.
+  bool WriteBack();
+  bool IntegrateBodyless(float dt);
   void Deliver(Collider* a, Collider* b, int kind);
 
   struct Pair { Handle<Collider> a, b; uint64_t stamp = 0; bool fresh = true; };
