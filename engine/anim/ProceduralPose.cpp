@@ -198,10 +198,10 @@ void ProceduralPose::Rebind() {
 }
 
 void ProceduralPose::LateUpdate() {
-  // The pose is a pure function of the animator's state, so a model out of
-  // view can skip it and be posed right when it comes back into view.
-  if (!ViewCulling::Seen(transform().position(), size * 2)) return;
-  if (!bound_) Bind();
+  // The pose is a pure function of the animator's state: a model whose
+  // animator stands still keeps its pose, and one out of view can skip it and
+  // be posed right when it comes back into view. The cheap test goes first:
+  // the model's position may need its matrices recomputed.
   if (!animator) animator = GetComponentInParent<Animator>();
   const Animator* a = animator.Get();
   Inputs in;
@@ -214,6 +214,8 @@ void ProceduralPose::LateUpdate() {
     in.weight = a->blendWeight();
   }
   if (posed_ && in == posedWith_) return;
+  if (!ViewCulling::Seen(transform().position(), size * 2)) return;
+  if (!bound_) Bind();
   posed_ = true;
   posedWith_ = in;
   const Pose pose = a ? PoseOf(*a) : Pose{};
