@@ -33,6 +33,8 @@
 // area's drag delta uses.
 // Script control: SetMove / SetLook hold until changed (scenario "move" and
 // "look" commands), SetAction presses a named action.
+// Players rebind every control in the settings (BindingsFile keeps their
+// choice); a rebinding captures the next press, which then reaches nothing else.
 #pragma once
 #include <cstdint>
 #include <functional>
