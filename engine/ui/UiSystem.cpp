@@ -437,16 +437,25 @@ GameObject* Ui::MoveFocus(FocusMove move) {
   const glm::vec2 dir = move == FocusMove::Up ? glm::vec2(0, -1) : move == FocusMove::Down ? glm::vec2(0, 1)
                         : move == FocusMove::Left ? glm::vec2(-1, 0) : glm::vec2(1, 0);
   const glm::vec2 c = CentreOf(from);
+  // The extent across the move: heights for left and right, widths for up and down.
+  auto breadth = [&](GameObject* g) {
+    const Rect r = Rt(g)->ScreenRect();
+    return dir.x != 0 ? r.height() : r.width();
+  };
   GameObject* best = nullptr;
   float bestScore = 0;
+  bool bestInLine = false;
   for (GameObject* g : all) {
     if (g == from) continue;
     const glm::vec2 v = CentreOf(g) - c;
-    const float along = glm::dot(v, dir);
+    const float along = glm::dot(v, dir), across = std::abs(v.x * dir.y - v.y * dir.x);
     if (along <= 1) continue;  // not that way
-    // Straight ahead beats a nearer one off to the side.
-    const float score = along + 2 * std::abs(v.x * dir.y - v.y * dir.x);
-    if (!best || score < bestScore) best = g, bestScore = score;
+    // In line (the same row or column) first, the nearest of them; else
+    // straight ahead beats a nearer one off to the side.
+    const bool inLine = across <= 0.5f * std::max(breadth(from), breadth(g));
+    const float score = inLine ? along : along + 2 * across;
+    if (!best || (inLine && !bestInLine) || (inLine == bestInLine && score < bestScore))
+      best = g, bestScore = score, bestInLine = inLine;
   }
   if (best) SetFocus(best);
   return Focused();

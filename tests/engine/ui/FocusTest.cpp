@@ -80,6 +80,13 @@ TEST_F(FocusTest, ArrowsAndDpadMoveToTheNearestButtonThatWay) {
   Ui::SetFocus(Go("B"));
   Key(KeyCode::DownArrow);
   EXPECT_EQ(FocusName(), "G");
+  // A button barely that way but far to the side loses to one further on in line:
+  // from D right, H (a little right, well above) is passed for F.
+  MakeButton("H", menu, {-150, 20}, {60, 40}, &clicks["H"]);
+  Frame();
+  Ui::SetFocus(Go("D"));
+  Key(KeyCode::RightArrow);
+  EXPECT_EQ(FocusName(), "F");
   for (const auto& [name, n] : clicks) EXPECT_EQ(n, 0) << name << ": moving focus pressed it";
 }
 
