@@ -163,10 +163,11 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
 
 std::vector<GameObject*> GameObject::All() {
   const std::vector<GameObject*>& objects = Runtime::Objects();
-  // Sized once: growing by doubling copied a large world's list a dozen times a call.
+  // Sized once: growing by doubling copied a large world's list a dozen times
+  // a call. Destroyed objects already left the list: no object is touched.
   std::vector<GameObject*> out;
   out.reserve(objects.size());
-  for (GameObject* g : objects) if (g && !g->destroyed_) out.push_back(g);
+  for (GameObject* g : objects) if (g) out.push_back(g);
   return out;
 }
 
@@ -177,12 +178,14 @@ void Destroy(GameObject* obj, float delay) {
     Timers::After(delay, [h] { if (auto* g = h.Get()) Destroy(g, 0); });
     return;
   }
-  // Marked now so that look-ups skip it for the rest of the frame.
+  // Marked now, and out of the live list, so that look-ups skip it for the
+  // rest of the frame (GameObject::All then reads the list alone).
   std::vector<Transform*> stack{&obj->transform()};
   while (!stack.empty()) {
     Transform* t = stack.back();
     stack.pop_back();
     t->gameObject()->destroyed_ = true;
+    Runtime::UnregisterObject(t->gameObject());
     for (Transform* c : t->children()) stack.push_back(c);
   }
   Runtime::QueueDestroy(obj);

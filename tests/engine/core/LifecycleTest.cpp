@@ -120,6 +120,20 @@ TEST_F(CoreTest, DestroyIsDeferredToFrameEndAndHandlesEmpty) {
   EXPECT_EQ(GameObject::Find("g"), nullptr);
 }
 
+// Look-ups forget a destroyed object and its children at once, before the
+// frame end takes them, and keep objects made after it.
+TEST_F(CoreTest, LookUpsSkipWhatIsDestroyedAtOnce) {
+  GameObject* a = GameObject::Create("a");
+  GameObject* g = GameObject::Create("g");
+  GameObject::Create("kid", g);
+  Destroy(g);
+  GameObject* b = GameObject::Create("b");
+  EXPECT_EQ(GameObject::All(), (std::vector<GameObject*>{a, b}));
+  EXPECT_EQ(GameObject::Find("g/kid"), nullptr);
+  Runtime::Tick(0.02);
+  EXPECT_EQ(GameObject::All(), (std::vector<GameObject*>{a, b}));
+}
+
 TEST_F(CoreTest, DelayedDestroyAndSlotReuse) {
   auto* g = GameObject::Create("g");
   Handle<GameObject> h(g);
