@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/anim/ProceduralPose.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -81,6 +82,7 @@ std::vector<EnemyAi*> EnemyAi::All() {
 void EnemyAi::BindParts() {
   if (!navMeshAgent) navMeshAgent = GetComponent<NavMeshAgent>();
   if (!anim) anim = GetComponentInChildren<Animator>(true);
+  if (!pose_ && anim) pose_ = anim->GetComponent<ProceduralPose>();
   if (!audioSource) audioSource = GetComponent<AudioSource>();
   if (!dissolve) dissolve = GetComponent<Dissolve>();
   if (!player) player = GameObject::FindWithTag("Player");
@@ -184,6 +186,7 @@ void EnemyAi::ShowAi(bool isShow) {
     if (auto* r = h.Get()) r->SetEnabled(isShow);
   if (auto* panel = hpPanel.Get()) panel->SetActive(isShow);
   if (auto* a = anim.Get()) a->SetEnabled(isShow);
+  if (auto* p = pose_.Get()) p->SetEnabled(isShow);  // nothing of the model is drawn
   if (agentOnMesh()) navMeshAgent->SetStopped(!isShow);
 }
 

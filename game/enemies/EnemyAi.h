@@ -16,6 +16,7 @@
 namespace yishou {
 
 class BoxCollider;
+class ProceduralPose;
 class SkinnedMeshRenderer;
 class Dissolve;
 
@@ -103,6 +104,7 @@ class EnemyAi : public BaseAi {
   // A brain out of sight thinks every kFarThinkSteps physics steps (see ThinksThisStep).
   static constexpr int kFarThinkSteps = 8;
   bool shown_ = true;   // the last ShowAi: within 40 m of the player
+  Handle<ProceduralPose> pose_;  // beside the animator; off with it while hidden
   int thinkPhase_ = 0;  // counts steps; staggered per brain at Awake
 };
 

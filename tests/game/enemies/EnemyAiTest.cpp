@@ -346,12 +346,15 @@ TEST_F(EnemyAiTest, DistancesInMetresOrCentimetresFlatOrFull) {
 TEST_F(EnemyAiTest, FarEnemiesAreHiddenAndPaused) {
   EnemyAi* e = Spawn({1, 0, 1});
   PlacePlayer({45, 0, 1});
+  auto* pose = e->GetComponent<ProceduralPose>();
   Run(0.5);
   EXPECT_FALSE(e->anim->enabled());
+  EXPECT_FALSE(pose->enabled());
   EXPECT_TRUE(e->navMeshAgent->isStopped());
   PlacePlayer({10, 0, 1});
   Run(0.5);
   EXPECT_TRUE(e->anim->enabled());
+  EXPECT_TRUE(pose->enabled());
   EXPECT_FALSE(e->navMeshAgent->isStopped());
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/anim/ProceduralPose.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
@@ -99,6 +100,7 @@ class EnemyWorld : public ::testing::Test {
     auto* agent = g->AddComponent<NavMeshAgent>();
     agent->updateRotation = false;  // facing is the brain's business in these tests
     g->AddComponent<Animator>()->SetController("beast");
+    g->AddComponent<ProceduralPose>();
     auto* body = g->AddComponent<BoxCollider>();
     body->size = {1, 1, 1};
     auto* trigger = g->AddComponent<BoxCollider>();
