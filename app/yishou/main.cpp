@@ -290,7 +290,7 @@ int Main(int argc, char** argv) {
   } else if (window) {
     rc = RunWindow(*window, frames, screenshot);
   } else if (autoplay && frames < 0) {
-    AutoPlay::RunToFirstGrowth();  // the demo: until the first growth or an hour of game time
+    AutoPlay::RunToWin();  // the demo: until the win panel (or four hours of game time)
   } else {
     Scenario::AdvanceFrames(frames < 0 ? 600 : int(frames));
   }

@@ -67,6 +67,13 @@ void BossAI::Awake() {
   scale = transform().localScale();
 }
 
+// A realm left in mid-fight stops the fight clock with the boss; without a
+// clock of its own again on the way back, a boss whose last bite was at the
+// clock's last second would never bite again.
+void BossAI::OnEnable() {
+  if (awoken() && !isFirst) StartCoroutine(Timer());
+}
+
 Routine BossAI::Timer() {
   Handle<BossAI> self(this);
   for (;;) {
@@ -520,6 +527,7 @@ void BossAI::Die() {
 
 void BossAI::Revive() {
   MyTools::SetActive(OutDoor.Get(), false);
+  isFirst = true;  // before it shows: a revived boss counts again only from the next approach
   gameObject()->SetActive(true);
   gameObject()->layer = LayerMask::NameToLayer("Enemy");
   isDying = false;
@@ -530,7 +538,6 @@ void BossAI::Revive() {
   currentEnemyInfo.hp = currentEnemyInfo.maxHp;
   HeadHpShow(-1);
   transform().SetLocalScale(scale);
-  isFirst = true;
   isFocusPlayer = true;
   if (NavMeshAgent* agent = navMeshAgent.Get()) agent->SetEnabled(true);
   ResuemNaviGation();

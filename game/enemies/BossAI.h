@@ -86,6 +86,7 @@ class BossAI : public BaseAi {
   static BossAI* Of(GameObject* go);
 
   void Awake() override;
+  void OnEnable() override;
   void FixedUpdate() override;
   bool OnAnimationEvent(const std::string& function) override;
 

@@ -136,8 +136,9 @@ ChallengePanel* BuildList(GameObject* canvas) {
     UiBuild::Label(UiBuild::Box("Name", card, {0.5f, 0}, {0, 88}, {210, 40}), kBossNames[i], 28, kGold);
     UiBuild::Label(UiBuild::Box("Realm", card, {0.5f, 0}, {0, 48}, {210, 36}), kRealmNames[i], 22);
     GameObject* lock = UiBuild::Box("Lock", item, {0.5f, 0.5f}, {0, 0}, {220, 330}, "UI/Panel", {0, 0, 0, 0.78f});
-    UiBuild::Box("LockIcon", lock, {0.5f, 0.5f}, {0, 30}, {90, 90}, "UI/Lock");
-    UiBuild::Label(UiBuild::Box("Unlock", lock, {0.5f, 0}, {0, 60}, {210, 40}), std::to_string(kUnlockLevel[i]) + "级解锁", 26);
+    // Padlock and level above the dimmed name and realm, clear of both.
+    UiBuild::Box("LockIcon", lock, {0.5f, 0.5f}, {0, 62}, {90, 90}, "UI/Lock");
+    UiBuild::Label(UiBuild::Box("Unlock", lock, {0.5f, 0.5f}, {0, -20}, {210, 40}), std::to_string(kUnlockLevel[i]) + "级解锁", 26);
     p->BossItems[size_t(i)] = Handle<GameObject>(item);
     *buttons[i] = Handle<ui::Button>(btn);
   }

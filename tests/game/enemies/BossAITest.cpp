@@ -284,6 +284,24 @@ TEST_F(BossAITest, AHitOnTheDeadBodyDoesNotDieAgain) {
   EXPECT_EQ(AIStateName(b->bossState), "Die");
 }
 
+TEST_F(BossAITest, AfterTheRealmIsLeftInMidFightTheClockCountsOnAndTheBossBitesAgain) {
+  GameObject* realm = GameObject::Create("Realm");
+  PlacePlayer({0, 0, 40});
+  BossAI* b = SpawnBoss(EnemyType::巨蝎);
+  b->transform().SetParent(&realm->transform());
+  PlacePlayer({0, 0, 10});
+  Run(4);
+  ASSERT_FALSE(b->isFirst);
+  realm->SetActive(false);  // the player left for the main world
+  Run(5);
+  const float stopped = b->fightTime;
+  realm->SetActive(true);
+  b->atkTime = stopped;  // its last bite came at the clock's last second
+  Run(3.1);
+  EXPECT_GE(b->fightTime, stopped + 3);
+  EXPECT_LE(b->fightTime, stopped + 4) << "one clock, not two, after coming back";
+}
+
 TEST_F(BossAITest, ARevivedBossWaitsForTheNextApproachAndAFlyerClimbsAgain) {
   PlacePlayer({0, 0, 40});
   BossAI* b = Fighting(*this, EnemyType::火龙);
