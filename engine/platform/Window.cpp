@@ -1,8 +1,15 @@
 // SDL2 window, GL context and the frame pacing.
 #include "engine/platform/Window.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <thread>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "engine/core/Log.h"
 #include "engine/render/GlBackend.h"
@@ -12,6 +19,22 @@
 namespace yishou {
 
 namespace {
+// Mesa's software rasteriser starts one thread per CPU of the machine, not
+// per CPU this process may run on: pinned to two cores of a big machine it
+// would run a dozen threads in their turn. Tell it the CPUs we have (before
+// the driver loads; a value the user set wins).
+void SizeSoftwareRasteriser() {
+#ifdef __linux__
+  if (std::getenv("LP_NUM_THREADS")) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+  const int usable = CPU_COUNT(&set);
+  if (usable > 0 && usable < int(std::thread::hardware_concurrency()))
+    setenv("LP_NUM_THREADS", std::to_string(usable).c_str(), 0);
+#endif
+}
+
 bool InitVideo(std::string& err) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
@@ -34,6 +57,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string* error)
     Log::Warn("{}", why);
     return std::unique_ptr<Window>();
   };
+  SizeSoftwareRasteriser();
   if (!InitVideo(err)) return fail(err);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

@@ -59,7 +59,7 @@ void main() {
   w.xyz += n * uExtrude;
 #endif
 #ifdef VERTEX_LIT
-  // Far ground: the light's share per corner (back faces are culled).
+  // The light's share per corner (back faces are culled, so n faces the eye).
   vLight = uAmbient * (0.55 + 0.45 * n.y) + uLightColor * max(dot(n, -uLightDir), 0.0);
 #else
   vLight = vec3(1.0);
@@ -403,7 +403,7 @@ struct GlBackend::Impl {
   int width = 0, height = 0;
 
   void Init() {
-    LitFor(kFog, error);  // the common variant: proves the lit source builds
+    LitFor(kFog | kVertexLit, error);  // the common variant: proves the lit source builds
     sky.program = Link(kSkyVs, kSkyFs, error);
     blur.program = Link(kFullVs, kBlurFs, error);
     overlay[0].program = Link(kOverlayVs, kOverlayFs, error);
@@ -670,8 +670,10 @@ struct GlBackend::Impl {
     if (f.fog) features |= kFog;
     const uint32_t circles = it.receiveProjectors ? ProjectorsReaching(it, f) : 0;
     if (circles) features |= kProjectors;
-    // Far ground lit per corner: a distant chunk's cells are a few pixels wide.
-    if (it.lod > 0 && !(features & (kUnlit | kWater | kFresnel))) features |= kVertexLit;
+    // Diffuse light per corner: the ground and the beasts are smooth,
+    // matte meshes on which it looks the same as per pixel, at a fraction of
+    // the pixel work; water's glint and the rim glow stay per pixel.
+    if (!(features & (kUnlit | kWater | kFresnel))) features |= kVertexLit;
     LitProgram* p = UseLit(features, f);
     if (!p) return;
     if (it.material.get() != lastMaterial) {

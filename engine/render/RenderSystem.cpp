@@ -115,14 +115,10 @@ RenderFrame RenderSystem::BuildFrame() {
     if (!frustum.Intersects(b)) { ++f.culled; continue; }
     float dist = glm::length(b.center() - f.cameraPosition);
     const MeshPtr* mesh = &r->mesh;
-    int lod = 0;
     if (!r->lods.empty()) {
       const float nearest = glm::length(b.ClosestPoint(f.cameraPosition) - f.cameraPosition);
-      for (size_t l = 0; l < r->lods.size(); ++l)
-        if (nearest >= r->lods[l].fromDistance && r->lods[l].mesh && !r->lods[l].mesh->indices.empty()) {
-          mesh = &r->lods[l].mesh;
-          lod = int(l) + 1;
-        }
+      for (const MeshLod& l : r->lods)
+        if (nearest >= l.fromDistance && l.mesh && !l.mesh->indices.empty()) mesh = &l.mesh;
     }
     auto mark = marks.find(r->gameObject());
     for (const MaterialPtr& m : r->materials) {
@@ -135,7 +131,6 @@ RenderFrame RenderSystem::BuildFrame() {
       it.distance = dist;
       it.bounds = b;
       it.receiveProjectors = r->receiveProjectors;
-      it.lod = lod;
       if (mark != marks.end()) { it.outlineColor = mark->second->color; it.outlineWidth = mark->second->width; }
       f.items.push_back(std::move(it));
       f.triangles += int((*mesh)->triangleCount());

@@ -28,7 +28,6 @@ struct DrawItem {
   float distance = 0;            // camera to bounds centre
   Bounds bounds;                 // world space
   bool receiveProjectors = false;
-  int lod = 0;                   // 0 the full mesh, n the renderer's lods[n - 1]
   glm::vec4 outlineColor{0};     // alpha 0: no outline
   float outlineWidth = 0;        // pixels
 };

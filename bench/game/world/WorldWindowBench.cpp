@@ -46,8 +46,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-// CPU time of every thread of the process (the rasteriser's included), in ms:
-// a figure that a shared, busy machine disturbs far less than the wall clock.
+// CPU time of every thread of the process (the rasteriser's included), in
+// ms: the work that a machine with fewer cores must fit into each frame.
 double ProcessCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

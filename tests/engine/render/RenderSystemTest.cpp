@@ -246,10 +246,6 @@ TEST_F(RenderSystemTest, DistantRenderersDrawTheirCoarserMeshes) {
   EXPECT_EQ(f.items[0].mesh, cube);
   EXPECT_EQ(f.items[1].mesh, coarse);
   EXPECT_EQ(f.items[2].mesh, coarsest);
-  // The level travels with the item: the back end lights far ground per corner.
-  EXPECT_EQ(f.items[0].lod, 0);
-  EXPECT_EQ(f.items[1].lod, 1);
-  EXPECT_EQ(f.items[2].lod, 2);
 }
 
 // Frames at 60 Hz against a 60 fps target (1/60 s): what the scale does
