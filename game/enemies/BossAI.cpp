@@ -188,6 +188,7 @@ void BossAI::SetBossState(AIState state) {
       break;
     case S::Skill: {
       ResuemNaviGation();
+      skillLegTime_ = fightTime;
       chaseTarget = player;
       if (skillCount == 3) {
         if (canFly) SetBossState(S::Land);
@@ -296,7 +297,9 @@ void BossAI::UpdateStateInfo() {
     case S::Skill: {
       // The engine's agent keeps its path after arriving: a leg is over once
       // nothing of it is left to walk.
-      bool walking = agent && agentOnMesh() && !agent->isStopped() &&
+      // A goal the agent cannot reach (off the realm's ground, behind the
+      // player's body) would hold it in this leg for good: ten fight seconds end it.
+      bool walking = agent && agentOnMesh() && !agent->isStopped() && fightTime - skillLegTime_ <= kSkillLegLimit &&
                      (agent->pathPending() || (agent->hasPath() && agent->remainingDistance() > std::max(agent->stoppingDistance(), 0.1f) + 0.05f));
       if (!walking) {
         isFocusPlayer = true;

@@ -97,6 +97,8 @@ class BossAI : public BaseAi {
   bool Grounded() const;
   bool agentOnMesh() const;
   int deathSerial_ = 0;  // a revival belongs to the death that scheduled it
+  float skillLegTime_ = 0;  // fight time at which the current skill walk or flight began
+  static constexpr float kSkillLegLimit = 10;
 };
 
 }  // namespace yishou

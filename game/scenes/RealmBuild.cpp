@@ -26,6 +26,7 @@
 #include "game/enemies/EnemyAi.h"
 #include "game/enemies/JuKun.h"
 #include "game/scenes/BossTemplates.h"
+#include "game/scenes/Scenario.h"
 #include "game/scenes/Templates.h"
 #include "game/scenes/WorldLayout.h"
 #include "game/world/BossDoor.h"
@@ -402,8 +403,29 @@ GameObject* BuildDragon(const nlohmann::json& d) {
 
 }  // namespace
 
+// The dump's "portals": each main-world portal and each realm's exit, shown
+// or not, and where it stands (scripts walk into them).
+static nlohmann::json PortalsDump() {
+  nlohmann::json out = nlohmann::json::array();
+  SceneCtrl* sc = SceneCtrl::Instance();
+  if (!sc) return out;
+  const Handle<GameObject>* doors[4] = {&sc->DesertSceneDoor, &sc->ForestSceneDoor, &sc->VolcanoSceneDoor, &sc->SeaSceneDoor};
+  const Handle<GameObject>* realms[4] = {&sc->DesertScene, &sc->ForestScene, &sc->VolcanoScene, &sc->SeaScene};
+  auto add = [&out](GameObject* g, int realm) {
+    const glm::vec3 p = g->transform().position();
+    out.push_back({{"name", g->name}, {"realm", realm}, {"active", g->activeSelf()}, {"pos", {p.x, p.y, p.z}}});
+  };
+  for (int i = 0; i < 4; ++i) {
+    if (GameObject* d = doors[i]->Get()) add(d, i);
+    if (GameObject* r = realms[i]->Get())
+      if (Transform* exit = r->transform().Find("BigSceneDoor")) add(exit->gameObject(), i);
+  }
+  return out;
+}
+
 void RealmBuild::BuildRealms(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const WorldLayout& layout) {
   for (size_t i = 0; i < layout.realms.size() && i < 4; ++i) BuildRealm(sc, bigScene, t, layout.realms[i], int(i));
+  Scenario::AddDumpField("portals", PortalsDump);
 }
 
 void RealmBuild::BuildWorldEvents() {

@@ -1,0 +1,153 @@
+// The four bosses through the real executable: a beast at each boss's
+// recommended level walks into the boss's portal, confirms, bites the boss
+// down in its realm, eats it and leaves through the exit that shows where
+// it fell; after the sea boss the win panel shows. The beast is seeded
+// strong (one bite fells a boss) so the run stays short.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "ScenarioHarness.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Boss {
+  int lv;
+  const char* kind;
+  const char* door;
+  const char* key;
+};
+const Boss kBosses[4] = {{15, "巨蝎", "DesertSceneDoor", "ScoIsDead"},
+                         {25, "血猿", "ForestSceneDoor", "ApeIsDead"},
+                         {35, "火龙", "VolcanoSceneDoor", "DarIsDead"},
+                         {45, "巨鲲", "SeaSceneDoor", "KunIsDead"}};
+
+std::string Prefs(int lv) {
+  json line = {{"cmd", "prefs"},
+               {"int", {{"isHaveRole", 1}, {"stateType", 1}, {"monsterId", 4}, {"lv", lv}, {"isFirstGame", 1}, {"ShowGuide", 1}}},
+               {"float",
+                {{"hp", 1e6}, {"maxHp", 1e6}, {"atkValue", 1e6}, {"def", 1e4}, {"runSpeed", 8}, {"maxExp", 1e6}, {"exp", 0},
+                 {"originalScale_x", 1}, {"originalScale_y", 1}, {"originalScale_z", 1}}}};
+  return line.dump() + "\n";
+}
+
+std::string Level(int lv) { return json{{"cmd", "prefs"}, {"int", {{"lv", lv}}}}.dump() + "\n"; }
+
+std::string Teleport(const json& pos) {
+  return json{{"cmd", "teleport"}, {"x", pos[0]}, {"y", pos[1].get<double>() + 0.5}, {"z", pos[2]}}.dump() + "\n";
+}
+
+const json* Portal(const json& d, const std::string& name, int realm) {
+  for (const auto& p : d["portals"])
+    if (p["name"] == name && p["realm"] == realm) return &p;
+  return nullptr;
+}
+
+const json* LiveBoss(const json& d, const std::string& kind) {
+  for (const auto& e : d["enemies"])
+    if (e["kind"] == kind && e["active"] == true) return &e;
+  return nullptr;
+}
+
+double Flat(const json& a, const json& b) {
+  return std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
+}
+
+// Into a portal, and yes to its question: 3 s later the teleport is done.
+void Through(scn::LiveGame& game, const json& portal) {
+  game.Send(Teleport(portal["pos"]) + scn::Advance(0.6));
+  json d = game.Dump();
+  ASSERT_TRUE(scn::Has(d["panels"], "BossTipPanel")) << portal["name"] << " asked nothing";
+  game.Send(scn::Press("ConfirmBtn") + scn::Advance(3.5));
+}
+
+// Walks at the boss with the stick and bites when close; then stands by the
+// body until the eat button shows and eats it (the dragon is bitten once it
+// has landed). False when it never fell.
+bool FellAndAte(scn::LiveGame& game, const std::string& kind) {
+  bool fallen = false;
+  double lastDist = 1e9;
+  int held = 0;
+  for (int step = 0; step < 1200; ++step) {
+    json d = game.Dump();
+    const json* boss = LiveBoss(d, kind);
+    if (!boss) return fallen;  // eaten: its body is gone
+    fallen = fallen || (*boss)["hp"].get<double>() <= 0;
+    if (scn::Has(d["panels"], "HaopingPanel")) {  // the rating prompt after a victory: later
+      game.Send(scn::Press("HaopingCloseBtn") + scn::Advance(0.5));
+      continue;
+    }
+    if (fallen && scn::Has(d["active"], "EatBtn")) {
+      game.Send(json{{"cmd", "move"}, {"x", 0}, {"y", 0}}.dump() + "\n" + scn::Press("EatBtn") + scn::Advance(1.5));
+      continue;
+    }
+    const json& me = d["player"]["pos"];
+    const double dx = (*boss)["pos"][0].get<double>() - me[0].get<double>();
+    const double dz = (*boss)["pos"][2].get<double>() - me[2].get<double>();
+    const double dist = std::hypot(dx, dz);
+    // A big body holds the beast off: pressed against it, it is in reach.
+    held = dist < 8 && dist > lastDist - 0.02 ? held + 1 : 0;
+    lastDist = dist;
+    const std::string state = (*boss)["state"];
+    if (state == "TakeOff" || state == "FlyIdle" || state == "Skill" || state == "Land") {
+      // In the air, or on its way to a skill: keep clear and let it come down.
+      game.Send(json{{"cmd", "move"}, {"x", -dz / dist}, {"y", dx / dist}}.dump() + "\n" + scn::Advance(0.5));
+      continue;
+    }
+    if (dist > 3.5 && held < 4) {
+      // The camera has not been turned, so the stick's "up" is north (+z).
+      game.Send(json{{"cmd", "move"}, {"x", dx / dist}, {"y", dz / dist}}.dump() + "\n" + scn::Advance(0.1));
+      continue;
+    }
+    game.Send(json{{"cmd", "move"}, {"x", 0}, {"y", 0}}.dump() + "\n");
+    if (!fallen) game.Send(scn::Press("AttackBtn"));
+    game.Send(scn::Advance(fallen ? 0.3 : 1.0));
+  }
+  return false;
+}
+
+TEST(BossScenario, EachBossAtItsLevelThroughItsPortalBeatenEatenAndLeftThenTheWin) {
+  auto dir = FreshDataDir("bosses");
+  scn::LiveGame game(dir, "--seed 5");
+  ASSERT_TRUE(game.ok());
+  game.Send(scn::EnterWorld(Prefs(kBosses[0].lv)));
+  for (int i = 0; i < 4; ++i) {
+    const Boss& b = kBosses[i];
+    SCOPED_TRACE(b.kind);
+    json d = game.Dump();
+    ASSERT_TRUE(d.is_object());
+    const json* door = Portal(d, b.door, i);
+    ASSERT_NE(door, nullptr);
+    ASSERT_EQ((*door)["active"], true) << "open at level " << b.lv;
+    Through(game, *door);
+    d = game.Dump();
+    EXPECT_EQ(d["prefs"]["InBossRoom"], 1);
+    const json* boss = LiveBoss(d, b.kind);
+    ASSERT_NE(boss, nullptr) << "the realm shows its boss";
+    EXPECT_LT(Flat(d["player"]["pos"], (*boss)["pos"]), 60) << "the beast stands in the boss's realm";
+    ASSERT_TRUE(FellAndAte(game, b.kind));
+    game.Send(scn::Advance(4));  // the record is written once the meal is over
+    d = game.Dump();
+    EXPECT_EQ(d["prefs"][b.key], 1);
+    if (i == 3) {
+      EXPECT_TRUE(scn::Has(d["panels"], "WinPanel")) << "eating the sea boss wins";
+      break;
+    }
+    const json* exit = Portal(d, "BigSceneDoor", i);
+    ASSERT_NE(exit, nullptr);
+    ASSERT_EQ((*exit)["active"], true) << "the exit shows once the boss has fallen";
+    game.Send(Level(kBosses[i + 1].lv));  // grown meanwhile: the return opens the next portal
+    Through(game, *exit);
+    game.Send(scn::Advance(2.5));
+    d = game.Dump();
+    EXPECT_EQ(d["prefs"]["InBossRoom"], 0);
+    EXPECT_LT(Flat(d["player"]["pos"], (*Portal(d, b.door, i))["pos"]), 15) << "back beside the portal";
+    EXPECT_EQ((*Portal(d, b.door, i))["active"], false) << "a beaten boss's portal goes";
+  }
+  EXPECT_EQ(game.Finish(), 0);
+}
+
+}  // namespace
