@@ -40,10 +40,13 @@ uniform float uExtrude;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uCamPos;
+uniform vec2 uFog;          // start, end
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vLight;
+out float vFog;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vec3 n = normalize(uNormalMat * aNormal);
@@ -64,6 +67,13 @@ void main() {
 #else
   vLight = vec3(1.0);
 #endif
+#if defined(VERTEX_LIT) && defined(FOG)
+  // Fog by corner too: it only begins past half the far clip, where cells
+  // are small beside their distance.
+  vFog = clamp((length(w.xyz - uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+#else
+  vFog = 0.0;
+#endif
   vWorld = w.xyz;
   vNormal = n;
   vColor = aColor;
@@ -76,6 +86,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vLight;
+in float vFog;
 uniform vec4 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -146,7 +157,9 @@ void main() {
     }
   }
 #endif
-#ifdef FOG
+#if defined(FOG) && defined(VERTEX_LIT)
+  lit = mix(lit, uFogColor, vFog * vFog);
+#elif defined(FOG)
   float f = clamp((length(vWorld - uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
   lit = mix(lit, uFogColor, f * f);
 #endif
