@@ -327,6 +327,12 @@ bool Input::GetActionUp(std::string_view a) {
   return it != S().actions.end() && it->second.up;
 }
 
+bool Input::anyActionDown() {
+  for (const auto& [name, st] : S().actions)
+    if (st.down) return true;
+  return false;
+}
+
 float Input::GetAxis(std::string_view axis) {
   if (axis == "Horizontal") return S().move.x;
   if (axis == "Vertical") return S().move.y;

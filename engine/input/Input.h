@@ -154,6 +154,7 @@ struct Input {
   static bool GetAction(std::string_view action);      // held
   static bool GetActionDown(std::string_view action);  // pressed this frame
   static bool GetActionUp(std::string_view action);
+  static bool anyActionDown();  // some action went down this frame
   // "Horizontal"/"Vertical" (move), "Mouse X"/"Mouse Y" (look); 0 for others.
   static float GetAxis(std::string_view axis);
   static const std::vector<std::string>& actionNames();

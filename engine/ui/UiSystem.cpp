@@ -498,6 +498,8 @@ void UiSystem::ProcessInput() {
     return;
   }
   // Keyboard and gamepad actions press the on-screen button bound to them, under the same rules.
+  // Most frames press nothing: the canvas walk is skipped then.
+  if (!Input::anyActionDown()) return;
   std::vector<Handle<GameObject>> bound;
   for (Canvas* c : Canvas::RootCanvases())
     for (Selectable* s : c->gameObject()->GetComponentsInChildren<Selectable>())
