@@ -238,6 +238,9 @@ void SettingPanel::SaveSetting() {
 void SettingPanel::ReturnToMainWorld() {
   gameObject()->SetActive(false);
   MusicManager::PlaySound(12);
+  // Out of the realm by this way too: left at 1, the marker would keep the dragon
+  // and the egg away from the main world until some exit portal was used.
+  Write(keys::InBossRoom, 0);
   SceneCtrl* sc = SceneCtrl::Instance();
   if (!sc) return;
   // Loading cover, main world on and realms off, the player free, the portals the level allows.

@@ -110,15 +110,6 @@ nlohmann::json OnlineRewardDump() {
   return j;
 }
 
-// Which realm portals stand open (what the return to the main world reopens).
-nlohmann::json PortalsDump() {
-  SceneCtrl* sc = SceneCtrl::Instance();
-  if (!sc) return nullptr;
-  auto open = [](const Handle<GameObject>& door) { return door && door->activeInHierarchy(); };
-  return {{"desert", open(sc->DesertSceneDoor)}, {"forest", open(sc->ForestSceneDoor)},
-          {"volcano", open(sc->VolcanoSceneDoor)}, {"sea", open(sc->SeaSceneDoor)}};
-}
-
 }  // namespace
 
 void RegisterSidePanelCommands() {
@@ -146,7 +137,6 @@ void RegisterSidePanelCommands() {
   Scenario::AddDumpField("skillList", SkillListDump);
   Scenario::AddDumpField("propCards", PropCardsDump);
   Scenario::AddDumpField("onlineReward", OnlineRewardDump);
-  Scenario::AddDumpField("portals", PortalsDump);
 }
 
 }  // namespace yishou

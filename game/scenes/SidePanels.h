@@ -3,8 +3,8 @@
 // the online-reward box under its video lock, and the settings; connected to
 // the game manager's skill-list slot and the controls' settings button. Also
 // the scenario vocabulary of these panels: the "slide" and "screenshot"
-// commands and the "settings", "skillList", "propCards", "onlineReward" and
-// "portals" dump fields.
+// commands and the "settings", "skillList", "propCards" and "onlineReward"
+// dump fields.
 #pragma once
 
 namespace yishou {

@@ -61,17 +61,27 @@ TEST(SidePanelsScenario, SettingsAreStoredOnSaveAndAppliedInTheWorld) {
   EXPECT_FLOAT_EQ(again.dumps[0]["settings"]["farClip"].get<float>(), 150);
 }
 
+// Whether the main-world portal of a realm (0 desert … 3 sea) stands open in a dump.
+bool PortalOpen(const nlohmann::json& dump, int realm) {
+  for (const auto& p : dump["portals"])
+    if (p["realm"] == realm && p["name"] != "BigSceneDoor") return p["active"].get<bool>();
+  ADD_FAILURE() << "no main-world portal of realm " << realm << " in " << dump["portals"];
+  return false;
+}
+
 TEST(SidePanelsScenario, ReturningToTheMainWorldAtLevelTwentyFiveWithTheScorpionBeaten) {
   auto dir = FreshDataDir("return");
-  auto r = RunScenario(World(15, "{\"cmd\":\"prefs\",\"int\":{\"ScoIsDead\":1}}") + kDump + "{\"cmd\":\"prefs\",\"int\":{\"lv\":25}}\n" +
+  auto r = RunScenario(World(15, "{\"cmd\":\"prefs\",\"int\":{\"ScoIsDead\":1}}") + kDump +
+                           "{\"cmd\":\"prefs\",\"int\":{\"lv\":25,\"InBossRoom\":1}}\n" +
                            Press("SetBtn") + Press("TranslateBtn", 3) + kDump,
                        dir);
   ASSERT_EQ(r.exitCode, 0) << r.log;
   ASSERT_EQ(r.dumps.size(), 2u);
-  EXPECT_FALSE(r.dumps[0]["portals"]["forest"].get<bool>());
+  EXPECT_FALSE(PortalOpen(r.dumps[0], 1));
   const auto& d = r.dumps[1];
-  EXPECT_TRUE(d["portals"]["forest"].get<bool>()) << d["portals"];
-  EXPECT_FALSE(d["portals"]["desert"].get<bool>()) << "its boss is beaten";
+  EXPECT_TRUE(PortalOpen(d, 1)) << d["portals"];
+  EXPECT_FALSE(PortalOpen(d, 0)) << "its boss is beaten";
+  EXPECT_EQ(d["prefs"]["InBossRoom"], 0) << "out of the realm: the dragon and the egg may come again";
   EXPECT_TRUE(d["player"]["canMove"].get<bool>());
   EXPECT_FALSE(d["settings"]["open"].get<bool>());
 }

@@ -99,6 +99,20 @@ struct RawDb {
                        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value",
                        -1, &upsert, nullptr);
     sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
+    // The same rows the store holds after Fill, so both commits touch trees of one size.
+    Exec(db, "BEGIN");
+    auto put = [&](const std::string& key, int kind, double value) {
+      sqlite3_bind_text(upsert, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(upsert, 2, kind);
+      sqlite3_bind_double(upsert, 3, value);
+      sqlite3_step(upsert);
+      sqlite3_reset(upsert);
+    };
+    for (int i = 0; i < 60; ++i) put("flag" + std::to_string(i), 0, i);
+    for (int i = 0; i < 30; ++i) put("stat" + std::to_string(i), 1, i * 1.5);
+    put("exp", 1, 30.5);
+    Exec(db, "INSERT INTO prefs VALUES('CurrentSkillName', 2, '霜落')");
+    Exec(db, "COMMIT");
   }
   ~RawDb() {
     for (sqlite3_stmt* s : {begin, upsert, commit}) sqlite3_finalize(s);
