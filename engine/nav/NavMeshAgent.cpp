@@ -282,8 +282,19 @@ void NavMeshAgent::SetRadius(float v) { radius_ = std::max(v, 0.0f); NavAgentOps
 void NavMeshAgent::SetHeight(float v) { height_ = std::max(v, 0.01f); NavAgentOps::PushParams(*this); }
 
 void NavMeshAgent::SetBaseOffset(float v) {
+  if (dtCrowdAgent* ag = NavAgentOps::Agent(*this)) {
+    baseOffset_ = v;
+    NavAgentOps::WriteTransform(*this, G(ag->npos));
+    return;
+  }
+  // Out of the crowd (stopped, parked or off the mesh) the ground is read back
+  // from the transform, so the body must move with the offset: a take-off
+  // while stopped would otherwise sink the ground by its height and the
+  // landing would put the body under the floor.
+  const glm::vec3 ground = NavAgentOps::Ground(*this);
   baseOffset_ = v;
-  if (dtCrowdAgent* ag = NavAgentOps::Agent(*this)) NavAgentOps::WriteTransform(*this, G(ag->npos));
+  if (registryIndex_ < 0) return;  // disabled: OnEnable places it
+  NavAgentOps::WriteTransform(*this, ground);
 }
 
 void NavMeshAgent::SetStopped(bool stopped) {

@@ -183,6 +183,11 @@ const MonsterData* PlayerTable::GetMonsterData(int st, int id) const {
   return found;
 }
 
+const MonsterData* PlayerTable::wornMonster() const {
+  if (const MonsterData* r = GetMonsterData(stateType, monsterId)) return r;
+  return wornClass_ >= 0 && wornClass_ != stateType ? GetMonsterData(wornClass_, monsterId) : nullptr;
+}
+
 void PlayerTable::InitPlayerData(int st, int index) {
   const MonsterPool* pool = PoolFor(st);
   if (!pool) return;
@@ -205,6 +210,7 @@ void PlayerTable::InitData(const MonsterPool& pool, int index) {
     runSpeed = 0;
   }
   monsterId = int(pool.Monsters[size_t(index)].monsterId);
+  wornClass_ = stateType;
   const MonsterData* r = GetMonsterData(stateType, monsterId);
   if (!r) {
     Log::Error("InitPlayerData: no record for class {} beast {}; stored class and pool disagree", stateType.get(),
@@ -275,7 +281,7 @@ bool PlayerTable::IsCanBig(int l) const {
 // ---------------------------------------------------------------------------
 namespace {
 const MonsterData* Current(const PlayerTable& t) {
-  const MonsterData* r = t.GetMonsterData(t.stateType, t.monsterId);
+  const MonsterData* r = t.wornMonster();
   if (!r) Log::Warn("PlayerTable: no roster record for class {} beast {}", t.stateType.get(), t.monsterId.get());
   return r;
 }

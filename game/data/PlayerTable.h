@@ -101,6 +101,10 @@ class PlayerTable {
   std::string classInfo() const;
 
   const MonsterData* GetMonsterData(int stateType, int monsterId) const;
+  // The roster record of the beast the player wears. In a growth the class is
+  // the new one from the choice on, while the beast stays the old class's
+  // until the new one arrives: then the worn beast's record answers.
+  const MonsterData* wornMonster() const;
   const MonsterPool* PoolFor(int stateType) const;
   void InitPlayerData(int stateType, int index);
   void LvUp(int lv, bool isSetExp);
@@ -115,6 +119,7 @@ class PlayerTable {
   void InitData(const MonsterPool& pool, int index);
   void SetProps(float hp, float hpReceiveRate, float atk, float def, float maxExp, bool isSetExp);
 
+  int wornClass_ = -1;  // the class monsterId was chosen from this run (-1: as stored)
   int jumpReportedLv_ = 0;  // the level a requirement-only LvUp last reported (0: none pending)
 };
 

@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
+#include "game/player/PlayerCtrl.h"
 
 namespace yishou {
 
@@ -42,9 +43,9 @@ void MultPlay::DamagePulses() {
     TimeManager::DelayCallBack(at, [stage] {
       if (stage && skillDamageCheckHook) skillDamageCheckHook(stage.Get(), 5);
     });
+  // Back to the locomotion blend through the player, which knows each model's name for it.
   TimeManager::DelayCallBack(7, [] {
-    if (GameObject* player = GameObject::FindWithTag("Player"))
-      if (auto* animator = player->GetComponentInChildren<Animator>()) animator->Play("Blend Tree");
+    if (PlayerCtrl* p = PlayerCtrl::Instance()) p->PlayAnim("Blend Tree");
   });
 }
 

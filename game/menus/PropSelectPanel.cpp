@@ -196,7 +196,7 @@ void PropSelectPanel::addProp(const std::vector<CardInfo>& cardInfos, int index)
   }
   const CardInfo& c = cardInfos[size_t(index)];
   PlayerTable& t = PlayerTable::Instance();
-  auto roster = [&t] { return t.GetMonsterData(t.stateType, t.monsterId); };
+  auto roster = [&t] { return t.wornMonster(); };
   const MonsterData* r = roster();
   if (!r) {
     Log::Warn("prop cards: the stored beast ({}, {}) is not in the roster; no bonus applied", int(t.stateType),

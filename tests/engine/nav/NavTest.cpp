@@ -210,6 +210,34 @@ TEST_F(NavTest, StoppedAgentsStandStillAndResume) {
   }
 }
 
+// A flyer rises and lands through its base offset, often while stopped (out of
+// the crowd): the ground under it must stay where it is.
+TEST_F(NavTest, BaseOffsetMovesAStoppedAgentAndKeepsItsGround) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept in the crowd" : "released from the crowd");
+    NavCrowdSettings settings;
+    settings.keepStoppedInCrowd = keep;
+    NavSystem::Configure(settings);
+    NavMeshAgent* a = Spawn({5, 0, 5});
+    ASSERT_TRUE(a->isOnNavMesh());
+    a->SetStopped(true);
+    Runtime::Tick(0.02);
+    const float ground = a->transform().position().y;  // the mesh's surface
+    for (float off = 0; off <= 9; off += 0.5f) a->SetBaseOffset(off);
+    RunUntil(0.5f, [] { return false; });
+    EXPECT_NEAR(a->transform().position().y, ground + 9, 0.05f) << "up in the air";
+    a->SetBaseOffset(0);
+    RunUntil(0.5f, [] { return false; });
+    EXPECT_NEAR(a->transform().position().y, ground, 0.05f) << "landed on the ground, not under it";
+    a->SetStopped(false);
+    ASSERT_TRUE(a->SetDestination({10, 0, 10}));
+    RunUntil(1, [] { return false; });
+    EXPECT_NEAR(a->transform().position().y, ground, 0.3f);
+    Destroy(a->gameObject());
+    Runtime::Tick(0.02);
+  }
+}
+
 TEST_F(NavTest, SpeedIsHonouredAndInstallingTwiceStepsOnce) {
   NavSystem::Install();  // a second install must not double the step
   NavMeshAgent* a = Spawn({5, 0, 5});

@@ -122,7 +122,13 @@ TEST_F(PlayerTableTest, InitWithRoleAccumulatesAndReplaces) {
   t.LvUp(10, false);  // refills hp to maxHp
   float maxBefore = t.maxHp, atkBefore = t.atkValue, defBefore = t.def, rateBefore = t.hpReceiveRate;
   t.stateType = 1;  // the role selection stores the class first
+  // Until the new beast arrives the player still wears the old one: its record
+  // answers (the HUD, the skill button and the prop cards read it meanwhile).
+  ASSERT_NE(t.wornMonster(), nullptr);
+  EXPECT_EQ(t.monsterName(), "爪蛙");
+  EXPECT_EQ(t.wornMonster()->atkValue, 18);
   t.InitPlayerData(1, 2);
+  EXPECT_EQ(t.monsterName(), "狡");
   EXPECT_EQ(int(t.lv), 10);
   EXPECT_EQ(int(t.monsterId), int(MonsterId::狡));
   EXPECT_EQ(float(t.maxHp), maxBefore + 270);
