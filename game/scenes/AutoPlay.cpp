@@ -416,8 +416,8 @@ void AutoPlay::InWorld() {
   if (Time::time >= nextClawScan_) {  // claws are few and short-lived: a look five times a second
     nextClawScan_ = Time::time + 0.2;
     claws_.clear();
-    for (GameObject* g : GameObject::All())
-      if (Trap* claw = g->GetComponent<Trap>(); claw && !claw->isDown && g->activeInHierarchy()) claws_.emplace_back(claw);
+    for (Trap* claw : Trap::All())
+      if (!claw->isDown && claw->gameObject()->activeInHierarchy()) claws_.emplace_back(claw);
   }
   dangers_.clear();
   for (const Handle<Trap>& h : claws_)

@@ -19,7 +19,23 @@ void Trap::ShowHit(float damage) {
   if (auto* bar = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr) bar->ShowEnemyInfo(maxhp > 0 ? damage / maxhp : 0);
 }
 
+namespace {
+std::vector<Handle<Trap>>& Registry() {
+  static std::vector<Handle<Trap>> claws;
+  return claws;
+}
+}  // namespace
+
+std::vector<Trap*> Trap::All() {
+  auto& reg = Registry();
+  std::erase_if(reg, [](const Handle<Trap>& h) { return !h; });
+  std::vector<Trap*> out;
+  for (auto& h : reg) out.push_back(h.Get());
+  return out;
+}
+
 void Trap::Start() {
+  Registry().emplace_back(this);
   if (Rigidbody* rb = rigidbody.Get()) rb->useGravity = true;
   if (auto* bar = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr) bar->InitData("龙爪");
   hp = maxhp = 999999;

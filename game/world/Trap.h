@@ -2,6 +2,9 @@
 // on whatever its hit points or invincibility, and lies harmless once it has
 // touched the ground. It can be bitten (tag "Hand") but not broken in practice.
 #pragma once
+
+#include <vector>
+
 #include "engine/assets/Resources.h"
 #include "engine/core/Component.h"
 #include "engine/physics/Rigidbody.h"
@@ -19,6 +22,8 @@ class Trap : public Component {
 
   // The claw of an object or of a collider's object below it; null otherwise.
   static Trap* Of(GameObject* go);
+  // Every claw that has started and still exists (a look-up without a walk over every object).
+  static std::vector<Trap*> All();
   // The claw's bar loses the share `damage` of its maximum (the caller took the hit points).
   void ShowHit(float damage);
 
