@@ -10,6 +10,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Registry.h"
 #include "engine/core/Time.h"
 #include "engine/events/EventBus.h"
 #include "engine/physics/Physics.h"
@@ -56,8 +57,8 @@ template <class F> void WithDissolve(const Handle<Dissolve>& d, F&& f) {
   if (auto* x = d.Get()) f(*x);
 }
 
-std::vector<Handle<EnemyAi>>& Registry() {
-  static std::vector<Handle<EnemyAi>> all;
+Registry<EnemyAi>& Enemies() {
+  static Registry<EnemyAi> all;
   return all;
 }
 
@@ -68,13 +69,7 @@ glm::quat Nlerp(glm::quat a, glm::quat b, float t) {
 
 }  // namespace
 
-std::vector<EnemyAi*> EnemyAi::All() {
-  auto& reg = Registry();
-  std::erase_if(reg, [](const Handle<EnemyAi>& h) { return !h; });
-  std::vector<EnemyAi*> out;
-  for (auto& h : reg) out.push_back(h.Get());
-  return out;
-}
+std::vector<EnemyAi*> EnemyAi::All() { return Enemies().Live(); }
 
 // ---------------------------------------------------------------------------
 // [SECTION] Waking, first activation, set-up
@@ -89,8 +84,8 @@ void EnemyAi::BindParts() {
 }
 
 void EnemyAi::Awake() {
-  thinkPhase_ = int(Registry().size() % kFarThinkSteps);
-  Registry().emplace_back(this);
+  thinkPhase_ = int(Enemies().size() % kFarThinkSteps);
+  Enemies().Add(this);
   WithDissolve(dissolve, [](Dissolve& d) { d.GetMeterials(); });
   BindParts();
   if (enemyType == EnemyType::巨鲲) OutDoor = GameObject::Find("SeaScene/BigSceneDoor");
@@ -108,7 +103,7 @@ void EnemyAi::Start() {
 
 void EnemyAi::OnDestroy() {
   StopRegen();
-  std::erase_if(Registry(), [this](const Handle<EnemyAi>& h) { return !h || h.Get() == this; });
+  Enemies().Remove(this);
 }
 
 void EnemyAi::InitData(const glm::vec3& pos) {

@@ -2,6 +2,7 @@
 #include "game/world/Trap.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Registry.h"
 #include "engine/physics/Collider.h"
 #include "engine/tween/Tween.h"
 #include "game/data/EffectTable.h"
@@ -20,22 +21,16 @@ void Trap::ShowHit(float damage) {
 }
 
 namespace {
-std::vector<Handle<Trap>>& Registry() {
-  static std::vector<Handle<Trap>> claws;
+Registry<Trap>& Claws() {
+  static Registry<Trap> claws;
   return claws;
 }
 }  // namespace
 
-std::vector<Trap*> Trap::All() {
-  auto& reg = Registry();
-  std::erase_if(reg, [](const Handle<Trap>& h) { return !h; });
-  std::vector<Trap*> out;
-  for (auto& h : reg) out.push_back(h.Get());
-  return out;
-}
+std::vector<Trap*> Trap::All() { return Claws().Live(); }
 
 void Trap::Start() {
-  Registry().emplace_back(this);
+  Claws().Add(this);
   if (Rigidbody* rb = rigidbody.Get()) rb->useGravity = true;
   if (auto* bar = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr) bar->InitData("龙爪");
   hp = maxhp = 999999;

@@ -19,6 +19,18 @@ double Flat(const nlohmann::json& a, const nlohmann::json& b) {
   return std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
 }
 
+// The index in the dump's enemies of the nearest living one (-1: none).
+int NearestLiving(const nlohmann::json& d) {
+  int target = -1;
+  double best = 1e9;
+  const auto& enemies = d["enemies"];
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    const double dist = Flat(enemies[i]["pos"], d["player"]["pos"]);
+    if (enemies[i]["hp"].get<double>() > 0 && dist < best) best = dist, target = int(i);
+  }
+  return target;
+}
+
 // One step of a player's approach to enemy `e`: the stick toward it while it
 // is out of reach, else a stop and (when `bite`) a press of the attack
 // button. True when it was within reach.
@@ -68,12 +80,8 @@ TEST(WorldScenario, BeastWalksToAnEnemyBitesItDownAndEatsIt) {
     ASSERT_TRUE(d.is_object());
     ASSERT_FALSE(d["player"]["isDie"].get<bool>()) << "the beast died";
     const auto& enemies = d["enemies"];
-    if (target < 0) {  // the nearest living one
-      double best = 1e9;
-      for (size_t i = 0; i < enemies.size(); ++i) {
-        double dist = Flat(enemies[i]["pos"], d["player"]["pos"]);
-        if (enemies[i]["hp"].get<double>() > 0 && dist < best) best = dist, target = int(i);
-      }
+    if (target < 0) {
+      target = NearestLiving(d);
       ASSERT_GE(target, 0);
     }
     const auto& e = enemies[size_t(target)];
@@ -236,11 +244,7 @@ TEST(WorldScenario, OneMealAtTheEdgeOfLevel10OpensTheLevelUpCard) {
     if (!d["hud"]["levelUp"].is_null()) break;
     const auto& enemies = d["enemies"];
     if (target < 0) {
-      double best = 1e9;
-      for (size_t i = 0; i < enemies.size(); ++i) {
-        double dist = Flat(enemies[i]["pos"], d["player"]["pos"]);
-        if (enemies[i]["hp"].get<double>() > 0 && dist < best) best = dist, target = int(i);
-      }
+      target = NearestLiving(d);
       ASSERT_GE(target, 0);
     }
     const auto& e = enemies[size_t(target)];
