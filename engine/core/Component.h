@@ -51,6 +51,10 @@ class Component : public Object {
 
   // --- frame-loop bookkeeping (used by GameObject and Runtime) ---
   bool awoken() const { return awoken_; }
+  // False only for a type known not to override any OnTrigger hook (known
+  // once it joined the frame walk), so that trigger delivery passes it by.
+  bool receivesTriggers() const { return passes_ & kTriggerHooks; }
+  static constexpr uint8_t kTriggerHooks = 1 << 3;  // beside the three pass bits
   bool started() const { return started_; }
   void RunStartIfNeeded();
 
@@ -67,7 +71,7 @@ class Component : public Object {
   bool started_ = false;
   bool destroying_ = false;
   bool activeCache_ = false;
-  uint8_t passes_ = 0;                 // frame passes this type overrides (Runtime)
+  uint8_t passes_ = 0xff;              // frame passes and hooks this type overrides (Runtime); all until known
   int32_t passSlot_[3] = {-1, -1, -1};  // where it sits in each pass list (Runtime)
 };
 

@@ -27,6 +27,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
   raw->gameObject_ = this;
   raw->RefreshActive();
   components_.push_back(std::move(c));
+  ForgetLookups();
   Runtime::Register(raw);
   if (activeInHierarchy_) {
     raw->awoken_ = true;
@@ -111,6 +112,7 @@ void GameObject::DestroyNow() {
     c->RefreshActive();
   }
   transform_.DetachAllForDestroy();
+  ForgetLookups();
   components_.clear();  // component destructors unregister themselves
   Runtime::UnregisterObject(this);  // compacted by Runtime
   delete this;
@@ -124,7 +126,11 @@ void GameObject::RemoveComponentNow(Component* c) {
   if (c->awoken_ && !c->destroying_) { c->destroying_ = true; c->RefreshActive(); c->OnDestroy(); }
   // OnDestroy may have changed the list.
   it = std::find_if(components_.begin(), components_.end(), [&](auto& p) { return p.get() == c; });
-  if (it != components_.end()) components_.erase(it);
+  if (it != components_.end()) {
+    ForgetLookups();
+    components_.erase(it);
+    ForgetLookups();  // a destructor may have asked again while it went
+  }
 }
 
 namespace {

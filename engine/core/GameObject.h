@@ -2,6 +2,7 @@
 // components. Objects are created with GameObject::Create and destroyed with
 // Destroy(obj, delay), which takes effect at the end of the frame.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 
 namespace yishou {
@@ -42,12 +44,22 @@ class GameObject : public Object {
     Attach(std::move(c));
     return raw;
   }
+  // The first component that is a T. Answers (a miss included) are kept
+  // per object until its component list changes: the hot callers ask the
+  // same object for the same few types every frame (a canvas up the parent
+  // chain, a brain's collider), and a run-time cast per component each time
+  // was 5 % of a world frame.
   template <class T> T* GetComponent() const {
-    for (auto& c : components_) if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+    const void* key = &TypeKey<T>::id;
+    for (const Lookup& l : lookups_) if (l.key == key) return static_cast<T*>(l.found);
+    T* found = nullptr;
+    for (auto& c : components_) if ((found = dynamic_cast<T*>(c.get()))) break;
+    Remember(key, found);
+    return found;
   }
   template <class T> std::vector<T*> GetComponents() const {
     std::vector<T*> out;
+    if (!GetComponent<T>()) return out;  // the common answer, from the cache
     for (auto& c : components_) if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
     return out;
   }
@@ -61,6 +73,12 @@ class GameObject : public Object {
   static GameObject* FindWithTag(std::string_view tag);
   static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
   static std::vector<GameObject*> All();  // every live object, creation order
+  // The same objects without the copy, for a walk that calls nothing which
+  // could create or destroy objects (a look-up); a large world holds tens of
+  // thousands of them.
+  template <class F> static void ForEach(F&& visit) {
+    for (GameObject* g : Runtime::Objects()) if (g) visit(g);
+  }
 
   // --- internal ---
   void OnParentChanged();
@@ -76,9 +94,20 @@ class GameObject : public Object {
   void Attach(std::unique_ptr<Component> c);
   void UpdateActiveInHierarchy(bool parentActive);
   template <class T> void CollectInChildren(std::vector<T*>& out, bool inc, bool firstOnly) const;
+  // One address per type, for the look-up cache (no RTTI name compare).
+  template <class T> struct TypeKey { static constexpr char id = 0; };
+  struct Lookup { const void* key = nullptr; void* found = nullptr; };
+  void Remember(const void* key, void* found) const {
+    lookups_[nextLookup_] = {key, found};
+    nextLookup_ = uint8_t((nextLookup_ + 1) % kLookups);
+  }
+  void ForgetLookups() { lookups_ = {}; }
 
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  static constexpr int kLookups = 4;
+  mutable std::array<Lookup, kLookups> lookups_{};  // cleared whenever components_ changes
+  mutable uint8_t nextLookup_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyed_ = false;

@@ -33,11 +33,16 @@ uint8_t PassesOf(Component* c) {
   if (Fn(c->*(&Component::FixedUpdate)) != Fn(&Component::FixedUpdate)) m |= 1 << kFixed;
   if (Fn(c->*(&Component::Update)) != Fn(&Component::Update)) m |= 1 << kUpdate;
   if (Fn(c->*(&Component::LateUpdate)) != Fn(&Component::LateUpdate)) m |= 1 << kLate;
+  using TriggerFn = void (*)(Component*, Collider&);
+  if (TriggerFn(c->*(&Component::OnTriggerEnter)) != TriggerFn(&Component::OnTriggerEnter) ||
+      TriggerFn(c->*(&Component::OnTriggerStay)) != TriggerFn(&Component::OnTriggerStay) ||
+      TriggerFn(c->*(&Component::OnTriggerExit)) != TriggerFn(&Component::OnTriggerExit))
+    m |= Component::kTriggerHooks;
   return m;
 }
 #pragma GCC diagnostic pop
 #else
-uint8_t PassesOf(Component*) { return 0b111; }
+uint8_t PassesOf(Component*) { return 0xff; }
 #endif
 
 struct State {

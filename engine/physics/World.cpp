@@ -324,10 +324,22 @@ void PhysicsWorld::Deliver(Collider* a, Collider* b, int kind) {
   // Both sides first collect handles: a handler may add or destroy components.
   Handle<Collider> ha(a), hb(b);
   auto send = [kind](GameObject* g, Collider& other) {
-    std::vector<Handle<Component>> targets;
-    for (auto& up : g->components()) targets.emplace_back(up.get());
+    // Only the components whose type takes trigger calls (a beast carries a
+    // dozen that do not), on the stack for the usual few.
+    constexpr size_t kFew = 8;
+    Handle<Component> few[kFew];
+    std::vector<Handle<Component>> many;
+    size_t n = 0;
+    for (auto& up : g->components()) {
+      if (!up->receivesTriggers()) continue;
+      if (n < kFew) few[n] = Handle<Component>(up.get());
+      else many.emplace_back(up.get());
+      ++n;
+    }
+    if (n == 0) return;
     Handle<Collider> ho(&other);
-    for (auto& h : targets) {
+    for (size_t i = 0; i < n; ++i) {
+      const Handle<Component>& h = i < kFew ? few[i] : many[i - kFew];
       Component* comp = h.Get();
       Collider* o = ho.Get();
       if (!comp || !o || !comp->isActiveAndEnabled()) continue;

@@ -162,15 +162,15 @@ GameObject* Ui::FindWidget(std::string_view nameOrPath, std::string* error) {
   std::vector<GameObject*> exact, suffix;
   const bool isPath = nameOrPath.find('/') != std::string_view::npos;
   const std::string tail = "/" + std::string(nameOrPath);
-  for (GameObject* g : GameObject::All()) {
+  GameObject::ForEach([&](GameObject* g) {
     if (!isPath) {
       if (g->name == nameOrPath) exact.push_back(g);
-      continue;
+      return;
     }
     const std::string p = PathOf(g);
     if (p == nameOrPath) exact.push_back(g);
     else if (p.size() > tail.size() && p.compare(p.size() - tail.size(), tail.size(), tail) == 0) suffix.push_back(g);
-  }
+  });
   std::vector<GameObject*>& found = exact.empty() ? suffix : exact;
   if (found.size() > 1) {  // several: the single active one is what a player sees
     std::vector<GameObject*> active;

@@ -1,7 +1,9 @@
 #include "game/hud/FloatingBar.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -33,6 +35,39 @@ ui::Image* Fill(const char* name, GameObject* parent, glm::vec4 colour) {
   img->color = colour;
   img->raycastTarget = false;
   return img;
+}
+
+// What every bar projects with, worked out once and reused by the rest of
+// the frame's bars (a frame shows dozens; each asked the camera for its
+// matrices again, a third of a bar's cost). Worked out again when the camera
+// moved or zoomed in mid-walk, so no bar lags behind one that came later.
+struct BarView {
+  Camera* cam = nullptr;
+  ui::Canvas* canvas = nullptr;
+  glm::mat4 viewProjection{1};
+  glm::vec2 canvasSize{0};
+  int frame = -1;
+  uint64_t camVersion = 0;
+  float fov = 0, aspect = 0;
+};
+
+const BarView& ViewFor(ui::Canvas* canvas) {
+  static BarView v;
+  Camera* cam = v.frame == Time::frameCount ? v.cam : Camera::main();
+  if (v.frame != Time::frameCount || v.cam != cam || v.canvas != canvas ||
+      (cam && (cam->transform().version() != v.camVersion || cam->fieldOfView != v.fov || cam->aspect() != v.aspect))) {
+    v.frame = Time::frameCount;
+    v.cam = cam;
+    v.canvas = canvas;
+    v.canvasSize = canvas ? canvas->size() : glm::vec2(0);
+    if (cam) {
+      v.viewProjection = cam->viewProjection();
+      v.camVersion = cam->transform().version();
+      v.fov = cam->fieldOfView;
+      v.aspect = cam->aspect();
+    }
+  }
+  return v;
 }
 
 }  // namespace
@@ -86,27 +121,34 @@ void FloatingBar::ShowEnemyInfo(float fraction) {
   if (now <= 0) anchor.SetActive(false);
 }
 
-void FloatingBar::LateUpdate() {
-  if (Camera* cam = Camera::main()) transform().SetRotation(cam->transform().rotation());
-  Follow(true);
-}
+// The bar is drawn on the canvas and so always faces the screen: the anchor
+// itself is never turned (that moved its matrix every frame for nothing).
+void FloatingBar::LateUpdate() { Follow(true); }
 
 void FloatingBar::OnDisable() { Follow(false); }
 
 void FloatingBar::Follow(bool visible) {
   GameObject* r = root_.Get();
   if (!r) return;
-  Camera* cam = Camera::main();
-  ui::RectTransform* rt = ui::Rt(r);
-  ui::Canvas* canvas = rt->canvas();
-  bool on = visible && cam && canvas;
-  if (on) {
-    const glm::vec3 v = cam->WorldToViewportPoint(transform().position());
-    on = v.z > cam->nearClipPlane && v.x > -0.1f && v.x < 1.1f && v.y > -0.1f && v.y < 1.2f;
-    if (on) {
-      rt->anchoredPosition = glm::vec2(v) * canvas->size();
-      // Far bars shrink a little so a crowd stays readable, never below legibility.
-      r->transform().SetLocalScale(glm::vec3(std::clamp(14.f / std::max(v.z, 0.01f), 0.7f, 1.f)));
+  if (!rt_ || !canvas_) {  // the bar's rectangle and its canvas stay for the bar's life
+    rt_ = Handle<ui::RectTransform>(ui::Rt(r));
+    canvas_ = Handle<ui::Canvas>(rt_->canvas());
+  }
+  bool on = false;
+  if (visible && canvas_) {
+    const BarView& view = ViewFor(canvas_.Get());
+    if (view.cam) {
+      // As Camera::WorldToViewportPoint, with the frame's matrix.
+      const glm::vec4 clip = view.viewProjection * glm::vec4(transform().position(), 1);
+      const float w = std::abs(clip.w) < 1e-7f ? 1e-7f : clip.w;
+      const glm::vec3 v(clip.x / w * 0.5f + 0.5f, clip.y / w * 0.5f + 0.5f, clip.w);
+      on = v.z > view.cam->nearClipPlane && v.x > -0.1f && v.x < 1.1f && v.y > -0.1f && v.y < 1.2f;
+      if (on) {
+        rt_->anchoredPosition = glm::vec2(v) * view.canvasSize;
+        // Far bars shrink a little so a crowd stays readable, never below legibility.
+        const glm::vec3 scale(std::clamp(14.f / std::max(v.z, 0.01f), 0.7f, 1.f));
+        if (r->transform().localScale() != scale) r->transform().SetLocalScale(scale);
+      }
     }
   }
   if (r->activeSelf() != on) r->SetActive(on);

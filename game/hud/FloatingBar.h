@@ -40,6 +40,8 @@ class FloatingBar : public Component {
   glm::vec4 fillColor_;
   bool startsHidden_;
   Handle<GameObject> root_;  // the drawn bar, on the head-bar canvas
+  Handle<ui::RectTransform> rt_;
+  Handle<ui::Canvas> canvas_;
   Tween tween_;
 };
 

@@ -296,3 +296,25 @@ TEST_F(CoreTest, HandlesResolveThroughBaseAndDerivedTypes) {
   EXPECT_FALSE(base);
   EXPECT_FALSE(root);
 }
+
+// Look-ups are remembered per object: every change of its component list
+// (a miss that later exists, a removed first match, a derived type answering
+// for its base) must show in the next answer.
+TEST_F(CoreTest, ComponentLookUpsFollowAddAndRemove) {
+  GameObject* g = GameObject::Create("g");
+  EXPECT_EQ(g->GetComponent<UpdateOnly>(), nullptr);  // a miss, remembered
+  auto* first = g->AddComponent<Inheriting>();
+  EXPECT_EQ(g->GetComponent<UpdateOnly>(), first);  // through its base
+  EXPECT_EQ(g->GetComponent<Inheriting>(), first);
+  auto* second = g->AddComponent<UpdateOnly>("u");
+  EXPECT_EQ(g->GetComponents<UpdateOnly>(), (std::vector<UpdateOnly*>{first, second}));
+  // More types than the object remembers at once: older answers still hold.
+  EXPECT_EQ(g->GetComponent<Recorder>(), nullptr);
+  EXPECT_EQ(g->GetComponent<Component>(), first);
+  EXPECT_EQ(g->GetComponent<Inheriting>(), first);
+  Destroy(first);
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(g->GetComponent<UpdateOnly>(), second);
+  EXPECT_EQ(g->GetComponent<Inheriting>(), nullptr);
+  EXPECT_TRUE(g->GetComponents<Inheriting>().empty());
+}
