@@ -122,11 +122,8 @@ TEST(SpriteFactoryTest, EveryContentRecipeDraws) {
   for (const std::string& n : names) {
     SpritePtr s = SpriteFactory::Get(n);
     ASSERT_TRUE(s && s->image) << n;
-    size_t opaque = 0, clear = 0;
-    for (size_t i = 3; i < s->image->pixels.size(); i += 4) {
-      opaque += s->image->pixels[i] > 64;
-      clear += s->image->pixels[i] == 0;
-    }
+    size_t opaque = 0;
+    for (size_t i = 3; i < s->image->pixels.size(); i += 4) opaque += s->image->pixels[i] > 64;
     EXPECT_GT(opaque, 0u) << n;
     EXPECT_EQ(SpriteFactory::Get(n), s) << "cached";
   }

@@ -248,6 +248,9 @@ TEST_F(PlayerTableTest, EveryWriteIsFlushed) {
   T().originalScale = glm::vec3(2);
   EXPECT_EQ(saves, 3);
   EXPECT_EQ(PlayerPrefs::GetFloat("originalScale_y"), 2);
+  // The store outlives this test and saves once more when replaced: it must
+  // not count into a dead local then.
+  PlayerPrefs::Install(std::make_unique<MemoryPrefsStore>());
 }
 
 TEST(PlayerTableContent, ShippedRosterLoads) {

@@ -78,7 +78,9 @@ TEST_F(BossAITest, FourHitsWithinFifteenFightSecondsStun) {
       b->UpdateEnemyHp(10);
     }
     EXPECT_EQ(b->bossState == S::Dizzy, c.stunned) << AIStateName(b->bossState);
-    if (c.stunned) EXPECT_TRUE(b->anim->GetBool("isDizzy"));
+    if (c.stunned) {
+      EXPECT_TRUE(b->anim->GetBool("isDizzy"));
+    }
     Destroy(b->gameObject());
     Run(0.02);
   }

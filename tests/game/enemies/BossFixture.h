@@ -19,8 +19,9 @@ class BossWorld : public EnemyWorld {
   void SetUp() override {
     EnemyWorld::SetUp();
     TweenSystem::Install();
-    if (!AnimatorControllers::Get("boss"))
+    if (!AnimatorControllers::Get("boss")) {
       ASSERT_TRUE(AnimatorControllers::LoadFile(std::string(YISHOU_SOURCE_DIR) + "/content/anim/boss.json").ok());
+    }
     GameObject* ground = GameObject::Create("Terrain");
     ground->layer = LayerMask::NameToLayer("Terrain");
     auto* slab = ground->AddComponent<BoxCollider>();
