@@ -120,9 +120,17 @@ float PhaseFor(ClipKind kind, const AnimatorStateInfo& s) {
   return kind == ClipKind::Die ? std::clamp(s.normalizedTime(), 0.0f, 1.0f) : s.clipPhase();
 }
 
-Pose PoseFor(const AnimatorStateInfo& s) {
-  const ClipKind kind = ClassifyClip(s.state->clip);
-  return Motion(kind, PhaseFor(kind, s));
+// The blended pose of an animator, with `kindOf` naming each clip's kind.
+template <class KindOf>
+Pose PoseWith(const Animator& a, KindOf&& kindOf) {
+  auto poseFor = [&](const AnimatorStateInfo& s) {
+    const ClipKind kind = kindOf(s.state->clip);
+    return Motion(kind, PhaseFor(kind, s));
+  };
+  if (!a.current().state) return Pose{};
+  Pose now = poseFor(a.current());
+  if (!a.previous().state) return now;
+  return BlendPose(poseFor(a.previous()), now, a.blendWeight());
 }
 
 GameObject* FindBelow(Transform& t, std::string_view name) {
@@ -168,10 +176,7 @@ Pose BlendPose(const Pose& from, const Pose& to, float weight) {
 }
 
 Pose PoseOf(const Animator& a) {
-  if (!a.current().state) return Pose{};
-  Pose now = PoseFor(a.current());
-  if (!a.previous().state) return now;
-  return BlendPose(PoseFor(a.previous()), now, a.blendWeight());
+  return PoseWith(a, [](const std::string& clip) { return ClassifyClip(clip); });
 }
 
 void ProceduralPose::Bind() {
@@ -197,6 +202,14 @@ void ProceduralPose::Rebind() {
   posed_ = false;
 }
 
+ClipKind ProceduralPose::KindOf(const std::string& clip) {
+  for (const Classified& c : kinds_) if (c.clip == clip) return c.kind;
+  Classified& slot = kinds_[nextKind_];
+  nextKind_ = (nextKind_ + 1) % kinds_.size();
+  slot = {clip, ClassifyClip(clip)};
+  return slot.kind;
+}
+
 void ProceduralPose::LateUpdate() {
   // The pose is a pure function of the animator's state: a model whose
   // animator stands still keeps its pose, and one out of view can skip it and
@@ -218,7 +231,7 @@ void ProceduralPose::LateUpdate() {
   if (!bound_) Bind();
   posed_ = true;
   posedWith_ = in;
-  const Pose pose = a ? PoseOf(*a) : Pose{};
+  const Pose pose = a ? PoseWith(*a, [this](const std::string& clip) { return KindOf(clip); }) : Pose{};
   // Each set marks the part and everything below it changed: parts a motion
   // leaves alone (most legs keep their place, a held pose keeps all) are not set.
   for (size_t i = 0; i < parts_.size(); ++i) {
@@ -227,7 +240,9 @@ void ProceduralPose::LateUpdate() {
     Transform& t = g->transform();
     const glm::vec3 p = parts_[i].restPosition + pose[i].offset * size;
     if (p != t.localPosition()) t.SetLocalPosition(p);
-    const glm::quat q = glm::normalize(parts_[i].restRotation * Euler(pose[i].euler));
+    // A part the motion does not turn is at rest (the unit turn, exactly): no sines.
+    const glm::vec3& e = pose[i].euler;
+    const glm::quat q = glm::normalize(e == glm::vec3(0) ? parts_[i].restRotation : parts_[i].restRotation * Euler(e));
     if (q != t.localRotation()) t.SetLocalRotation(q);
   }
 }

@@ -11,6 +11,7 @@
 // so a seeded run poses the same way every time. Runs in LateUpdate.
 #pragma once
 #include <array>
+#include <string>
 #include <string_view>
 
 #include <glm/glm.hpp>
@@ -58,6 +59,15 @@ class ProceduralPose : public Component {
     glm::quat restRotation{1, 0, 0, 0};
   };
   void Bind();
+  // A clip's kind, remembered for the few clips a model plays in turn (the
+  // name test lower-cased and searched the name on every pose).
+  ClipKind KindOf(const std::string& clip);
+  struct Classified {
+    std::string clip;
+    ClipKind kind = ClipKind::Idle;
+  };
+  std::array<Classified, 4> kinds_;
+  size_t nextKind_ = 0;
   // What the last pose was made of: the same inputs give the same pose, so
   // a model whose animator stands still (disabled while hidden far away, or
   // without a state) is not posed again.

@@ -3,17 +3,26 @@
 #include <vector>
 
 namespace yishou {
-namespace {
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 0;
-};
-struct Registry {
-  std::vector<Slot> slots;
+
+// Owns the slot table behind Object::Resolve. Never freed, so that objects
+// that die during the program's exit still find it.
+struct ObjectSlots {
+  std::vector<Object::Slot> slots;
   std::vector<uint32_t> free;
   size_t live = 0;
+
+  static ObjectSlots& Get() {
+    static ObjectSlots* r = new ObjectSlots;
+    return *r;
+  }
+  void Publish() {
+    Object::slots_ = slots.data();
+    Object::slotCount_ = uint32_t(slots.size());
+  }
 };
-Registry& R() { static Registry r; return r; }
+
+namespace {
+ObjectSlots& R() { return ObjectSlots::Get(); }
 }  // namespace
 
 Object::Object() {
@@ -24,6 +33,7 @@ Object::Object() {
   } else {
     slot_ = uint32_t(r.slots.size());
     r.slots.push_back({});
+    r.Publish();  // the table may have moved
   }
   Slot& s = r.slots[slot_];
   s.object = this;
@@ -36,13 +46,6 @@ Object::~Object() {
   r.slots[slot_].object = nullptr;
   r.free.push_back(slot_);
   --r.live;
-}
-
-Object* Object::Resolve(uint32_t slot, uint32_t generation) {
-  auto& r = R();
-  if (slot >= r.slots.size()) return nullptr;
-  const Slot& s = r.slots[slot];
-  return s.generation == generation ? s.object : nullptr;
 }
 
 size_t Object::LiveCount() { return R().live; }

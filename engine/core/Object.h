@@ -22,10 +22,24 @@ class Object {
   // Stable id for this life of the slot (slot and generation), used as an owner key.
   uint64_t instanceId() const { return (uint64_t(generation_) << 32) | slot_; }
 
-  static Object* Resolve(uint32_t slot, uint32_t generation);
+  // Inline: every handle dereference comes here (a call each was 5 % of a
+  // world frame). The table is plain data that Object.cpp grows.
+  static Object* Resolve(uint32_t slot, uint32_t generation) {
+    if (slot >= slotCount_) return nullptr;
+    const Slot& s = slots_[slot];
+    return s.generation == generation ? s.object : nullptr;
+  }
   static size_t LiveCount();
 
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 0;
+  };
+
  private:
+  friend struct ObjectSlots;  // engine/core/Object.cpp
+  static inline const Slot* slots_ = nullptr;
+  static inline uint32_t slotCount_ = 0;
   uint32_t slot_;
   uint32_t generation_;
 };

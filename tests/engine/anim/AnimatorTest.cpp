@@ -336,3 +336,24 @@ TEST_F(AnimatorTest, ProceduralPoseSkipsModelsOutOfView) {
   EXPECT_NE(body->transform().localRotation(), rest);
   ViewCulling::known = false;
 }
+
+// A model remembers the kinds of the last few clips it played: cycling
+// through more clips than that, each pose still follows its own clip.
+TEST_F(AnimatorTest, ProceduralPoseFollowsEachClipWhenCyclingThroughMany) {
+  auto* body = GameObject::Create("Body", go);
+  auto* head = GameObject::Create("Head", body);
+  go->AddComponent<ProceduralPose>();
+  animator->SetController(AnimatorControllers::Parse(R"({"states":[
+      {"name":"A","clip":"Idle_1","length":1,"loop":true}, {"name":"B","clip":"Run","length":1,"loop":true},
+      {"name":"C","clip":"Atk_1","length":1,"loop":true}, {"name":"D","clip":"Hurt","length":1,"loop":true},
+      {"name":"E","clip":"Skill_1","length":1,"loop":true}, {"name":"F","clip":"Eat","length":1,"loop":true}]})",
+      "many.json").controller);
+  for (int round = 0; round < 2; ++round)
+    for (const char* state : {"A", "B", "C", "D", "E", "F"}) {
+      animator->Play(state, 0.3f);
+      Frames(1, 0.05);
+      const Pose want = PoseOf(*animator);
+      EXPECT_EQ(body->transform().localRotation(), glm::normalize(Euler(want[size_t(PosePart::Body)].euler))) << state;
+      EXPECT_EQ(head->transform().localRotation(), glm::normalize(Euler(want[size_t(PosePart::Head)].euler))) << state;
+    }
+}
