@@ -49,13 +49,16 @@ struct State {
   // Per pass: components that override it, and those not started yet (the
   // first walk to meet an active one runs its Start, in list order, exactly
   // where the single list of old did). Null where one left; compacted at
-  // frame end. Each component knows its slot in each list.
+  // frame end once the holes are an eighth of the list: compaction touches
+  // every component behind the first hole, a cache miss each in a large
+  // world, while a walk passes a hole on its flag alone. Each component
+  // knows its slot in each list.
   std::array<std::vector<Component*>, kPassCount> pass;
   // Beside each list, its components' active flags: a walk skips the
   // inactive ones (hidden far beasts' animators and head bars, eaten bodies)
   // without touching them, which was a cache miss each.
   std::array<std::vector<uint8_t>, kPassCount> on;
-  bool passDirty = false;
+  std::array<size_t, kPassCount> holes{};
   bool objectsDirty = false;
   std::vector<Component*> joining;     // added during a pass
   size_t registered = 0;
@@ -106,8 +109,14 @@ struct RuntimePasses {
         // Start may have deactivated it, or destroyed it at frame end only.
         if (!list[i] || !c->activeCache_) continue;
       }
-      if (c->passes_ & bit) call(c);
-      else s.passDirty = true;  // started and idle here: leaves this list at frame end
+      if (c->passes_ & bit) {
+        call(c);
+      } else {  // started and idle here: leaves this list now
+        list[i] = nullptr;
+        s.on[p][i] = 0;
+        c->passSlot_[p] = -1;
+        ++s.holes[p];
+      }
     }
     --s.walking;
   }
@@ -121,15 +130,16 @@ struct RuntimePasses {
         s.pass[p][k] = nullptr;
         s.on[p][k] = 0;
         c->passSlot_[p] = -1;
-        s.passDirty = listed = true;
+        ++s.holes[p];
+        listed = true;
       }
     }
     if (!listed) {
       auto it = std::find(s.joining.begin(), s.joining.end(), c);
-      if (it == s.joining.end()) return;
-      *it = nullptr;
+      if (it != s.joining.end()) *it = nullptr;
     }
-    --s.registered;
+    // Counted also when it had left every list (started and idle in all three).
+    if (s.registered > 0) --s.registered;
   }
 
   static void ActiveChanged(Component* c) {
@@ -171,17 +181,15 @@ struct RuntimePasses {
 
   static void Compact() {
     auto& s = S();
-    if (!s.passDirty) return;
-    s.passDirty = false;
     for (int p = 0; p < kPassCount; ++p) {
       auto& list = s.pass[p];
       auto& on = s.on[p];
-      const uint8_t bit = uint8_t(1u << p);
+      if (s.holes[p] == 0 || s.holes[p] * 8 < list.size()) continue;
+      s.holes[p] = 0;
       size_t out = 0;
       for (size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
         if (!c) continue;
-        if (c->started_ && !(c->passes_ & bit)) { c->passSlot_[p] = -1; continue; }
         c->passSlot_[p] = int32_t(out);
         on[out] = on[i];
         list[out++] = c;
@@ -294,7 +302,7 @@ void Runtime::Reset(bool clearHooks) {
   FlushDestroys();
   for (auto& list : s.pass) list.clear();
   for (auto& flags : s.on) flags.clear();
-  s.passDirty = false;
+  s.holes = {};
   s.joining.clear();
   s.registered = 0;
   s.objects.clear();

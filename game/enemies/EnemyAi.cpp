@@ -329,12 +329,14 @@ void EnemyAi::UpdateStateInfo() {
   GameObject* p = player.Get();
   const EnemyInfo& info = currentEnemyInfo;
   glm::vec3 own = transform().position();
-  // The engine's agent keeps its path after arriving; a leg counts as done
-  // once nothing of it is left to walk.
-  bool pending = agent && agent->pathPending();
-  bool hasPath = agent && agent->hasPath() && agent->remainingDistance() > std::max(agent->stoppingDistance(), 0.1f) + 0.05f;
   switch (AIState) {
     case S::Patrol: {
+      // The engine's agent keeps its path after arriving; a leg counts as done
+      // once nothing of it is left to walk. (Only patrol asks: the path's
+      // length was measured on every step of every brain.)
+      const bool pending = agent && agent->pathPending();
+      const bool hasPath =
+          agent && agent->hasPath() && agent->remainingDistance() > std::max(agent->stoppingDistance(), 0.1f) + 0.05f;
       if (!pending && !isWalking) {
         isWalking = true;
         if (!canFly && a) a->Play("Walk_1");

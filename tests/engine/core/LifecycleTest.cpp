@@ -227,7 +227,7 @@ TEST_F(CoreTest, PassListsKeepStartOrderAndFollowActivity) {
   GameObject* g = GameObject::Create("g");
   GameObject* child = GameObject::Create("child", g);
   g->AddComponent<UpdateOnly>("a");
-  g->AddComponent<StartOnly>("b");
+  auto* b = g->AddComponent<StartOnly>("b");
   child->AddComponent<Inheriting>();
   Time::fixedDeltaTime = 1;  // no fixed step in a 1/60 s frame
   Runtime::Tick(1.0 / 60);
@@ -247,6 +247,9 @@ TEST_F(CoreTest, PassListsKeepStartOrderAndFollowActivity) {
   Destroy(child);
   Runtime::Tick(1.0 / 60);
   EXPECT_EQ(Runtime::ComponentCount(), before - 1);
+  Destroy(b);  // idle in every pass, so already out of every list: still counted out
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(Runtime::ComponentCount(), before - 2);
   journal.clear();
   child = GameObject::Create("again", g);
   child->AddComponent<UpdateOnly>("c");
@@ -317,4 +320,38 @@ TEST_F(CoreTest, ComponentLookUpsFollowAddAndRemove) {
   EXPECT_EQ(g->GetComponent<UpdateOnly>(), second);
   EXPECT_EQ(g->GetComponent<Inheriting>(), nullptr);
   EXPECT_TRUE(g->GetComponents<Inheriting>().empty());
+}
+
+// A few holes stay in a pass list until they are an eighth of it: the walk
+// passes them by, keeps the order of the rest, and activity still reaches
+// the right components once the list closes up.
+TEST_F(CoreTest, PassListsCloseUpOnlyOnceHolesAddUp) {
+  std::vector<GameObject*> g;
+  for (int i = 0; i < 40; ++i) {
+    g.push_back(GameObject::Create("g"));
+    g.back()->AddComponent<UpdateOnly>(std::to_string(i));
+  }
+  Runtime::Tick(1.0 / 60);
+  auto updatesOf = [](std::initializer_list<int> gone) {
+    std::vector<std::string> alive;
+    for (int i = 0; i < 40; ++i)
+      if (std::find(gone.begin(), gone.end(), i) == gone.end()) alive.push_back(std::to_string(i) + ".Update");
+    return alive;
+  };
+  Destroy(g[5]);
+  Destroy(g[6]);
+  Runtime::Tick(1.0 / 60);
+  journal.clear();
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(journal, updatesOf({5, 6}));
+  for (int i = 10; i < 20; ++i) Destroy(g[i]);
+  Runtime::Tick(1.0 / 60);  // twelve holes in forty: closed up at this frame's end
+  g[30]->SetActive(false);
+  journal.clear();
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(journal, updatesOf({5, 6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 30}));
+  g[30]->SetActive(true);
+  journal.clear();
+  Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(journal, updatesOf({5, 6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
 }
