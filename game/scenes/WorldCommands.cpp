@@ -62,6 +62,7 @@ nlohmann::json EnemiesDump() {
     o["kind"] = std::string(NameOf(e->enemyType));
     o["state"] = std::string(AIStateName(e->AIState));
     o["hp"] = e->currentEnemyInfo.hp;
+    o["maxHp"] = e->currentEnemyInfo.maxHp;
     o["pos"] = Vec(e->transform().position());
     o["active"] = e->gameObject()->activeInHierarchy();
     list.push_back(o);
@@ -71,6 +72,7 @@ nlohmann::json EnemiesDump() {
     o["kind"] = std::string(NameOf(b->enemyType));
     o["state"] = std::string(AIStateName(b->bossState));
     o["hp"] = b->currentEnemyInfo.hp;
+    o["maxHp"] = b->currentEnemyInfo.maxHp;
     o["pos"] = Vec(b->transform().position());
     o["active"] = b->gameObject()->activeInHierarchy();
     o["boss"] = true;

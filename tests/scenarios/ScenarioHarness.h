@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,12 +67,42 @@ inline std::string Press(const std::string& target) {
   return nlohmann::json{{"cmd", "press"}, {"target", target}}.dump() + "\n";
 }
 inline const char* const kDump = "{\"cmd\":\"dump\"}\n";
+inline std::string Move(double x, double y) {
+  return nlohmann::json{{"cmd", "move"}, {"x", x}, {"y", y}}.dump() + "\n";
+}
+inline std::string Teleport(double x, double y, double z) {
+  return nlohmann::json{{"cmd", "teleport"}, {"x", x}, {"y", y}, {"z", z}}.dump() + "\n";
+}
+inline std::string Prefs(const nlohmann::json& ints, const nlohmann::json& floats) {
+  return nlohmann::json{{"cmd", "prefs"}, {"int", ints}, {"float", floats}}.dump() + "\n";
+}
 
 // Whether a dumped list of names holds `name`.
 inline bool Has(const nlohmann::json& names, const std::string& name) {
   for (const auto& n : names)
     if (n == name) return true;
   return false;
+}
+
+// --- reading the world from a dump -----------------------------------------
+
+// The distance between two dumped positions on the ground plane.
+inline double Flat(const nlohmann::json& a, const nlohmann::json& b) {
+  return std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
+}
+
+// The index in the dump's enemies of the nearest living one, of `kind` when
+// given (-1: none).
+inline int NearestLiving(const nlohmann::json& d, const std::string& kind = "") {
+  int target = -1;
+  double best = 1e9;
+  const auto& enemies = d["enemies"];
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    if (!kind.empty() && enemies[i]["kind"] != kind) continue;
+    const double dist = Flat(enemies[i]["pos"], d["player"]["pos"]);
+    if (enemies[i]["hp"].get<double>() > 0 && dist < best) best = dist, target = int(i);
+  }
+  return target;
 }
 
 // --- the way into the world -----------------------------------------------
@@ -112,6 +144,8 @@ inline std::string NewPlayerIntoWorld(double settle = 6) {
 class LiveGame {
  public:
   explicit LiveGame(const std::filesystem::path& dataDir, const std::string& flags = "--seed 3") {
+    // A game that stopped (a refused line, a crash) must fail the test, not kill it on the next write.
+    std::signal(SIGPIPE, SIG_IGN);
     int toGame[2], fromGame[2];
     if (pipe(toGame) != 0 || pipe(fromGame) != 0) return;
     pid_ = fork();
@@ -172,5 +206,23 @@ class LiveGame {
   FILE* out_ = nullptr;
   int exit_ = -1;
 };
+
+// One step of a player's approach to enemy `e`: the stick toward it while it
+// is out of reach, else a stop and (when `bite`) a press of the attack
+// button. True when it was within reach.
+inline bool StepToward(LiveGame& game, const nlohmann::json& d, const nlohmann::json& e, bool bite) {
+  double dx = e["pos"][0].get<double>() - d["player"]["pos"][0].get<double>();
+  double dz = e["pos"][2].get<double>() - d["player"]["pos"][2].get<double>();
+  double dist = std::hypot(dx, dz);
+  if (dist > 2.2) {
+    // The camera has not been turned, so the stick's "up" is north (+z).
+    game.Send(Move(dx / dist, dz / dist) + Advance(0.1));
+    return false;
+  }
+  game.Send(Move(0, 0));
+  if (bite) game.Send(Press("AttackBtn"));
+  game.Send(Advance(0.9));
+  return true;
+}
 
 }  // namespace scn

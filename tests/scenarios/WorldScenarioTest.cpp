@@ -12,43 +12,11 @@
 
 namespace {
 
+using scn::Flat;
 using scn::Has;
 using scn::LiveGame;
-
-double Flat(const nlohmann::json& a, const nlohmann::json& b) {
-  return std::hypot(a[0].get<double>() - b[0].get<double>(), a[2].get<double>() - b[2].get<double>());
-}
-
-// The index in the dump's enemies of the nearest living one (-1: none).
-int NearestLiving(const nlohmann::json& d) {
-  int target = -1;
-  double best = 1e9;
-  const auto& enemies = d["enemies"];
-  for (size_t i = 0; i < enemies.size(); ++i) {
-    const double dist = Flat(enemies[i]["pos"], d["player"]["pos"]);
-    if (enemies[i]["hp"].get<double>() > 0 && dist < best) best = dist, target = int(i);
-  }
-  return target;
-}
-
-// One step of a player's approach to enemy `e`: the stick toward it while it
-// is out of reach, else a stop and (when `bite`) a press of the attack
-// button. True when it was within reach.
-bool StepToward(LiveGame& game, const nlohmann::json& d, const nlohmann::json& e, bool bite) {
-  double dx = e["pos"][0].get<double>() - d["player"]["pos"][0].get<double>();
-  double dz = e["pos"][2].get<double>() - d["player"]["pos"][2].get<double>();
-  double dist = std::hypot(dx, dz);
-  if (dist > 2.2) {
-    // The camera has not been turned, so the stick's "up" is north (+z).
-    game.Send("{\"cmd\":\"move\",\"x\":" + std::to_string(dx / dist) + ",\"y\":" + std::to_string(dz / dist) + "}");
-    game.Send("{\"cmd\":\"advance\",\"seconds\":0.1}");
-    return false;
-  }
-  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
-  if (bite) game.Send("{\"cmd\":\"press\",\"target\":\"AttackBtn\"}");
-  game.Send("{\"cmd\":\"advance\",\"seconds\":0.9}");
-  return true;
-}
+using scn::NearestLiving;
+using scn::StepToward;
 
 TEST(WorldScenario, BeastWalksToAnEnemyBitesItDownAndEatsIt) {
   auto dir = FreshDataDir("world-bite");
