@@ -378,17 +378,35 @@ void GamePanel::SwapModel(int index) {
   DOScale(old->transform(), 0.f, 0.1f).OnComplete(install);
 }
 
+glm::vec3 GamePanel::BannerPlace(glm::vec2 canvas) {
+  // The neighbours' edges, in canvas units: the beast's card ends 468 from
+  // the left and the enemy card under it 416; the prop card button starts 472
+  // from the right, the minimap 212; the top-right widgets other than the
+  // minimap end 155 under the top; the side buttons' row starts 510 above
+  // the bottom.
+  constexpr float kW = 236, kH = 90, kScale = 1.4f, kGap = 8;
+  const float band = canvas.x - 468 - 472 - 2 * kGap;  // the free width at the top
+  const float fit = std::min(kScale, band / kW);
+  const float top = 155 + kGap, room = canvas.y - 510 - kGap - top;
+  // At the top while it fits there nearly whole; on a narrow window lower,
+  // between the enemy card and the minimap, where there is height for it.
+  if (fit >= 1.2f || room < kH * kScale) return {(468 - 472) / 2.f, -146, std::max(1.f, fit)};
+  return {(416 - 212) / 2.f, -(top + kH * kScale / 2), kScale};
+}
+
 void GamePanel::ShowClassInfo(const std::string& name, const std::string& classinfo, const std::string& desc) {
   GameObject* banner = ClassInfoObj.Get();
   if (!banner) return;
   Show(ClassInfoObj, true);
   Tweens::Kill(banner);
-  DOScale(banner->transform(), 1.4f, 0.8f).SetEase(Ease::Linear);
   ui::RectTransform* rt = ui::Rt(banner);
+  const ui::RectTransform* hud = rt->parentRect();
+  const glm::vec3 place = BannerPlace(hud ? hud->rect().size() : glm::vec2(1280, 720));
+  DOScale(banner->transform(), place.z, 0.8f).SetEase(Ease::Linear);
   Handle<ui::RectTransform> r(rt);
   Tween::To([r] { return r ? glm::vec3(r->anchoredPosition, 0) : glm::vec3(0); }, [r](glm::vec3 v) {
     if (ui::RectTransform* x = r.Get()) x->anchoredPosition = glm::vec2(v);
-  }, glm::vec3(kBannerTarget, 0), 0.8f).SetTarget(banner);
+  }, glm::vec3(place.x, place.y, 0), 0.8f).SetTarget(banner);
   if (ui::Text* t = classname.Get()) t->text = name;
   if (ui::Text* t = classInfo.Get()) t->text = classinfo;
   if (ui::Text* t = classdesc.Get()) t->text = desc;

@@ -51,8 +51,9 @@ class GamePanel : public Component {
 
   int tmpLv = 0;  // the level the pending level-up applies
   int count = 0;  // levels gained in the current multi-level jump
-  // Where the class banner settles: its centre, from the top centre of the screen.
-  static constexpr glm::vec2 kBannerTarget{0, -146};
+  // Where the class banner settles on a canvas of `canvas` units: its
+  // centre from the top centre (x, y) and its display scale (z).
+  static glm::vec3 BannerPlace(glm::vec2 canvas);
 
   // The tip line of a gain (already multiplied by `rate`): the points truncated.
   static std::string ExpTip(float gain);

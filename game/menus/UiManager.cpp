@@ -7,6 +7,7 @@
 #include "engine/core/Random.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/RectTransform.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
@@ -69,6 +70,20 @@ std::string HatchProgressText(float fill) {
 namespace {
 // The line under the heading once the beast is out, its name picked out.
 std::string HatchedHint(const std::string& beast) { return "<color=#ffe066>" + beast + "</color>破壳而出!"; }
+
+// A wide beast (a boar, a beetle side on) reaches in under the hatching
+// screen's shade: at the reveal the shade draws back to the width of the
+// heading and the line under it.
+constexpr float kShadeDrawBack = 200;
+void DrawBackShade(const Handle<GameObject>& hatchPanel) {
+  Transform* shade = hatchPanel ? hatchPanel->transform().Find("Shade") : nullptr;
+  if (!shade) return;
+  Handle<ui::RectTransform> r(ui::Rt(shade->gameObject()));
+  const glm::vec2 from = r->anchoredPosition;
+  Tween::FromTo([r, from](float dx) { if (ui::RectTransform* x = r.Get()) x->anchoredPosition = from - glm::vec2(dx, 0); },
+                0, kShadeDrawBack, kPopTime)
+      .SetTarget(shade->gameObject());
+}
 }  // namespace
 
 void UiManager::Awake() { instance_ = Handle<UiManager>(this); }
@@ -210,6 +225,7 @@ void UiManager::HatchEgg() {
           Show(eggs->HatchEffect, false);
         }
         m->ShowPlayerModel(true);
+        DrawBackShade(m->HatchPanel);
         if (ui::Text* t = m->hatchTitle.Get()) t->text = kHatchedTitle;
         if (ui::Text* t = m->hatchHint.Get()) t->text = HatchedHint(PlayerTable::Instance().monsterName());
         TimeManager::DelayCallBack(1, [barH] {

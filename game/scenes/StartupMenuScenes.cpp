@@ -60,6 +60,12 @@ void BuildLoadingOverlay() {
   // shows them only while the cover is up, and each showing draws anew.
   GameObject* texts = ui::UiBuild::Cover("LoadingPanel", loading, glm::vec4(0));
   texts->AddComponent<ui::CanvasGroup>()->blocksRaycasts = false;
+  // Dark bands behind both lines: while the cover is still thin the world
+  // and its HUD show through, and the lines must not be read against them.
+  struct Band { const char* name; float anchorY, y, height; };
+  for (const Band& b : {Band{"StoryBand", 0.5f, 40, 150}, Band{"TipBand", 0, 90, 76}})
+    ui::Rt(ui::UiBuild::Box(b.name, texts, {0.5f, b.anchorY}, {0, b.y}, {0, b.height}, {}, {0, 0, 0, 0.78f}))
+        ->SetAnchors({0, b.anchorY}, {1, b.anchorY});
   GameObject* story = ui::UiBuild::Box("Story", texts, {0.5f, 0.5f}, {0, 40}, {1000, 120});
   GameObject* tip = ui::UiBuild::Box("Tip", texts, {0.5f, 0}, {0, 90}, {1000, 60});
   auto* panel = texts->AddComponent<LoadingPanel>();

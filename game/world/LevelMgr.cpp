@@ -85,10 +85,11 @@ void LevelMgr::SetColorAlpha(float alpha) {
   ui::Image* img = image.Get();
   if (!img) return;
   img->color.a = std::clamp(alpha, 0.f, 1.f);
-  // The story and tip on the cover show and fade with it.
+  // The story and tip on the cover show with it, on their own dark bands,
+  // and are whole by half-way so they are read on the bands, not the world.
   if (Transform* texts = img->transform().Find("LoadingPanel")) {
     MyTools::SetActive(texts, img->color.a > 0);
-    if (auto* group = texts->gameObject()->GetComponent<ui::CanvasGroup>()) group->alpha = img->color.a;
+    if (auto* group = texts->gameObject()->GetComponent<ui::CanvasGroup>()) group->alpha = std::min(1.f, 2 * img->color.a);
   }
 }
 

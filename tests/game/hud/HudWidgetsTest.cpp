@@ -98,15 +98,25 @@ TEST_F(HudWidgetsTest, FullMapMarksThePlayerAndCloses) {
 }
 
 TEST_F(HudWidgetsTest, ClassBannerSettlesClearOfTheBarsTheMapAndThePauseButton) {
-  MakeHud(10, 550);
-  hud->ShowClassInfo("麒麟", "荒兽", "麒麟的传说");
-  Seconds(1);
-  const ui::Rect banner = ui::Rt(hud->ClassInfoObj.Get())->ScreenRect();
-  EXPECT_GT(banner.size().x, 300) << "measured at its display scale";
-  const ui::Rect screen{{0, 0}, ui::Canvas::screenSize};
-  EXPECT_TRUE(banner.min.x >= 0 && banner.min.y >= 0 && banner.max.x <= screen.max.x && banner.max.y <= screen.max.y);
-  for (const char* other : {"PlayerInfo", "MonsterInfoObj", "SmallMap", "PauseBtn"})
-    EXPECT_FALSE(Overlap(banner, ScreenRectOf(other))) << other;
+  const glm::vec2 saved = ui::Canvas::screenSize;
+  // The desktop's default window, and the narrow and small ones it may be resized to.
+  for (glm::vec2 size : {glm::vec2(1280, 720), glm::vec2(960, 720), glm::vec2(800, 500)}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+    ui::Canvas::screenSize = size;
+    MakeHud(10, 550);
+    hud->ShowClassInfo("麒麟", "荒兽", "麒麟的传说");
+    Seconds(1);
+    const ui::Rect banner = ui::Rt(hud->ClassInfoObj.Get())->ScreenRect();
+    const ui::Rect card = ScreenRectOf("PlayerInfo");
+    EXPECT_GE(banner.size().x, 0.99f * card.size().x * 236 / 452) << "no smaller than its own size";
+    const ui::Rect screen{{0, 0}, size};
+    EXPECT_TRUE(banner.min.x >= 0 && banner.min.y >= 0 && banner.max.x <= screen.max.x && banner.max.y <= screen.max.y);
+    for (const char* other : {"PlayerInfo", "MonsterInfoObj", "SmallMap", "PauseBtn"})
+      EXPECT_FALSE(Overlap(banner, ScreenRectOf(other))) << other;
+    TearDown();
+    SetUp();
+  }
+  ui::Canvas::screenSize = saved;
 }
 
 // The pause button is drawn and hit under every panel: an open panel's dim

@@ -8,6 +8,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
@@ -164,6 +166,42 @@ TEST_F(UiManagerTest, HatchingRunsTheBarRevealsACubAndOffersTheWorldAfterTheGlow
   EXPECT_LE(RunUntil([&] { return bar->fillAmount() >= 1; }, 2.6), 2.55);  // 1 to 2.5 s
   Run(2.5);  // the loader's fade, then the world
   EXPECT_TRUE(worldLoaded);
+  OtherSetting::Unload();
+}
+
+// After the reveal the shade on the left leaves every cub, the wide ones
+// (a boar, a beetle side on) included, in the open.
+TEST_F(UiManagerTest, EveryCubStandsClearOfTheShadeAfterTheReveal) {
+  OtherSetting s;
+  s.HatchTime = 0.5f;
+  OtherSetting::SetInstance(s);
+  UiManager* ui = BuildMenu();
+  Press("StartBtn");
+  DrawAnEgg();
+  Press("StartHatchBtn");
+  ASSERT_LT(RunUntil([] { return Read(keys::isHaveRole) == 1; }, 5), 5);
+  Run(1);
+  const ui::Rect shade = ui::Rt(ui->HatchPanel->transform().Find("Shade")->gameObject())->ScreenRect();
+  Camera* cam = Camera::main();
+  ASSERT_NE(cam, nullptr);
+  PlayerTable& table = PlayerTable::Instance();
+  for (int i = 0; i < int(table.Y_Pool.Monsters.size()); ++i) {
+    table.InitPlayerData(0, i);
+    SCOPED_TRACE(table.monsterName());
+    ui->ShowPlayerModel(false);
+    Run(0.6);  // a pop-in scale
+    // 爪蛙 and 寄居蟹 keep display scales (20, 10) that overflow the whole stage; not the shade's to fix.
+    if (ui->playerModel()->transform().localScale().x > 4.001f) continue;
+    float left = 1e9f;
+    for (MeshRenderer* r : ui->playerModel()->GetComponentsInChildren<MeshRenderer>()) {
+      const Bounds b = r->worldBounds();
+      for (int c = 0; c < 8; ++c) {
+        const glm::vec3 corner(c & 1 ? b.max.x : b.min.x, c & 2 ? b.max.y : b.min.y, c & 4 ? b.max.z : b.min.z);
+        left = std::min(left, cam->WorldToOverlayPoint(corner).x);
+      }
+    }
+    EXPECT_GT(left, shade.max.x);
+  }
   OtherSetting::Unload();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
@@ -187,6 +188,22 @@ TEST_F(LevelMgrTest, OverlayAlphaIsClamped) {
   for (auto [in, out] : {std::pair{-0.5f, 0.f}, {0.25f, 0.25f}, {3.f, 1.f}}) {
     m->SetColorAlpha(in);
     EXPECT_FLOAT_EQ(OverlayAlpha(), out) << in;
+  }
+}
+
+// The story and tip come in with the cover but faster, so that by half-way
+// they stand whole on their bands instead of thin over the world.
+TEST_F(LevelMgrTest, CoverTextsShowWithTheCoverAndAreWholeByHalfWay) {
+  SceneManager::LoadScene(0);
+  Runtime::Tick(kFrame);
+  LevelMgr* m = LevelMgr::Instance();
+  Tweens::KillAll();
+  GameObject* texts = GameObject::Create("LoadingPanel", m->image->gameObject());
+  auto* group = texts->AddComponent<ui::CanvasGroup>();
+  for (auto [cover, shown, alpha] : {std::tuple{0.f, false, 0.f}, {0.25f, true, 0.5f}, {0.5f, true, 1.f}, {1.f, true, 1.f}}) {
+    m->SetColorAlpha(cover);
+    EXPECT_EQ(texts->activeSelf(), shown) << cover;
+    if (shown) EXPECT_FLOAT_EQ(group->alpha, alpha) << cover;
   }
 }
 
