@@ -24,9 +24,9 @@ macro(yishou_use_pch name from)
     # The header must see the definitions it was compiled with (spdlog's).
     target_link_libraries(${name} PRIVATE spdlog::spdlog)
     # Inside a precompiled header the standard library no longer counts as a
-    # system header, so GCC 12's false -Warray-bounds alarms in std::string
-    # show up; the sanitizer build checks bounds for real.
-    target_compile_options(${name} PRIVATE -Wno-array-bounds)
+    # system header, so GCC 12's false bounds alarms in inlined std::string
+    # code show up; the sanitizer build checks bounds for real.
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
 endmacro()
 

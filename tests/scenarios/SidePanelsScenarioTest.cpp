@@ -161,7 +161,9 @@ TEST(SidePanelsScenario, TheFrontSkillIsUnlockedByVideoAndEquipped) {
   std::ifstream table(std::string(YISHOU_SOURCE_DIR) + "/content/SkillTable.json");
   const nlohmann::json skills = nlohmann::json::parse(table);  // kept: the loop walks into it
   for (const auto& s : skills["skillInfos"])
-    if (s["skillName"] == front) EXPECT_FLOAT_EQ(e["prefs"]["skillCD"].get<float>(), s["skillCd"].get<float>());
+    if (s["skillName"] == front) {
+      EXPECT_FLOAT_EQ(e["prefs"]["skillCD"].get<float>(), s["skillCd"].get<float>());
+    }
   EXPECT_FALSE(e["skillList"]["open"].get<bool>()) << "equipping closes the list";
   EXPECT_FALSE(e["player"]["isGod"].get<bool>()) << "and play is no longer protected";
 }
