@@ -240,9 +240,7 @@ void ProceduralPose::LateUpdate() {
     Transform& t = g->transform();
     const glm::vec3 p = parts_[i].restPosition + pose[i].offset * size;
     if (p != t.localPosition()) t.SetLocalPosition(p);
-    // A part the motion does not turn is at rest (the unit turn, exactly): no sines.
-    const glm::vec3& e = pose[i].euler;
-    const glm::quat q = glm::normalize(e == glm::vec3(0) ? parts_[i].restRotation : parts_[i].restRotation * Euler(e));
+    const glm::quat q = glm::normalize(parts_[i].restRotation * Euler(pose[i].euler));
     if (q != t.localRotation()) t.SetLocalRotation(q);
   }
 }

@@ -9,11 +9,14 @@
 namespace yishou {
 
 glm::quat Euler(const glm::vec3& d) {
-  glm::vec3 r = glm::radians(d);
-  glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-  glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-  glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-  return qy * qx * qz;
+  // An axis at zero is the unit turn: skipped, it costs no sines (a posed
+  // part or a heading turns about one axis only).
+  const glm::vec3 r = glm::radians(d);
+  glm::quat q(1, 0, 0, 0);
+  if (r.y != 0) q = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+  if (r.x != 0) q = q * glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+  if (r.z != 0) q = q * glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return q;
 }
 
 glm::vec3 ToEuler(const glm::quat& q) {
@@ -60,8 +63,14 @@ void Transform::MarkDirty() {
 
 const glm::mat4& Transform::localToWorldMatrix() const {
   if (dirty_) {
-    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1), localScale_);
+    // Translate × rotate × scale, composed directly: the turn's columns
+    // scaled, the position as the last column (two full 4×4 products did
+    // the same sums with zeros and ones).
+    glm::mat4 local = glm::mat4_cast(localRotation_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = glm::vec4(localPosition_, 1);
     world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
     dirty_ = false;
   }

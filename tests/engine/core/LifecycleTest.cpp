@@ -355,3 +355,16 @@ TEST_F(CoreTest, PassListsCloseUpOnlyOnceHolesAddUp) {
   Runtime::Tick(1.0 / 60);
   EXPECT_EQ(journal, updatesOf({5, 6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
 }
+
+// Euler angles turn Z, then X, then Y, whichever axes are left at zero.
+TEST(EulerTest, TurnsZThenXThenYWithAnyAxisAtZero) {
+  const glm::vec3 cases[] = {{0, 0, 0}, {30, 0, 0}, {0, -45, 0}, {0, 0, 90}, {10, 20, 0}, {0, 20, -70}, {15, 0, 40}, {-25, 130, 60}};
+  for (const glm::vec3& d : cases) {
+    const glm::vec3 r = glm::radians(d);
+    const glm::quat want = glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+                           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    const glm::quat got = Euler(d);
+    EXPECT_NEAR(std::abs(glm::dot(got, want)), 1, 1e-6f) << d.x << " " << d.y << " " << d.z;
+    EXPECT_NEAR(glm::length(got), 1, 1e-6f);
+  }
+}
