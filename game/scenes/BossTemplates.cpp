@@ -3,6 +3,7 @@
 // creature templates of the three land bosses.
 #include "game/scenes/BossTemplates.h"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -112,23 +113,29 @@ GameObject* BuildClaw(GameObject* parent) {
   root->SetActive(false);
   root->tag = "Hand";
   root->layer = LayerMask::NameToLayer("Egg");
-  auto claw = [root](const char* name, MeshPtr mesh, glm::vec3 at, glm::vec3 euler, glm::vec4 c) {
+  auto claw = [root](const char* name, MeshPtr mesh, glm::vec3 at, glm::vec3 euler, glm::vec4 c, glm::vec3 scale = glm::vec3(1)) {
     GameObject* g = GameObject::Create(name, root);
     g->transform().SetLocalPosition(at);
     g->transform().SetLocalEulerAngles(euler);
+    g->transform().SetLocalScale(scale);
     auto* r = g->AddComponent<MeshRenderer>();
     r->mesh = std::move(mesh);
     auto m = std::make_shared<Material>(Shaders::Standard);
     m->SetColor(c);
     r->SetMaterial(m);
   };
-  const glm::vec4 scale{0.45f, 0.08f, 0.08f, 1}, talon{0.12f, 0.1f, 0.1f, 1};
-  claw("Palm", Meshes::Box({0.9f, 0.35f, 0.8f}), {0, 0.45f, 0}, {0, 0, 0}, scale);
+  // The dragon's own hide and pale hooked talons, so it reads as a claw from
+  // the beast's camera rather than as a falling block.
+  const glm::vec4 hide{0.5f, 0.1f, 0.07f, 1}, knuckle{0.3f, 0.06f, 0.05f, 1}, talon{0.86f, 0.8f, 0.68f, 1};
+  claw("Palm", Meshes::Sphere(0.5f, 12, 8), {0, 0.5f, -0.05f}, {0, 0, 0}, hide, {0.95f, 0.42f, 0.85f});
+  claw("Wrist", Meshes::Cylinder(0.28f, 0.22f, 0.5f, 8), {0, 0.62f, -0.3f}, {-60, 0, 0}, hide);
   for (int i = 0; i < 4; ++i) {
-    float x = -0.33f + 0.22f * float(i);
-    claw("Talon", Meshes::Cylinder(0.09f, 0, 0.7f, 6), {x, 0.3f, 0.35f}, {150, 0, 0}, talon);
+    const float x = -0.33f + 0.22f * float(i), z = 0.28f - 0.06f * std::abs(float(i) - 1.5f);
+    claw("Knuckle", Meshes::Sphere(0.12f, 8, 6), {x, 0.42f, z}, {0, 0, 0}, knuckle);
+    claw("Finger", Meshes::Cylinder(0.1f, 0.08f, 0.32f, 6), {x, 0.42f, z}, {110, 0, 0}, knuckle);
+    claw("Talon", Meshes::Cylinder(0.08f, 0, 0.5f, 6), {x, 0.31f, z + 0.3f}, {165, 0, 0}, talon);
   }
-  claw("Thumb", Meshes::Cylinder(0.1f, 0, 0.6f, 6), {0.45f, 0.35f, -0.1f}, {150, 90, 0}, talon);
+  claw("Thumb", Meshes::Cylinder(0.09f, 0, 0.55f, 6), {0.45f, 0.38f, -0.1f}, {150, 90, 0}, talon);
   auto* trigger = root->AddComponent<SphereCollider>();
   trigger->isTrigger = true;
   trigger->radius = 0.5f;

@@ -3,9 +3,14 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include <glm/gtc/matrix_transform.hpp>
+#ifndef GLM_ENABLE_EXPERIMENTAL
+#define GLM_ENABLE_EXPERIMENTAL
+#endif
+#include <glm/gtx/quaternion.hpp>
+
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
-#include "engine/anim/ProceduralPose.h"
 #include "engine/assets/Content.h"
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioSource.h"
@@ -15,8 +20,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/render/Lighting.h"
-#include "engine/render/ModelBuilder.h"
 #include "engine/render/Renderer.h"
+#include "engine/text/RichText.h"
 #include "engine/terrain/Terrain.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/SpriteFactory.h"
@@ -31,6 +36,7 @@
 #include "game/scenes/WorldLayout.h"
 #include "game/world/BossDoor.h"
 #include "game/world/ChallengePanel.h"
+#include "game/world/Dragon.h"
 #include "game/world/DragonFly.h"
 #include "game/world/SceneCtrl.h"
 
@@ -376,28 +382,224 @@ nlohmann::json LoadEvents() {
   return j;
 }
 
-GameObject* BuildDragon(const nlohmann::json& d) {
-  GameObject* root = GameObject::Create("Dragon");
-  const CreatureModel* m = CreatureTemplates::Model("火龙");
-  if (m) {
-    ModelRecipe recipe = m->recipe;
-    recipe.name = "SkyDragon";
-    recipe.scale = d.value("scale", 9.f);
-    recipe.wingSpan = std::max(recipe.wingSpan, 3.5f);
-    RecipeLoad colours = ModelBuilder::Parse({{"plan", "serpent"}, {"colors", d.value("colors", nlohmann::json::object())}}, "world/events.json dragon");
-    if (colours.ok()) {
-      recipe.primary = colours.recipe.primary;
-      recipe.secondary = colours.recipe.secondary;
-      recipe.accent = colours.recipe.accent;
-    }
-    ModelBuilder::Build(recipe, root);
-  } else {
-    ModelBuilder::BuildFallback("SkyDragon", root);
+// ---------------------------------------------------------------------------
+// [SECTION] The world dragon
+
+// The sky dragon's proportions and colours (events.json "dragon"."model"):
+// lengths in metres before "scale", the model facing +z.
+struct SkyDragonLook {
+  float scale = 3;
+  float bodyLength = 2.2f, bodyWidth = 0.8f, bodyHeight = 0.7f;
+  int neckSegments = 4;
+  float neckLength = 0.45f, headSize = 0.55f;
+  int tailSegments = 8;
+  float tailLength = 0.5f;
+  float wingReach = 3.6f, wingChord = 1.5f;
+  glm::vec4 primary{0.55f, 0.09f, 0.07f, 1}, belly{0.9f, 0.55f, 0.2f, 1}, membrane{0.72f, 0.22f, 0.1f, 1},
+      horn{0.15f, 0.08f, 0.07f, 1}, glow{1, 0.7f, 0.2f, 1};
+};
+
+SkyDragonLook ReadDragonLook(const nlohmann::json& m) {
+  SkyDragonLook l;
+  if (!m.is_object()) return l;
+  auto num = [&m](const char* group, const char* key, float& out, float lo, float hi) {
+    const nlohmann::json* g = group ? (m.contains(group) ? &m[group] : nullptr) : &m;
+    if (!g || !g->is_object() || !g->contains(key)) return;
+    const nlohmann::json& v = (*g)[key];
+    if (v.is_number() && v.get<float>() >= lo && v.get<float>() <= hi) out = v.get<float>();
+    else Log::Error("world/events.json: dragon.model.{}{}{}: expected a number in [{}, {}]; kept {}", group ? group : "",
+                    group ? "." : "", key, lo, hi, out);
+  };
+  float neck = float(l.neckSegments), tail = float(l.tailSegments);
+  num(nullptr, "scale", l.scale, 0.1f, 20);
+  num("body", "length", l.bodyLength, 0.2f, 10);
+  num("body", "width", l.bodyWidth, 0.1f, 5);
+  num("body", "height", l.bodyHeight, 0.1f, 5);
+  num("neck", "segments", neck, 1, 8);
+  num("neck", "length", l.neckLength, 0.05f, 3);
+  num("head", "size", l.headSize, 0.1f, 3);
+  num("tail", "segments", tail, 1, 12);
+  num("tail", "length", l.tailLength, 0.05f, 3);
+  num("wings", "reach", l.wingReach, 0.2f, 12);
+  num("wings", "chord", l.wingChord, 0.1f, 6);
+  l.neckSegments = int(neck);
+  l.tailSegments = int(tail);
+  const nlohmann::json colors = m.value("colors", nlohmann::json::object());
+  const std::pair<const char*, glm::vec4*> named[] = {
+      {"primary", &l.primary}, {"belly", &l.belly}, {"membrane", &l.membrane}, {"horn", &l.horn}, {"glow", &l.glow}};
+  for (auto [key, out] : named) {
+    if (!colors.is_object() || !colors.contains(key)) continue;
+    glm::vec4 c;
+    if (colors[key].is_string() && ParseHexColor(colors[key].get<std::string>(), c)) *out = c;
+    else Log::Error("world/events.json: dragon.model.colors.{}: expected \"#rrggbb\"; kept the default", key);
   }
-  auto* anim = root->AddComponent<Animator>();
-  anim->SetController("beast");
-  anim->Play("Fly_01");
-  root->AddComponent<ProceduralPose>()->size = 6;
+  return l;
+}
+
+// One joint's geometry, appended from small primitives.
+struct Shape {
+  Mesh mesh;
+  static const MeshPtr& Ball() { static MeshPtr b = Meshes::Sphere(0.5f, 10, 7); return b; }
+  static const MeshPtr& Cube() { static MeshPtr b = Meshes::Box(glm::vec3(1)); return b; }
+  void Ellipsoid(glm::vec3 c, glm::vec3 size, glm::vec4 col) {
+    mesh.Append(*Ball(), glm::scale(glm::translate(glm::mat4(1), c), size), col);
+  }
+  void Block(glm::vec3 c, glm::vec3 size, glm::vec4 col) {
+    mesh.Append(*Cube(), glm::scale(glm::translate(glm::mat4(1), c), size), col);
+  }
+  // A tapered limb from a to b (radius 0 at b makes a horn or a claw).
+  void Bone(glm::vec3 a, glm::vec3 b, float r0, float r1, glm::vec4 col, int segs = 6) {
+    const glm::vec3 d = b - a;
+    const float len = glm::length(d);
+    if (len < 1e-4f) return;
+    glm::quat q = glm::rotation(glm::vec3(0, 1, 0), d / len);
+    if (glm::dot(d / len, glm::vec3(0, 1, 0)) < -0.9999f) q = glm::angleAxis(glm::pi<float>(), glm::vec3(0, 0, 1));
+    mesh.Append(*Meshes::Cylinder(r0, r1, len, segs), glm::translate(glm::mat4(1), a) * glm::mat4_cast(q), col);
+  }
+  // A skin stretched from `hub` to each neighbour pair of `rim`, seen from
+  // both sides (each side its own corners, so each keeps its own normal).
+  void Membrane(glm::vec3 hub, const std::vector<glm::vec3>& rim, glm::vec4 col) {
+    Mesh skin;
+    for (size_t i = 0; i + 1 < rim.size(); ++i)
+      for (int side = 0; side < 2; ++side) {
+        const uint32_t base = uint32_t(skin.positions.size());
+        skin.positions.insert(skin.positions.end(), {hub, side ? rim[i + 1] : rim[i], side ? rim[i] : rim[i + 1]});
+        skin.indices.insert(skin.indices.end(), {base, base + 1, base + 2});
+      }
+    skin.colors.assign(skin.positions.size(), col);
+    skin.RecalculateNormals();
+    mesh.Append(skin);
+  }
+};
+
+GameObject* Joint(const std::string& name, GameObject* parent, glm::vec3 at, Shape& shape, const MaterialPtr& mat) {
+  GameObject* g = GameObject::Create(name, parent);
+  g->transform().SetLocalPosition(at);
+  if (!shape.mesh.positions.empty()) {
+    auto mesh = std::make_shared<Mesh>(std::move(shape.mesh));
+    mesh->name = "SkyDragon/" + name;
+    mesh->Finish();
+    auto* r = g->AddComponent<MeshRenderer>();
+    r->mesh = std::move(mesh);
+    r->SetMaterial(mat);
+  }
+  return g;
+}
+
+// The glowing bits of a joint (eyes, the fire in the mouth, the wing veins)
+// ride on a child drawn without light, so they read against a dark sky.
+void GlowOn(GameObject* joint, Shape& shape, const MaterialPtr& mat) {
+  if (!shape.mesh.positions.empty()) Joint("Glow", joint, glm::vec3(0), shape, mat);
+}
+
+// A dragon to be seen from far below: a long body with a spined back and
+// tucked legs, a rising neck, a horned head with a jaw, bat wings of two
+// joints with glowing veins, and a long tail ending in a spade.
+GameObject* BuildDragon(const nlohmann::json& d) {
+  const SkyDragonLook l = ReadDragonLook(d.value("model", nlohmann::json::object()));
+  const float L = l.bodyLength, W = l.bodyWidth, H = l.bodyHeight, hs = l.headSize;
+  auto lit = std::make_shared<Material>(Shaders::Standard);
+  lit->name = "SkyDragon";
+  auto glow = Solid(glm::vec4(1), Shaders::Unlit);
+  glow->name = "SkyDragonGlow";
+
+  GameObject* root = GameObject::Create("Dragon");
+  root->transform().SetLocalScale(glm::vec3(l.scale));
+  auto* pose = root->AddComponent<Dragon>();
+
+  Shape body;
+  body.Ellipsoid({0, 0, 0}, {W, H, L}, l.primary);
+  body.Ellipsoid({0, -H * 0.2f, 0.02f}, {W * 0.78f, H * 0.62f, L * 0.86f}, l.belly);
+  for (int i = 0; i < 6; ++i) {
+    const float z = L * (0.38f - 0.15f * float(i));
+    body.Bone({0, H * 0.4f, z}, {0, H * 0.4f + 0.16f + 0.05f * float(i % 2), z - 0.12f}, 0.07f, 0, l.horn, 4);
+  }
+  for (float s : {-1.f, 1.f}) {  // legs drawn up under the body in flight
+    body.Bone({s * W * 0.32f, -H * 0.25f, L * 0.28f}, {s * W * 0.4f, -H * 0.75f, L * 0.12f}, 0.09f, 0.06f, l.primary);
+    body.Bone({s * W * 0.4f, -H * 0.75f, L * 0.12f}, {s * W * 0.4f, -H * 0.85f, L * 0.28f}, 0.05f, 0, l.horn, 4);
+    body.Bone({s * W * 0.3f, -H * 0.25f, -L * 0.3f}, {s * W * 0.34f, -H * 0.5f, -L * 0.62f}, 0.12f, 0.07f, l.primary);
+    body.Bone({s * W * 0.34f, -H * 0.5f, -L * 0.62f}, {s * W * 0.34f, -H * 0.55f, -L * 0.8f}, 0.06f, 0, l.horn, 4);
+  }
+  GameObject* torso = Joint("Body", root, {0, 0, 0}, body, lit);
+
+  // The neck rises ahead of the shoulders, each joint carrying the next.
+  GameObject* up = torso;
+  glm::vec3 at{0, H * 0.12f, L * 0.44f};
+  const glm::vec3 rise = glm::normalize(glm::vec3(0, 0.4f, 1));
+  for (int i = 0; i < l.neckSegments; ++i) {
+    const float a = float(i) / float(l.neckSegments), b = float(i + 1) / float(l.neckSegments);
+    Shape seg;
+    seg.Bone({0, 0, 0}, rise * (l.neckLength * 1.15f), W * glm::mix(0.34f, 0.22f, a), W * glm::mix(0.34f, 0.22f, b), l.primary, 7);
+    seg.Ellipsoid({0, -0.03f, l.neckLength * 0.5f}, {W * 0.4f, W * 0.3f, l.neckLength}, l.belly);
+    seg.Bone(rise * (l.neckLength * 0.5f) + glm::vec3(0, W * 0.24f, 0), rise * (l.neckLength * 0.5f) + glm::vec3(0, W * 0.24f + 0.12f, -0.1f),
+             0.05f, 0, l.horn, 4);
+    up = Joint("Neck" + std::to_string(i), up, at, seg, lit);
+    pose->neck.emplace_back(up);
+    at = rise * l.neckLength;
+  }
+
+  Shape head;
+  head.Ellipsoid({0, 0, hs * 0.35f}, {hs * 0.8f, hs * 0.66f, hs}, l.primary);
+  head.Block({0, -hs * 0.02f, hs * 1.0f}, {hs * 0.5f, hs * 0.3f, hs * 0.85f}, l.primary);
+  for (float s : {-1.f, 1.f}) {
+    head.Bone({s * hs * 0.22f, hs * 0.25f, hs * 0.2f}, glm::vec3(s * hs * 0.45f, hs * 0.75f, -hs * 0.95f), hs * 0.1f, 0, l.horn, 5);
+    head.Bone({s * hs * 0.34f, 0, hs * 0.05f}, glm::vec3(s * hs * 0.6f, -hs * 0.05f, -hs * 0.4f), hs * 0.06f, 0, l.horn, 4);
+  }
+  GameObject* skull = Joint("Head", up, at, head, lit);
+  Shape eyes;
+  for (float s : {-1.f, 1.f}) eyes.Ellipsoid({s * hs * 0.3f, hs * 0.13f, hs * 0.72f}, glm::vec3(hs * 0.17f), l.glow);
+  GlowOn(skull, eyes, glow);
+  Shape jawShape;
+  jawShape.Block({0, -hs * 0.06f, hs * 0.5f}, {hs * 0.44f, hs * 0.14f, hs * 0.95f}, l.belly);
+  GameObject* jaw = Joint("Jaw", skull, {0, -hs * 0.2f, hs * 0.45f}, jawShape, lit);
+  Shape fire;
+  fire.Ellipsoid({0, hs * 0.04f, hs * 0.45f}, {hs * 0.3f, hs * 0.14f, hs * 0.7f}, l.glow);
+  GlowOn(jaw, fire, glow);
+  pose->jaw = Handle<GameObject>(jaw);
+
+  // The tail: a chain of tapering joints, the last with its spade.
+  up = torso;
+  at = {0, 0, -L * 0.44f};
+  for (int i = 0; i < l.tailSegments; ++i) {
+    const float a = float(i) / float(l.tailSegments), b = float(i + 1) / float(l.tailSegments);
+    Shape seg;
+    seg.Bone({0, 0, 0}, {0, -0.02f, -l.tailLength * 1.1f}, W * glm::mix(0.3f, 0.05f, a), W * glm::mix(0.3f, 0.05f, b), l.primary);
+    if (i % 2 == 0) seg.Bone({0, W * 0.25f * (1 - a), -l.tailLength * 0.5f}, {0, W * 0.25f * (1 - a) + 0.1f, -l.tailLength * 0.62f}, 0.05f, 0, l.horn, 4);
+    if (i + 1 == l.tailSegments) {
+      seg.Ellipsoid({0, 0, -l.tailLength * 1.3f}, {W * 0.55f, 0.06f, l.tailLength * 0.7f}, l.horn);
+    }
+    up = Joint("Tail" + std::to_string(i), up, at, seg, lit);
+    pose->tail.emplace_back(up);
+    at = {0, -0.02f, -l.tailLength};
+  }
+
+  // Each wing: the arm to the elbow with its skin back to the flank, then
+  // the hand's three long fingers with a scalloped skin between them.
+  const float R = l.wingReach, C = l.wingChord;
+  for (int w = 0; w < 2; ++w) {
+    const float s = w == 0 ? -1.f : 1.f;
+    const glm::vec3 elbow{s * R * 0.42f, 0.08f, 0.22f};
+    const glm::vec3 rear = elbow + glm::vec3(-s * 0.1f, -0.05f, -C * 0.95f);
+    Shape arm, armVeins;
+    arm.Membrane({0, 0, 0.05f}, {elbow, rear, {s * 0.05f, 0, -C * 0.85f}}, l.membrane);
+    arm.Bone({0, 0, 0}, elbow, 0.11f, 0.08f, l.primary);
+    armVeins.Bone({0, 0.01f, 0.04f}, elbow + glm::vec3(0, 0.01f, 0.02f), 0.04f, 0.035f, l.glow, 4);
+    GameObject* shoulder = Joint(w == 0 ? "WingL" : "WingR", torso, {s * W * 0.33f, H * 0.3f, L * 0.18f}, arm, lit);
+    GlowOn(shoulder, armVeins, glow);
+
+    const glm::vec3 f1{s * R * 0.62f, 0.14f, 0.35f}, f2{s * R * 0.56f, 0, -C * 0.45f}, f3{s * R * 0.32f, 0, -C * 0.95f};
+    const glm::vec3 back = rear - elbow;
+    auto scallop = [](glm::vec3 a, glm::vec3 b) { return 0.75f * 0.5f * (a + b); };  // the skin sags between fingers
+    Shape hand, veins;
+    hand.Membrane({0, 0, 0}, {f1, scallop(f1, f2), f2, scallop(f2, f3), f3, scallop(f3, back), back}, l.membrane);
+    hand.Bone({0, 0, 0}, f1, 0.08f, 0.04f, l.primary);
+    hand.Bone(f1, f1 + glm::vec3(s * 0.12f, -0.08f, 0.22f), 0.05f, 0, l.horn, 4);  // the wing's claw
+    for (glm::vec3 f : {f1, f2, f3}) veins.Bone({0, 0.01f, 0}, f + glm::vec3(0, 0.01f, 0), 0.035f, 0.015f, l.glow, 4);
+    GameObject* tip = Joint(w == 0 ? "WingLTip" : "WingRTip", shoulder, elbow, hand, lit);
+    GlowOn(tip, veins, glow);
+    pose->wings[size_t(w)] = Handle<GameObject>(shoulder);
+    pose->wingTips[size_t(w)] = Handle<GameObject>(tip);
+  }
   return root;
 }
 
@@ -444,6 +646,13 @@ void RealmBuild::BuildWorldEvents() {
     fly->LinePos.emplace_back(w);
   }
   fly->Dragon = Handle<GameObject>(BuildDragon(d));
+  // The dump's "dragon": shown or not, and where it flies.
+  Scenario::AddDumpField("dragon", [dragon = fly->Dragon]() -> nlohmann::json {
+    GameObject* g = dragon.Get();
+    if (!g) return nullptr;
+    const glm::vec3 p = g->transform().position();
+    return {{"active", g->activeSelf()}, {"pos", {p.x, p.y, p.z}}};
+  });
   GameObject* canvas = GameObject::Create("EventCanvas");
   canvas->AddComponent<ui::Canvas>()->sortingOrder = 44;
   ui::Rt(canvas);

@@ -82,7 +82,9 @@ void DragonFly::BossComing() {
     dragon->transform().SetPosition(posList.front());
     dragon->SetActive(true);
     Handle<GameObject> h(dragon);
-    DOPath(dragon->transform(), posList, 60, {PathType::Linear, 10, true}).SetEase(Ease::Linear).OnComplete([h] {
+    // The dragon turns itself into its course (Dragon); facing each straight
+    // leg at once would snap it round at every waypoint.
+    DOPath(dragon->transform(), posList, 60, {PathType::Linear, 10, false}).SetEase(Ease::Linear).OnComplete([h] {
       MyTools::SetActive(h.Get(), false);
     });
   }

@@ -2,7 +2,8 @@
 // recommended level walks into the boss's portal, confirms, bites the boss
 // down in its realm, eats it and leaves through the exit that shows where
 // it fell; after the sea boss the win panel shows. The beast is seeded
-// strong (one bite fells a boss) so the run stays short.
+// strong (one bite fells a boss) so the run stays short. And the world
+// dragon's pass over the first region when the beast reaches level 6.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,6 +148,70 @@ TEST(BossScenario, EachBossAtItsLevelThroughItsPortalBeatenEatenAndLeftThenTheWi
     EXPECT_LT(Flat(d["player"]["pos"], (*Portal(d, b.door, i))["pos"]), 15) << "back beside the portal";
     EXPECT_EQ((*Portal(d, b.door, i))["active"], false) << "a beaten boss's portal goes";
   }
+  EXPECT_EQ(game.Finish(), 0);
+}
+
+// A cub one meal short of level 6 bites and eats until it gets there (the
+// level that sends the dragon), then closes the level-up card. It first
+// walks into the nearest spawner's ground, which fills as it enters.
+double GrowToSix(scn::LiveGame& game) {
+  game.Send(scn::Move(0, 1) + scn::Advance(3) + scn::Move(0, 0));
+  for (int step = 0; step < 2000; ++step) {
+    json d = game.Dump();
+    if (d["player"]["lv"] >= 6) {
+      game.Send(scn::Move(0, 0) + scn::Advance(0.5));
+      if (scn::Has(game.Dump()["panels"], "LevelUpPanel")) game.Send(scn::Press("LvUpCloseBtn"));
+      return d["time"].get<double>();
+    }
+    if (scn::Has(d["active"], "EatBtn")) {
+      game.Send(scn::Move(0, 0) + scn::Press("EatBtn") + scn::Advance(1.5));
+      continue;
+    }
+    const int e = scn::NearestLiving(d);
+    if (e < 0) game.Send(scn::Advance(0.5));
+    else scn::StepToward(game, d, d["enemies"][size_t(e)], true);
+  }
+  return -1;
+}
+
+TEST(BossScenario, AtLevelSixTheDragonCirclesTheFirstRegionInItsSkyThenLeaves) {
+  auto dir = FreshDataDir("dragon");
+  scn::LiveGame game(dir, "--seed 3");
+  ASSERT_TRUE(game.ok());
+  json cub = json::parse(scn::CubPrefs(5));
+  cub["float"]["exp"] = 79;
+  cub["float"]["atkValue"] = 60;
+  game.Send(scn::EnterWorld(cub.dump()));
+  json d = game.Dump();
+  ASSERT_TRUE(d["dragon"].is_object());
+  EXPECT_EQ(d["dragon"]["active"], false) << "no dragon before its level";
+  const double grown = GrowToSix(game);
+  ASSERT_GT(grown, 0) << "the cub never reached level 6";
+  // While the sky is dark and the claws fall it flies round the beast, far
+  // and low enough to show in the follow camera's strip of sky, not over
+  // its head and not across the view.
+  json last;
+  for (double at : {12.0, 16.0, 20.0, 24.0}) {
+    SCOPED_TRACE(at);
+    d = game.Dump();
+    game.Send(scn::Advance(grown + at - d["time"].get<double>()));
+    d = game.Dump();
+    ASSERT_EQ(d["dragon"]["active"], true);
+    const json& pos = d["dragon"]["pos"];
+    const double away = scn::Flat(pos, d["player"]["pos"]);
+    const double up = pos[1].get<double>() - d["player"]["pos"][1].get<double>();
+    EXPECT_GT(away, 50);
+    EXPECT_LT(away, 170);
+    EXPECT_GT(up, 5);
+    EXPECT_LT(up / away, 0.2) << "above the top of the view";
+    if (last.is_array()) {
+      EXPECT_GT(scn::Flat(pos, last), 40) << "it flies on";
+    }
+    last = pos;
+  }
+  d = game.Dump();
+  game.Send(scn::Advance(grown + 61 - d["time"].get<double>()));
+  EXPECT_EQ(game.Dump()["dragon"]["active"], false) << "gone once its route is flown";
   EXPECT_EQ(game.Finish(), 0);
 }
 
