@@ -193,6 +193,7 @@ void WorldFrame(benchmark::State& state) {
   FillWorld(size);
   Scenario::AdvanceSeconds(2);  // settle: paths planned, first chases under way
   std::vector<double> ms;
+  const double fixedFrom = Time::fixedTime;
   for (auto _ : state) {
     auto t0 = Clock::now();
     MeasuredFrame();
@@ -204,6 +205,9 @@ void WorldFrame(benchmark::State& state) {
   state.counters["median_ms"] = median;
   state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
   state.counters["enemies"] = enemies;
+  // Fixed steps a measured frame carried on average: below the 0.83 of a
+  // 1/60 s frame while a bite's hit-stop slows game time.
+  state.counters["steps"] = (Time::fixedTime - fixedFrom) / Time::fixedDeltaTime / double(ms.size());
   state.counters["crowd"] = double(NavSystem::CrowdAgents());
   state.counters["parked"] = double(NavSystem::ParkedAgents());
   const double bare = BareFrameMs();
