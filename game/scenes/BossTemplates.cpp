@@ -100,6 +100,7 @@ GameObject* BuildLook(const std::string& path, const nlohmann::json& look, GameO
     GameObject* ring = root->transform().GetChild(0)->gameObject();
     auto* projector = ring->AddComponent<Projector>();
     projector->material = ring->GetComponent<MeshRenderer>()->sharedMaterial();
+    projector->material->SetFloat("_RimWidth", 0.2f);  // a broad edge: where to step out of reads at a glance
     root->AddComponent<SkillIndicator>();
   }
   root->SetActive(true);
