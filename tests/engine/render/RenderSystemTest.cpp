@@ -170,6 +170,18 @@ TEST_F(RenderSystemTest, InstallAgainAfterReset) {
   EXPECT_EQ(again->frames, 1);
 }
 
+TEST_F(RenderSystemTest, InstallingTwiceDrawsAndAdvancesEffectsOncePerFrame) {
+  // As the front end does it: the window installs its back end, then the game its own.
+  auto b = std::make_unique<NullBackend>();
+  NullBackend* second = b.get();
+  RenderSystem::Install(std::move(b));
+  CameraEffects::Shake(0.1f, 10, 1);
+  for (int i = 0; i < 4; ++i) Runtime::Tick(1.0 / 60);
+  EXPECT_EQ(second->frames, 4);
+  EXPECT_NE(CameraEffects::ShakeOffset(), glm::vec3(0));  // 0.067 s of a 0.1 s shake, not 0.133
+  CameraEffects::Reset();
+}
+
 TEST_F(RenderSystemTest, FloatingTextRisesFadesAndProjects) {
   cam->transform().SetPosition({0, 0, 0});
   FloatingTextEntry damage;
@@ -289,7 +301,7 @@ TEST_F(RenderSystemTest, ABackEndThatKeepsNoFramesGetsNothingGathered) {
   auto* counting = static_cast<NullBackend*>(RenderSystem::backend());
   EXPECT_FALSE(DrawList2D::overlayWanted);
   Runtime::Tick(1.0 / 60);
-  EXPECT_GE(counting->frames, 1);  // counted (every install hooks the render step once more)
+  EXPECT_EQ(counting->frames, 1);  // counted, once: the earlier install's hook stands down
   EXPECT_TRUE(counting->last.items.empty());
   RenderSystem::Install(std::make_unique<NullBackend>());
   EXPECT_TRUE(DrawList2D::overlayWanted);
