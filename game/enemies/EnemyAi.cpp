@@ -157,7 +157,8 @@ bool EnemyAi::agentOnMesh() const {
 
 void EnemyAi::FixedUpdate() {
   if (ThinksThisStep()) UpdateStateInfo();
-  if (currentEnemyInfo.enemyType == EnemyType::巨鲲 || isChaseAi || isDying || Time::frameCount % 20 != 0) return;
+  // The frame test first: on most steps it spares reading the brain's fields.
+  if (Time::frameCount % 20 != 0 || currentEnemyInfo.enemyType == EnemyType::巨鲲 || isChaseAi || isDying) return;
   if (GameObject* p = player.Get()) ShowAi(glm::distance(p->transform().position(), transform().position()) < 40);
 }
 
