@@ -514,14 +514,18 @@ void AutoPlay::Level(PlayerCtrl& p) {
   // Badly hurt: away from whatever bites and back to health (it mends out of a fight).
   if (!HealthAbove(0.35f)) resting_ = true;
   else if (HealthAbove(0.9f)) resting_ = false;
-  if (resting_) {
-    Rest(at);
-    return;
-  }
-  CallVideos(at);
+  restTime_ = resting_ ? restTime_ + Time::deltaTime : 0;
   SceneCtrl* sc = SceneCtrl::Instance();
   Transform* region = sc ? sc->GetBornPoint(PlayerTable::Instance().lv) : nullptr;
   const glm::vec3 centre = region ? region->position() : at;
+  // A rest keeps to the region; one that a chaser never lets mend ends in a
+  // fight (fleeing on ran the beast into the world's edge for hours).
+  if (resting_ && restTime_ < restAtMost) {
+    if (glm::distance(Flat(at), Flat(centre)) > 60) WalkToward(at, centre);
+    else Rest(at);
+    return;
+  }
+  CallVideos(at);
   GameObject* e = target_.Get();
   // Gone, or left far behind (a growth or a restart puts the beast elsewhere).
   if (e && (!e->activeInHierarchy() || glm::distance(Flat(at), Flat(e->transform().position())) > 60)) e = nullptr;
@@ -748,6 +752,21 @@ void AutoPlay::InRealm(PlayerCtrl& p, int realm) {
     if (glm::distance(Flat(BitePoint(p)), Flat(boss->transform().position())) > BodyRadius(*boss) + 1)
       WalkToward(at, boss->transform().position());
     else Input::SetMove({0, 0});
+    return;
+  }
+  // Bites that have not told in twenty seconds (the beast up on the boss's
+  // back, the boss turning under it): some room, so it comes at the front.
+  if (hp != bossHpSeen_) {
+    bossHpSeen_ = hp;
+    bossHpAt_ = Time::time;
+  } else if (Time::time - bossHpAt_ > 20) {
+    bossHpAt_ = Time::time;
+    standOff_ = Time::time + 3;
+  }
+  if (Time::time < standOff_) {
+    const glm::vec2 off = Flat(at) - Flat(boss->transform().position());
+    const glm::vec2 step = Flat(at) + 8.f * (glm::length(off) > 0.01f ? glm::normalize(off) : glm::vec2(1, 0));
+    WalkToward(at, {step.x, at.y, step.y});
     return;
   }
   Fight(p, *boss, BodyRadius(*boss), true);

@@ -49,6 +49,7 @@ class AutoPlay : public Component {
   float giveUpAfter = 12;     // seconds chasing one target before trying another
   float fleeBelow = 0.3f;     // share of the hit points at which it leaves a realm
   float portalWalk = 90;      // seconds it walks toward a portal before taking the boss list
+  float restAtMost = 30;      // seconds of rest before it turns on whatever keeps after it
 
   // Counters for tests and the demo's log.
   int bites = 0, eats = 0, deaths = 0, growths = 0, restarts = 0, flees = 0, bossesBeaten = 0;
@@ -133,8 +134,11 @@ class AutoPlay : public Component {
   int eatPresses_ = 0;   // presses while the eat button stayed up
   float eatRest_ = 0;    // seconds the eat button is left alone
   bool resting_ = false;  // low on health in the main world: out of the fights until it mends
+  float restTime_ = 0;
   bool leaving_ = false;  // the realm's boss is eaten: its exit is welcome
   float onExit_ = 0, backOff_ = 0;  // seconds stood on the exit, and stepping off it
+  float bossHpSeen_ = 0;               // the boss's hit points when they last changed,
+  double bossHpAt_ = 0, standOff_ = 0; // when that was, and until when it keeps its distance
   double nextClawScan_ = 0, nextVideoTry_ = 0;
   std::vector<Handle<Trap>> claws_;
   std::vector<Handle<EnemyBorn>> spawners_;
