@@ -646,12 +646,12 @@ void RealmBuild::BuildWorldEvents() {
     fly->LinePos.emplace_back(w);
   }
   fly->Dragon = Handle<GameObject>(BuildDragon(d));
-  // The dump's "dragon": shown or not, and where it flies.
+  // The dump's "dragon": shown or not, where it flies and which way it faces.
   Scenario::AddDumpField("dragon", [dragon = fly->Dragon]() -> nlohmann::json {
     GameObject* g = dragon.Get();
     if (!g) return nullptr;
-    const glm::vec3 p = g->transform().position();
-    return {{"active", g->activeSelf()}, {"pos", {p.x, p.y, p.z}}};
+    const glm::vec3 p = g->transform().position(), f = g->transform().forward();
+    return {{"active", g->activeSelf()}, {"pos", {p.x, p.y, p.z}}, {"forward", {f.x, f.y, f.z}}};
   });
   GameObject* canvas = GameObject::Create("EventCanvas");
   canvas->AddComponent<ui::Canvas>()->sortingOrder = 44;

@@ -6,6 +6,7 @@
 // dragon's pass over the first region when the beast reaches level 6.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -208,6 +209,13 @@ TEST(BossScenario, AtLevelSixTheDragonCirclesTheFirstRegionInItsSkyThenLeaves) {
       EXPECT_GT(scn::Flat(pos, last), 40) << "it flies on";
     }
     last = pos;
+    // Head first: it faces the way it goes (within a turn's lag).
+    game.Send(scn::Advance(0.5));
+    const json next = game.Dump()["dragon"];
+    const double gx = next["pos"][0].get<double>() - pos[0].get<double>(), gz = next["pos"][2].get<double>() - pos[2].get<double>();
+    const json& f = next["forward"];
+    const double along = (gx * f[0].get<double>() + gz * f[2].get<double>()) / std::max(1e-6, std::hypot(gx, gz));
+    EXPECT_GT(along, 0.8) << "facing " << f << " while flying " << gx << ", " << gz;
   }
   d = game.Dump();
   game.Send(scn::Advance(grown + 61 - d["time"].get<double>()));
