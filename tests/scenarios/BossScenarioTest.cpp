@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "ScenarioHarness.h"
@@ -221,6 +223,24 @@ TEST(BossScenario, AtLevelSixTheDragonCirclesTheFirstRegionInItsSkyThenLeaves) {
   game.Send(scn::Advance(grown + 61 - d["time"].get<double>()));
   EXPECT_EQ(game.Dump()["dragon"]["active"], false) << "gone once its route is flown";
   EXPECT_EQ(game.Finish(), 0);
+}
+
+TEST(BossScenario, ABadDragonLookIsNamedInTheLogAndTheDragonKeepsItsDefaults) {
+  namespace fs = std::filesystem;
+  auto dir = FreshDataDir("dragon-look");
+  fs::copy(YISHOU_SOURCE_DIR "/content", dir / "content", fs::copy_options::recursive);
+  const fs::path events = dir / "content" / "world" / "events.json";
+  json j = json::parse(std::ifstream(events));
+  j["dragon"]["model"]["scale"] = "huge";
+  j["dragon"]["model"]["tail"]["segments"] = 400;
+  j["dragon"]["model"]["colors"]["primary"] = "red";
+  std::ofstream(events, std::ios::trunc) << j.dump();
+  auto r = RunScenario(scn::EnterWorld(scn::CubPrefs()) + scn::kDump, dir, "--content '" + (dir / "content").string() + "'");
+  EXPECT_EQ(r.exitCode, 0) << r.log;
+  for (const char* field : {"dragon.model.scale", "dragon.model.tail.segments", "dragon.model.colors.primary"})
+    EXPECT_NE(r.log.find(field), std::string::npos) << field;
+  ASSERT_FALSE(r.dumps.empty());
+  EXPECT_EQ(r.dumps.back()["dragon"]["active"], false) << "built all the same, waiting for its level";
 }
 
 }  // namespace
