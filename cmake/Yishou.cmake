@@ -1,9 +1,8 @@
 # Helpers that keep every library, test and benchmark declared the same way.
 
 # The standard and library headers nearly every file reads, compiled once per
-# build and shared by every target (GCC only: clang refuses a header compiled
-# with other -D flags, and the targets' definitions differ).
-if(YISHOU_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# build and shared by every target.
+if(YISHOU_PCH)
   set(YISHOU_PCH_HEADERS <algorithm> <array> <chrono> <cmath> <cstdint> <filesystem> <fstream>
     <functional> <map> <memory> <optional> <set> <sstream> <string> <string_view> <unordered_map>
     <vector> <glm/glm.hpp> <glm/gtc/quaternion.hpp> <glm/gtc/matrix_transform.hpp>
@@ -26,7 +25,9 @@ macro(yishou_use_pch name from)
     # Inside a precompiled header the standard library no longer counts as a
     # system header, so GCC 12's false bounds alarms in inlined std::string
     # code show up; the sanitizer build checks bounds for real.
-    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+    endif()
   endif()
 endmacro()
 
