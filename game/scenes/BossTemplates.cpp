@@ -7,6 +7,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include <glm/gtc/constants.hpp>
+
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/assets/Content.h"
@@ -76,6 +78,23 @@ MaterialPtr Glow(glm::vec4 colour) {
   return m;
 }
 
+// A flat ring in XZ between two radii, seen from above and below.
+MeshPtr Ring(float inner, float outer, int segments) {
+  auto m = std::make_shared<Mesh>();
+  for (int i = 0; i <= segments; ++i) {
+    const float a = glm::two_pi<float>() * float(i) / float(segments);
+    const glm::vec3 dir{std::cos(a), 0, std::sin(a)};
+    m->positions.insert(m->positions.end(), {dir * inner, dir * outer});
+  }
+  for (uint32_t i = 0; i < uint32_t(segments); ++i) {
+    const uint32_t a = 2 * i, b = a + 1, c = a + 2, d = a + 3;
+    m->indices.insert(m->indices.end(), {a, c, b, b, c, d, a, b, c, b, d, c});
+  }
+  m->name = "SkillAreaEdge";
+  m->Finish();
+  return m;
+}
+
 // One effect object: a child per part, each with its own material so that
 // fades of one copy never reach another.
 GameObject* BuildLook(const std::string& path, const nlohmann::json& look, GameObject* parent) {
@@ -101,6 +120,13 @@ GameObject* BuildLook(const std::string& path, const nlohmann::json& look, GameO
     auto* projector = ring->AddComponent<Projector>();
     projector->material = ring->GetComponent<MeshRenderer>()->sharedMaterial();
     projector->material->SetFloat("_RimWidth", 0.2f);  // a broad edge: where to step out of reads at a glance
+    // The fill fades in as the blow nears; a steady rim on the danger's own
+    // radius shows from the first moment how far to go.
+    GameObject* edge = GameObject::Create("Edge", root);
+    edge->transform().SetLocalPosition({0, 0.1f, 0});
+    auto* er = edge->AddComponent<MeshRenderer>();
+    er->mesh = Ring(0.46f, 0.5f, 48);
+    er->SetMaterial(Glow({1, 0.12f, 0.05f, 0.85f}));
     root->AddComponent<SkillIndicator>();
   }
   root->SetActive(true);
