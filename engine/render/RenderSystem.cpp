@@ -185,9 +185,25 @@ float RenderScaleGovernor::Step(float scale, float floor, float frameSeconds, fl
   frameSeconds = std::min(frameSeconds, targetSeconds * 3);
   smoothed = smoothed > 0 ? smoothed * 0.9f + frameSeconds * 0.1f : frameSeconds;
   sinceStep += frameSeconds;
+  noGainLeft = std::max(0.f, noGainLeft - frameSeconds);
   if (floor >= 1 || sinceStep < kHold) return scale;
-  if (smoothed > targetSeconds * kSlow && scale > floor) {
+  // A step down stays only if it bought time. On a software rasteriser the
+  // smaller target's copy up to the window waits for the whole scene and
+  // shades every window pixel again, which costs more than the fewer scene
+  // pixels save; there the picture stays whole.
+  if (trialFrom > 0) {
+    const float from = trialFrom;
+    trialFrom = 0;
+    if (!(smoothed < trialBefore * kGain)) {
+      sinceStep = 0;
+      noGainLeft = kRetry;
+      return from;
+    }
+  }
+  if (smoothed > targetSeconds * kSlow && scale > floor && noGainLeft <= 0) {
     sinceStep = 0;
+    trialFrom = scale;
+    trialBefore = smoothed;
     return std::max(floor, scale - kStepDown);
   }
   if (smoothed < targetSeconds * kFast && scale < 1) {

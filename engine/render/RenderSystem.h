@@ -113,13 +113,19 @@ struct RenderSystem {
 // frames slower than the frame cap's period steps it down towards the
 // preset's floor, a run that keeps time steps it back up to 1. Smoothed and
 // held between steps so that one slow frame changes nothing and the picture
-// does not flicker between sizes.
+// does not flicker between sizes. Each step down is on trial: unless frames
+// got faster by the hold's end it is undone, and none is tried for a while.
 struct RenderScaleGovernor {
   static constexpr float kSlow = 1.25f, kFast = 1.1f;  // of the target period
   static constexpr float kStepDown = 0.1f, kStepUp = 0.05f;
   static constexpr float kHold = 0.5f;                 // seconds between steps
+  static constexpr float kGain = 0.95f;                // a step down must bring the frame under this share
+  static constexpr float kRetry = 20;                  // seconds without steps down after one that bought nothing
   float smoothed = 0;  // seconds a frame
   float sinceStep = 0;
+  float trialFrom = 0;    // the scale before the step down on trial (0: none)
+  float trialBefore = 0;  // the smoothed frame when it was taken
+  float noGainLeft = 0;   // seconds before a step down is tried again
   // The scale for the next frame, after a frame of `frameSeconds`.
   float Step(float scale, float floor, float frameSeconds, float targetSeconds);
 };

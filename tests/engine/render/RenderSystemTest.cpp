@@ -260,30 +260,52 @@ TEST_F(RenderSystemTest, DistantRenderersDrawTheirCoarserMeshes) {
   EXPECT_EQ(f.items[2].mesh, coarsest);
 }
 
-// Frames at 60 Hz against a 60 fps target (1/60 s): what the scale does
-// after a run of frames of one length.
+// Frames against a 60 fps target (1/60 s): what the scale does after a run
+// of frames of one length at full size. A fill-bound machine's frame shrinks
+// with the pixels (the scale squared); on another the scale buys nothing.
 TEST(RenderScaleGovernorTest, StepsTowardsTheFloorWhileLateAndBackWhenOnTime) {
   constexpr float kTarget = 1 / 60.f;
   struct Case {
     const char* what;
     float start, floor, frame;
+    bool fillBound;
     int frames;
     float expect;
   } cases[] = {
-      {"on time stays whole", 1, 0.7f, kTarget, 120, 1},
-      {"late frames shrink to the floor, no further", 1, 0.7f, 0.05f, 200, 0.7f},
-      {"a floor of 1 never shrinks", 1, 1, 0.05f, 200, 1},
-      {"on time again grows back to whole", 0.7f, 0.7f, kTarget, 600, 1},
-      {"a little late is left alone", 0.8f, 0.7f, kTarget * 1.18f, 300, 0.8f},
-      {"a scale under the floor is lifted to it", 0.3f, 0.7f, kTarget * 1.18f, 1, 0.7f},
-      {"a garbage frame time changes nothing", 0.8f, 0.7f, std::nanf(""), 50, 0.8f},
+      {"on time stays whole", 1, 0.7f, kTarget, true, 120, 1},
+      {"late frames shrink to the floor, no further", 1, 0.7f, 0.05f, true, 200, 0.7f},
+      {"a floor of 1 never shrinks", 1, 1, 0.05f, true, 200, 1},
+      {"on time again grows back to whole", 0.7f, 0.7f, kTarget, true, 600, 1},
+      {"a little late is left alone", 0.8f, 0.7f, kTarget * 1.18f, false, 300, 0.8f},
+      {"a scale under the floor is lifted to it", 0.3f, 0.7f, kTarget * 1.18f, false, 1, 0.7f},
+      {"a garbage frame time changes nothing", 0.8f, 0.7f, std::nanf(""), false, 50, 0.8f},
+      {"late frames that a smaller picture does not speed up keep it whole", 1, 0.7f, 0.05f, false, 200, 1},
   };
   for (const Case& c : cases) {
     RenderScaleGovernor g;
     float scale = c.start;
-    for (int i = 0; i < c.frames; ++i) scale = g.Step(scale, c.floor, c.frame, kTarget);
+    for (int i = 0; i < c.frames; ++i) scale = g.Step(scale, c.floor, c.fillBound ? c.frame * scale * scale : c.frame, kTarget);
     EXPECT_NEAR(scale, c.expect, 1e-4f) << c.what;
   }
+}
+
+// Where a smaller picture is no faster (a software rasteriser), each step
+// down is undone after its trial and tried again only now and then.
+TEST(RenderScaleGovernorTest, AStepThatBuysNothingIsUndoneAndRetriedRarely) {
+  RenderScaleGovernor g;
+  float scale = 1;
+  int smallFrames = 0, trials = 0;
+  const int frames = int(60 / 0.05f);  // a minute of 20 fps
+  for (int i = 0; i < frames; ++i) {
+    const float next = g.Step(scale, 0.7f, 0.05f, 1 / 60.f);
+    if (next < scale) ++trials;
+    scale = next;
+    smallFrames += scale < 1;
+  }
+  EXPECT_GE(trials, 2) << "tried again once the wait is over";
+  EXPECT_LE(trials, 4);
+  EXPECT_LT(smallFrames, frames / 20) << "whole for all but the trials";
+  EXPECT_FLOAT_EQ(scale, 1);
 }
 
 TEST(RenderScaleGovernorTest, OneStallIsNotATrend) {
