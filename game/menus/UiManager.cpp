@@ -51,8 +51,9 @@ ModelPlacement PlacementFor(const std::string& instanceName) {
   else if (instanceName == "猪刚鬣(Clone)") pos = {1.06f, 0, 0.67f};
   else if (instanceName == "白鵺(Clone)" || instanceName == "寄居蟹(Clone)") pos = {0, 0, 0};
   else if (instanceName == "精卫(Clone)") pos = {0, -4, -2};
-  float scale = instanceName == "爪蛙(Clone)" ? 20 : instanceName == "寄居蟹(Clone)" ? 10 : 4;
-  return {pos, scale};
+  // Every cub model is built at one common size, so one display scale fits
+  // them all (a frog at 20 or a hermit crab at 10 filled the whole stage).
+  return {pos, 4.0f};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Screen.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
@@ -190,25 +191,28 @@ TEST_F(UiManagerTest, EveryCubStandsClearOfTheShadeAfterTheReveal) {
     SCOPED_TRACE(table.monsterName());
     ui->ShowPlayerModel(false);
     Run(0.6);  // a pop-in scale
-    // 爪蛙 and 寄居蟹 keep display scales (20, 10) that overflow the whole stage; not the shade's to fix.
-    if (ui->playerModel()->transform().localScale().x > 4.001f) continue;
-    float left = 1e9f;
+    ui::Rect seen{glm::vec2(1e9f), glm::vec2(-1e9f)};
     for (MeshRenderer* r : ui->playerModel()->GetComponentsInChildren<MeshRenderer>()) {
       const Bounds b = r->worldBounds();
       for (int c = 0; c < 8; ++c) {
         const glm::vec3 corner(c & 1 ? b.max.x : b.min.x, c & 2 ? b.max.y : b.min.y, c & 4 ? b.max.z : b.min.z);
-        left = std::min(left, cam->WorldToOverlayPoint(corner).x);
+        const glm::vec2 p = cam->WorldToOverlayPoint(corner);
+        seen.min = glm::min(seen.min, p);
+        seen.max = glm::max(seen.max, p);
       }
     }
-    EXPECT_GT(left, shade.max.x);
+    EXPECT_GT(seen.min.x, shade.max.x);
+    // The whole cub stands on the stage: none fills it or spills off it.
+    EXPECT_LT(seen.max.x, float(Screen::width)) << "off the right edge";
+    EXPECT_LT(seen.height(), 0.8f * float(Screen::height)) << "fills the screen";
   }
   OtherSetting::Unload();
 }
 
 TEST_F(UiManagerTest, AnOwnedBeastIsShownAtOnceAtItsDisplayScale) {
   struct Case { int index; float scale; bool grows; };
-  // 爪蛙 is entry 0 of the cubs, 寄居蟹 entry 5, 仙羊 entry 1.
-  const Case cases[] = {{0, 20, false}, {1, 4, false}, {5, 10, true}};
+  // 爪蛙 is entry 0 of the cubs, 寄居蟹 entry 5 (it grows in), 仙羊 entry 1.
+  const Case cases[] = {{0, 4, false}, {1, 4, false}, {5, 4, true}};
   for (const Case& c : cases) {
     SetUp();
     PlayerTable::Instance().InitPlayerData(0, c.index);
