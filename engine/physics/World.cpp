@@ -4,6 +4,7 @@
 #include "engine/physics/internal/World.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -270,8 +271,13 @@ void PhysicsWorld::Sync() {
     if (glm::abs(c->transform().lossyScale()) != c->builtScale_) { rebuild.push_back(c); continue; }
     PushPose(c);
   }
-  std::sort(rebuild.begin(), rebuild.end());
-  rebuild.erase(std::unique(rebuild.begin(), rebuild.end()), rebuild.end());
+  // Duplicates dropped in the order found, never sorted by address: this is
+  // the order objects re-enter the broadphase, which decides the order of
+  // contacts, and addresses differ from run to run (one seed, two games).
+  if (rebuild.size() > 1) {
+    std::unordered_set<Collider*> seen(rebuild.size() * 2);
+    std::erase_if(rebuild, [&seen](Collider* c) { return !seen.insert(c).second; });
+  }
   for (Collider* c : rebuild) Rebuild(c);
 }
 

@@ -29,6 +29,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "engine/nav/NavInternal.h"
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/internal/World.h"
@@ -57,6 +58,9 @@ double Median(std::vector<double> v) {
 // kills it during the fill, and the restart would measure a fresh, empty
 // world. Enemies still chase and bite; only the damage is skipped.
 void FillWorld(int multiplier) {
+  // The bot's last stick from the size before is still held and would walk
+  // the new cub on its first frame: each size starts from the same world.
+  Input::Reset();
   GameOptions o;
   o.headless = true;
   o.memoryStore = true;
