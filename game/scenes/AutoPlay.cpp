@@ -102,6 +102,9 @@ AutoPlay* AutoPlay::Begin() {
   GameObject* go = GameObject::Create("AutoPlay");
   DontDestroyOnLoad(go);
   instance_ = Handle<AutoPlay>(go->AddComponent<AutoPlay>());
+  SceneManager::OnSceneLoaded([self = instance_](int) {
+    if (AutoPlay* bot = self.Get()) ++bot->sceneLoads_;
+  });
   return instance_.Get();
 }
 
@@ -190,21 +193,31 @@ void AutoPlay::Milestones() {
 
 GameObject* AutoPlay::Widget(const char* nameOrPath) {
   CachedWidget& w = widgets_[nameOrPath];
-  if (GameObject* g = w.object.Get()) return g;
-  if (!w.shared && Time::time < w.retryAt) return nullptr;
-  GameObject* g = Ui::FindWidget(nameOrPath);
-  if (!g) {
-    w.retryAt = Time::time + 1;
-    return nullptr;
+  // Widgets are built with their scene, so one walk per load finds them; a
+  // carrier destroyed within the scene (a panel rebuilt) is looked for once more.
+  bool stale = w.loads != sceneLoads_;
+  if (!stale && !w.carriers.empty())
+    stale = std::none_of(w.carriers.begin(), w.carriers.end(), [](const Handle<GameObject>& h) { return h.Get(); });
+  if (stale) {
+    w.loads = sceneLoads_;
+    w.carriers.clear();
+    if (std::string_view(nameOrPath).find('/') != std::string_view::npos) {
+      if (GameObject* g = Ui::FindWidget(nameOrPath)) w.carriers.emplace_back(g);
+    } else {
+      GameObject::ForEach([&](GameObject* g) {
+        if (g->name == nameOrPath) w.carriers.emplace_back(g);
+      });
+    }
   }
-  // A name several objects carry is looked up each time: which of them shows changes.
-  if (std::string_view(nameOrPath).find('/') == std::string_view::npos) {
-    int named = 0;
-    for (GameObject* o : GameObject::All()) named += o->name == nameOrPath;
-    w.shared = named > 1;
-  }
-  if (!w.shared) w.object = Handle<GameObject>(g);
-  return g;
+  // A name several objects carry (the loader's cover and the world's both
+  // hold a "LoadingPanel"): the one that shows is what a player sees.
+  GameObject* any = nullptr;
+  for (const Handle<GameObject>& h : w.carriers)
+    if (GameObject* g = h.Get()) {
+      if (g->activeInHierarchy()) return g;
+      if (!any) any = g;
+    }
+  return any;
 }
 
 bool AutoPlay::Pressable(const char* widget) {

@@ -97,8 +97,8 @@ class AutoPlay : public Component {
   static int RealmShowing();
   static bool HealthAbove(float share);
 
-  // Widgets by name or path, found once and found again when their scene
-  // is gone (a name looked up every frame walks every object).
+  // Widgets by name or path, looked up once after each scene load (a walk
+  // over every object, too dear for each frame).
   GameObject* Widget(const char* nameOrPath);
   bool Shown(const char* nameOrPath);
   bool Pressable(const char* widget);  // shown and enabled
@@ -107,11 +107,11 @@ class AutoPlay : public Component {
   bool Answer(const char* panel, const char* button);
 
   struct CachedWidget {
-    Handle<GameObject> object;
-    double retryAt = 0;  // a missing widget is looked for again from this game time
-    bool shared = false; // several objects carry the name
+    std::vector<Handle<GameObject>> carriers;  // every object of the name (the one of a path)
+    int loads = -1;  // the scene load they were looked up after
   };
   std::unordered_map<std::string, CachedWidget> widgets_;
+  int sceneLoads_ = 0;  // scene loads seen: what can bring a widget that was absent
 
   Handle<PlayerCtrl> world_;  // the player of the world the bot last saw
   bool eggPicked_ = false;  // the egg choice: an egg is marked, confirm next
