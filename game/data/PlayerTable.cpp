@@ -188,6 +188,23 @@ const MonsterData* PlayerTable::wornMonster() const {
   return wornClass_ >= 0 && wornClass_ != stateType ? GetMonsterData(wornClass_, monsterId) : nullptr;
 }
 
+bool PlayerTable::RepairStoredBeast() {
+  if (Read(keys::isHaveRole) == 0) return false;
+  bool repaired = false;
+  if (!PoolFor(stateType)) {
+    Log::Warn("PlayerTable: stored class {} does not exist; the beast counts as class 0", stateType.get());
+    stateType = 0;
+    repaired = true;
+  }
+  if (!GetMonsterData(stateType, monsterId)) {
+    const MonsterData& first = PoolFor(stateType)->Monsters.front();
+    Log::Warn("PlayerTable: class {} holds no beast {}; {} takes its place", stateType.get(), monsterId.get(), first.name);
+    monsterId = int(first.monsterId);
+    repaired = true;
+  }
+  return repaired;
+}
+
 void PlayerTable::InitPlayerData(int st, int index) {
   const MonsterPool* pool = PoolFor(st);
   if (!pool) return;

@@ -107,6 +107,10 @@ class PlayerTable {
   const MonsterData* wornMonster() const;
   const MonsterPool* PoolFor(int stateType) const;
   void InitPlayerData(int stateType, int index);
+  // A stored beast that its class does not hold (a damaged or hand-edited
+  // save) becomes that class's first beast, keeping level and stats; an
+  // unknown class becomes the first. Logged; false when nothing needed it.
+  bool RepairStoredBeast();
   void LvUp(int lv, bool isSetExp);
   bool IsCanBig(int lv) const;
 

@@ -151,6 +151,7 @@ std::string Game::Boot(const GameOptions& o) {
   InstallStore(o);
   try {
     PlayerTable::SetInstance(PlayerTable::Load());
+    PlayerTable::Instance().RepairStoredBeast();
     LoadContentTables();  // every table now, not when a scene first asks for one
   } catch (const ContentError& e) {
     return e.what();

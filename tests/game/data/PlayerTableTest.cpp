@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "engine/assets/Content.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/Prefs.h"
 #include "game/data/PlayerTable.h"
@@ -251,6 +252,34 @@ TEST_F(PlayerTableTest, EveryWriteIsFlushed) {
   // The store outlives this test and saves once more when replaced: it must
   // not count into a dead local then.
   PlayerPrefs::Install(std::make_unique<MemoryPrefsStore>());
+}
+
+// A save whose class or beast the roster does not hold would show no model
+// and enter the world with no hit points.
+TEST_F(PlayerTableTest, AStoredBeastOutsideItsClassIsRepaired) {
+  struct Case { int haveRole, cls, id; bool repaired; int wantCls, wantId; };
+  const Case cases[] = {
+      {1, 0, int(MonsterId::仙羊), false, 0, int(MonsterId::仙羊)},
+      {1, 0, int(MonsterId::白鵺), true, 0, int(MonsterId::爪蛙)},
+      {1, 1, int(MonsterId::狡), false, 1, int(MonsterId::狡)},
+      {1, 1, int(MonsterId::仙羊), true, 1, int(MonsterId::白鵺)},
+      {1, 9, int(MonsterId::仙羊), true, 0, int(MonsterId::仙羊)},
+      {1, -3, 77, true, 0, int(MonsterId::爪蛙)},
+      {0, 0, int(MonsterId::白鵺), false, 0, int(MonsterId::白鵺)},  // no beast yet: nothing to repair
+  };
+  for (const Case& c : cases) {
+    PlayerPrefs::SetInt("isHaveRole", c.haveRole);
+    T().stateType = c.cls;
+    T().monsterId = c.id;
+    T().lv = 12;
+    const int warnings = Log::warnings;
+    EXPECT_EQ(T().RepairStoredBeast(), c.repaired) << c.cls << "/" << c.id;
+    EXPECT_EQ(int(T().stateType), c.wantCls);
+    EXPECT_EQ(int(T().monsterId), c.wantId);
+    EXPECT_EQ(PlayerPrefs::GetInt("monsterId"), c.wantId) << "stored";
+    EXPECT_EQ(int(T().lv), 12);
+    EXPECT_EQ(Log::warnings > warnings, c.repaired);
+  }
 }
 
 TEST(PlayerTableContent, ShippedRosterLoads) {
