@@ -58,6 +58,16 @@ class NavTest : public ::testing::Test {
     g->transform().SetPosition(at);
     return g->AddComponent<NavMeshAgent>();
   }
+  // Both ways a stopped agent can be held: kept in the crowd or released from it.
+  template <class F> static void InEachStoppedCrowdMode(F body) {
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(keep ? "kept in the crowd" : "released from the crowd");
+      NavCrowdSettings settings;
+      settings.keepStoppedInCrowd = keep;
+      NavSystem::Configure(settings);
+      body(keep);
+    }
+  }
   // Runs frames until `done` or `seconds` of game time pass; true when done.
   template <class F> static bool RunUntil(float seconds, F done) {
     for (int i = 0; i < int(seconds / 0.02f); ++i) {
@@ -183,11 +193,7 @@ TEST_F(NavTest, CrowdGrowsWithItsAgentsAndKeepsTheirOrders) {
 }
 
 TEST_F(NavTest, StoppedAgentsStandStillAndResume) {
-  for (bool keep : {false, true}) {
-    SCOPED_TRACE(keep ? "kept in the crowd" : "released from the crowd");
-    NavCrowdSettings settings;
-    settings.keepStoppedInCrowd = keep;
-    NavSystem::Configure(settings);
+  InEachStoppedCrowdMode([&](bool keep) {
     NavMeshAgent* a = Spawn({5, 0, 5});
     ASSERT_TRUE(a->SetDestination({5, 0, 55}));
     RunUntil(2, [] { return false; });
@@ -207,17 +213,13 @@ TEST_F(NavTest, StoppedAgentsStandStillAndResume) {
     EXPECT_LT(glm::distance(a->transform().position(), glm::vec3(10, 0, 55)), 0.3f);
     Destroy(a->gameObject());
     Runtime::Tick(0.02);
-  }
+  });
 }
 
 // A flyer rises and lands through its base offset, often while stopped (out of
 // the crowd): the ground under it must stay where it is.
 TEST_F(NavTest, BaseOffsetMovesAStoppedAgentAndKeepsItsGround) {
-  for (bool keep : {false, true}) {
-    SCOPED_TRACE(keep ? "kept in the crowd" : "released from the crowd");
-    NavCrowdSettings settings;
-    settings.keepStoppedInCrowd = keep;
-    NavSystem::Configure(settings);
+  InEachStoppedCrowdMode([&](bool keep) {
     NavMeshAgent* a = Spawn({5, 0, 5});
     ASSERT_TRUE(a->isOnNavMesh());
     a->SetStopped(true);
@@ -235,7 +237,7 @@ TEST_F(NavTest, BaseOffsetMovesAStoppedAgentAndKeepsItsGround) {
     EXPECT_NEAR(a->transform().position().y, ground, 0.3f);
     Destroy(a->gameObject());
     Runtime::Tick(0.02);
-  }
+  });
 }
 
 TEST_F(NavTest, SpeedIsHonouredAndInstallingTwiceStepsOnce) {
