@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -59,6 +60,9 @@ struct State {
   // without touching them, which was a cache miss each.
   std::array<std::vector<uint8_t>, kPassCount> on;
   std::array<size_t, kPassCount> holes{};
+  // Beside the fixed list: fixed steps each component still sits out
+  // (Runtime::SkipFixedSteps), counted down by the walk without a call.
+  std::vector<uint8_t> skip;
   bool objectsDirty = false;
   std::vector<Component*> joining;     // added during a pass
   size_t registered = 0;
@@ -70,6 +74,21 @@ struct State {
   double fixedAccumulator = 0;
 };
 State& S() { static State s; return s; }
+
+// The first set flag at or after `i`, or `n`. Most of a large world's
+// components are inactive (hidden far beasts' parts, pooled effects, closed
+// panels) and lie in long runs, since an object's components join together.
+inline size_t NextOn(const uint8_t* flags, size_t i, size_t n) {
+  while (i < n && (i & 7) && !flags[i]) ++i;
+  while (i + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, flags + i, 8);
+    if (w) break;
+    i += 8;
+  }
+  while (i < n && !flags[i]) ++i;
+  return i;
+}
 
 }  // namespace
 
@@ -86,6 +105,7 @@ struct RuntimePasses {
         s.pass[p].push_back(c);  // every pass until started: Start runs in the first walk
         s.on[p].push_back(c->activeCache_);
       }
+      s.skip.push_back(0);
     }
     s.joining.clear();
   }
@@ -100,8 +120,15 @@ struct RuntimePasses {
     const uint8_t bit = uint8_t(1u << p);
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
+      if (!on[i]) {  // inactive or gone: pass the run a word of flags at a time
+        i = NextOn(on.data(), i, n);
+        if (i == n) break;
+      }
       assert(bool(on[i]) == (list[i] && list[i]->activeCache_));
-      if (!on[i]) continue;  // inactive or gone
+      if (p == kFixed && s.skip[i]) {
+        --s.skip[i];
+        continue;
+      }
       Component* c = list[i];
       assert(c->activeCache_ == c->isActiveAndEnabled());
       if (!c->started_) {
@@ -129,6 +156,7 @@ struct RuntimePasses {
       if (k >= 0 && size_t(k) < s.pass[p].size() && s.pass[p][k] == c) {
         s.pass[p][k] = nullptr;
         s.on[p][k] = 0;
+        if (p == kFixed) s.skip[k] = 0;
         c->passSlot_[p] = -1;
         ++s.holes[p];
         listed = true;
@@ -148,6 +176,14 @@ struct RuntimePasses {
       const int32_t k = c->passSlot_[p];
       if (k >= 0 && size_t(k) < s.pass[p].size() && s.pass[p][k] == c) s.on[p][k] = c->activeCache_;
     }
+    Skip(c, 0);
+  }
+
+  // Sets the fixed steps `c` sits out, where it is listed for them.
+  static void Skip(Component* c, int steps) {
+    auto& s = S();
+    const int32_t k = c->passSlot_[kFixed];
+    if (k >= 0 && size_t(k) < s.skip.size() && s.pass[kFixed][k] == c) s.skip[k] = uint8_t(std::clamp(steps, 0, 255));
   }
 
   static void RegisterObject(GameObject* g) {
@@ -192,10 +228,12 @@ struct RuntimePasses {
         if (!c) continue;
         c->passSlot_[p] = int32_t(out);
         on[out] = on[i];
+        if (p == kFixed) s.skip[out] = s.skip[i];
         list[out++] = c;
       }
       list.resize(out);
       on.resize(out);
+      if (p == kFixed) s.skip.resize(out);
     }
   }
 };
@@ -224,6 +262,8 @@ void Runtime::Register(Component* c) {
 
 void Runtime::Unregister(Component* c) { RuntimePasses::Unregister(c); }
 void Runtime::ActiveChanged(Component* c) { RuntimePasses::ActiveChanged(c); }
+void Runtime::SkipFixedSteps(Component* c, int steps) { if (c) RuntimePasses::Skip(c, steps); }
+void Runtime::WakeFixed(Component* c) { if (c) RuntimePasses::Skip(c, 0); }
 
 void Runtime::RegisterObject(GameObject* g) { RuntimePasses::RegisterObject(g); }
 void Runtime::UnregisterObject(GameObject* g) { RuntimePasses::UnregisterObject(g); }
@@ -273,6 +313,7 @@ void Runtime::Tick(double realDt) {
     s.fixedAccumulator -= Time::fixedDeltaTime;
     ++steps;
     Time::fixedTime += Time::fixedDeltaTime;
+    ++Time::fixedStepCount;
     Time::inFixedStep = true;
     Time::deltaTime = Time::fixedDeltaTime;
     RuntimePasses::Walk(kFixed, [](Component* c) { c->FixedUpdate(); });
@@ -302,6 +343,7 @@ void Runtime::Reset(bool clearHooks) {
   FlushDestroys();
   for (auto& list : s.pass) list.clear();
   for (auto& flags : s.on) flags.clear();
+  s.skip.clear();
   s.holes = {};
   s.joining.clear();
   s.registered = 0;

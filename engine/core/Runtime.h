@@ -33,6 +33,12 @@ struct Runtime {
   // (hooks only when `clearHooks`); tests call it between cases.
   static void Reset(bool clearHooks = true);
 
+  // A component with nothing to do for a while (a far beast's brain on
+  // patrol) leaves the next `steps` fixed steps out, up to 255, without
+  // being called; WakeFixed ends that early. Cleared when it goes inactive.
+  static void SkipFixedSteps(Component* c, int steps);
+  static void WakeFixed(Component* c);
+
   // --- bookkeeping used by GameObject/Component ---
   static void Register(Component* c);
   static void Unregister(Component* c);

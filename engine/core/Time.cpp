@@ -7,6 +7,7 @@ void Time::Reset() {
   timeScale = 1;
   time = unscaledTime = fixedTime = realtimeSinceStartup = 0;
   frameCount = 0;
+  fixedStepCount = 0;
   inFixedStep = false;
 }
 }  // namespace yishou

@@ -15,6 +15,7 @@ struct Time {
   static inline double fixedTime = 0;
   static inline double realtimeSinceStartup = 0;
   static inline int64_t frameCount = 0;
+  static inline int64_t fixedStepCount = 0;  // fixed steps run since start
   static inline bool inFixedStep = false;
   static void Reset();
 };

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Registry.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/events/EventBus.h"
 #include "engine/physics/Physics.h"
@@ -156,7 +157,20 @@ bool EnemyAi::agentOnMesh() const {
 // [SECTION] Physics step and visibility
 
 void EnemyAi::FixedUpdate() {
-  if (ThinksThisStep()) UpdateStateInfo();
+  if (Resting()) {
+    // Asleep between think steps (see Resting): looks for the player on
+    // each, then leaves the steps up to the next one out of the walk.
+    if ((Time::fixedStepCount + thinkPhase_) % kFarThinkSteps == 0) UpdateStateInfo();
+    if (!Resting()) return;
+    if (GameObject* p = player.Get(); p && glm::distance(p->transform().position(), transform().position()) < 40) {
+      ShowAi(true);
+      return;
+    }
+    const int64_t toNext = kFarThinkSteps - (Time::fixedStepCount + thinkPhase_) % kFarThinkSteps;
+    Runtime::SkipFixedSteps(this, int(toNext) - 1);
+    return;
+  }
+  UpdateStateInfo();
   // The frame test first: on most steps it spares reading the brain's fields.
   if (Time::frameCount % 20 != 0 || currentEnemyInfo.enemyType == EnemyType::巨鲲 || isChaseAi || isDying) return;
   if (GameObject* p = player.Get()) ShowAi(glm::distance(p->transform().position(), transform().position()) < 40);
@@ -164,20 +178,20 @@ void EnemyAi::FixedUpdate() {
 
 // A beast hidden on patrol is beyond 40 m of the player, farther than any
 // beast notices it, and its agent stands stopped out of the crowd: nothing
-// of its step can change often. Brains are staggered so the far ones do not
-// all wake on the same step. Hunters, the sea boss, flyers (they climb to
-// their cruise height a little each step) and every beast that is chasing,
-// fleeing or dying think each step.
-bool EnemyAi::ThinksThisStep() {
-  thinkPhase_ = (thinkPhase_ + 1) % kFarThinkSteps;
+// of its step can change often. It thinks every kFarThinkSteps physics steps
+// (staggered, so the far ones do not all wake on the same step) and sleeps
+// in between, uncalled; a change of state or of sight wakes it. Hunters,
+// the sea boss, flyers (they climb to their cruise height a little each
+// step) and every beast that is chasing, fleeing or dying think each step.
+bool EnemyAi::Resting() const {
   using S = yishou::AIState;
-  const bool resting = !shown_ && !isChaseAi && !canFly && currentEnemyInfo.enemyType != EnemyType::巨鲲 &&
-                       (AIState == S::Patrol || AIState == S::Idle);
-  return !resting || thinkPhase_ == 0;
+  return !shown_ && !isChaseAi && !canFly && currentEnemyInfo.enemyType != EnemyType::巨鲲 &&
+         (AIState == S::Patrol || AIState == S::Idle);
 }
 
 void EnemyAi::ShowAi(bool isShow) {
   shown_ = isShow;
+  Runtime::WakeFixed(this);
   for (auto& h : meshRenderers)
     if (auto* r = h.Get()) r->SetEnabled(isShow);
   if (auto* panel = hpPanel.Get()) panel->SetActive(isShow);
@@ -198,6 +212,7 @@ void EnemyAi::SetEnemyState(yishou::AIState state) {
     return;
   }
   AIState = state;
+  Runtime::WakeFixed(this);
   NavMeshAgent* agent = navMeshAgent.Get();
   Animator* a = anim.Get();
   switch (state) {

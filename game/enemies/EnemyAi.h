@@ -100,12 +100,12 @@ class EnemyAi : public BaseAi {
   TimerId regenTimer_ = 0;
   int deathSerial_ = 0;  // a revival belongs to the death that scheduled it
   bool agentOnMesh() const;
-  bool ThinksThisStep();
-  // A brain out of sight thinks every kFarThinkSteps physics steps (see ThinksThisStep).
+  bool Resting() const;
+  // A brain out of sight thinks every kFarThinkSteps physics steps (see Resting).
   static constexpr int kFarThinkSteps = 8;
   bool shown_ = true;   // the last ShowAi: within 40 m of the player
   Handle<ProceduralPose> pose_;  // beside the animator; off with it while hidden
-  int thinkPhase_ = 0;  // counts steps; staggered per brain at Awake
+  int thinkPhase_ = 0;  // which of the kFarThinkSteps steps it thinks on; staggered per brain at Awake
 };
 
 }  // namespace yishou

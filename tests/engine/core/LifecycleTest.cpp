@@ -356,6 +356,85 @@ TEST_F(CoreTest, PassListsCloseUpOnlyOnceHolesAddUp) {
   EXPECT_EQ(journal, updatesOf({5, 6, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
 }
 
+// Long runs of inactive components are passed a word of flags at a time:
+// whatever the pattern (runs across word edges, an active one last, none
+// active), exactly the active ones are called, in order.
+TEST_F(CoreTest, WalksPassInactiveRunsOfAnyLength) {
+  const std::vector<std::string> patterns = {
+      "1000000000000000001", "0000000010000000", "1111111", "0000000000000000000000001",
+      "0000000000000000000000", "0110000000000000000000000000000110", "10101010101010101",
+  };
+  for (const std::string& pattern : patterns) {
+    Runtime::Reset();
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      GameObject* g = GameObject::Create("g");
+      g->AddComponent<UpdateOnly>(std::to_string(i));
+      if (pattern[i] == '0') g->SetActive(false);
+      else expected.push_back(std::to_string(i) + ".Update");
+    }
+    Runtime::Tick(1.0 / 60);
+    journal.clear();
+    Runtime::Tick(1.0 / 60);
+    EXPECT_EQ(journal, expected) << pattern;
+  }
+}
+
+// A component may sit out fixed steps uncalled. The count is its own: it
+// follows it when the list closes up, is not left to whoever takes a freed
+// slot, ends early on a wake, and is dropped when it goes inactive.
+namespace {
+struct Stepper : Component {
+  int steps = 0;
+  void FixedUpdate() override { ++steps; }
+};
+}  // namespace
+
+TEST_F(CoreTest, SkippedFixedStepsBelongToTheirComponent) {
+  Time::fixedDeltaTime = 0.02f;
+  auto frame = [] { Runtime::Tick(0.02); };  // one fixed step
+  std::vector<GameObject*> g;
+  std::vector<Stepper*> s;
+  for (int i = 0; i < 16; ++i) {
+    g.push_back(GameObject::Create("g"));
+    s.push_back(g.back()->AddComponent<Stepper>());
+  }
+  frame();
+  for (Stepper* x : s) x->steps = 0;
+
+  Runtime::SkipFixedSteps(s[9], 3);
+  Runtime::SkipFixedSteps(s[10], 5);
+  for (int i = 0; i < 4; ++i) Destroy(g[i]);  // a quarter gone: the list closes up at frame end
+  frame();
+  frame();
+  EXPECT_EQ(s[9]->steps, 0);
+  EXPECT_EQ(s[10]->steps, 0);
+  EXPECT_EQ(s[11]->steps, 2);
+  frame();
+  frame();
+  EXPECT_EQ(s[9]->steps, 1);  // three left out, then called again
+  EXPECT_EQ(s[10]->steps, 0);
+  Runtime::WakeFixed(s[10]);
+  frame();
+  EXPECT_EQ(s[10]->steps, 1);
+
+  s[12]->steps = 0;
+  Runtime::SkipFixedSteps(s[12], 200);
+  g[12]->SetActive(false);
+  g[12]->SetActive(true);
+  frame();
+  EXPECT_EQ(s[12]->steps, 1);
+
+  Runtime::SkipFixedSteps(s[13], 200);
+  Destroy(g[13]);
+  frame();
+  GameObject* late = GameObject::Create("late");
+  auto* newcomer = late->AddComponent<Stepper>();
+  frame();
+  frame();
+  EXPECT_EQ(newcomer->steps, 2);
+}
+
 // Euler angles turn Z, then X, then Y, whichever axes are left at zero.
 TEST(EulerTest, TurnsZThenXThenYWithAnyAxisAtZero) {
   const glm::vec3 cases[] = {{0, 0, 0}, {30, 0, 0}, {0, -45, 0}, {0, 0, 90}, {10, 20, 0}, {0, 20, -70}, {15, 0, 40}, {-25, 130, 60}};
