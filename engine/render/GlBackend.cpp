@@ -5,7 +5,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
 
@@ -30,9 +32,12 @@ const char* kLitVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
-uniform mat4 uModel;
+// Per instance: the model matrix, its normal matrix and the colour that
+// tints the vertex colours (the material's, or the outline's).
+layout(location = 4) in mat4 iModel;
+layout(location = 8) in mat3 iNormal;
+layout(location = 11) in vec4 iColor;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform float uTime;
 uniform float uWaveHeight;
 uniform float uWaveSpeed;
@@ -45,11 +50,12 @@ uniform vec2 uFog;          // start, end
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
+flat out vec4 vTint;
 out vec3 vLight;
 out float vFog;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
-  vec3 n = normalize(uNormalMat * aNormal);
+  vec4 w = iModel * vec4(aPos, 1.0);
+  vec3 n = normalize(iNormal * aNormal);
 #ifdef WATER
   float t = uTime * uWaveSpeed;
   float a = w.x * 0.35 + t * 1.3, b = w.z * 0.27 - t * 0.9, c = (w.x + w.z) * 0.6 + t * 2.1;
@@ -77,6 +83,7 @@ void main() {
   vWorld = w.xyz;
   vNormal = n;
   vColor = aColor;
+  vTint = iColor;
   gl_Position = uViewProj * w;
 }
 )";
@@ -85,9 +92,9 @@ const char* kLitFs = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
+flat in vec4 vTint;
 in vec3 vLight;
 in float vFog;
-uniform vec4 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -110,9 +117,9 @@ float Hash(vec3 p) {
 }
 void main() {
 #ifdef OUTLINE
-  frag = uColor;
+  frag = vTint;
 #else
-  vec4 base = vColor * uColor;
+  vec4 base = vColor * vTint;
 #ifdef DISSOLVE
   if (Hash(floor(vWorld * 14.0)) < uDissolve) discard;
 #endif
@@ -388,6 +395,15 @@ struct LitProgram {
   uint32_t projMask = ~0u;  // which of the frame's circles are in its arrays
 };
 
+// One instance of a draw, as the lit shader's per-instance attributes read it.
+struct Instance {
+  glm::mat4 model;
+  glm::mat3 normal;
+  glm::vec4 color;
+};
+constexpr GLuint kInstanceAttrib = 4;  // model 4-7, normal 8-10, colour 11
+constexpr GLuint kInstanceAttribs = 8;
+
 struct OverlayVertex {
   float x, y, u, v, r, g, b, a;
 };
@@ -405,6 +421,8 @@ struct GlBackend::Impl {
   Uniforms overlay[3];  // plain colour, RGBA image, R8 coverage (glyphs): a plain quad samples nothing
   std::unordered_map<uint32_t, LitProgram> litPrograms;  // by LitFeature set
   GLuint emptyVao = 0;
+  GLuint instanceVbo = 0;           // the frame's instances, written once before its first draw
+  std::vector<Instance> instances;  // items in frame order, then one for each outline
   std::unordered_map<uint64_t, GpuMesh> meshes;
   std::unordered_map<uint64_t, GpuTexture> textures;
   GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
@@ -413,6 +431,7 @@ struct GlBackend::Impl {
   int fboW = 0, fboH = 0;
   int frames = 0;
   int drawCalls = 0;
+  double drawMs = 0;
   int width = 0, height = 0;
 
   void Init() {
@@ -423,6 +442,7 @@ struct GlBackend::Impl {
     overlay[1].program = Link(kOverlayVs, kOverlayFs, error, "#define RGBA\n");
     overlay[2].program = Link(kOverlayVs, kOverlayFs, error, "#define COVERAGE\n");
     glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceVbo);
     glGenVertexArrays(1, &overlayVao);
     glGenBuffers(1, &overlayVbo);
     glGenBuffers(1, &overlayIbo);
@@ -445,6 +465,7 @@ struct GlBackend::Impl {
     for (auto& [features, p] : litPrograms) glDeleteProgram(p.u.program);
     for (GLuint p : {sky.program, blur.program, overlay[0].program, overlay[1].program, overlay[2].program}) glDeleteProgram(p);
     glDeleteVertexArrays(1, &emptyVao);
+    glDeleteBuffers(1, &instanceVbo);
     glDeleteVertexArrays(1, &overlayVao);
     glDeleteBuffers(1, &overlayVbo);
     glDeleteBuffers(1, &overlayIbo);
@@ -495,6 +516,11 @@ struct GlBackend::Impl {
       glEnableVertexAttribArray(a);
       glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, (void*)(off * sizeof(float)));
       off += sizes[a];
+    }
+    // The instance attributes advance once per instance; each draw points them at its own records.
+    for (GLuint a = kInstanceAttrib; a < kInstanceAttrib + kInstanceAttribs; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(uint32_t)), mesh->indices.data(),
@@ -656,7 +682,6 @@ struct GlBackend::Impl {
   void ApplyMaterial(LitProgram& p, const Material& m) {
     const std::string& sh = m.shader();
     const bool water = sh == Shaders::Water;
-    glUniform4fv(p.u["uColor"], 1, glm::value_ptr(m.GetColor("_Color")));
     if (water) {
       glUniform1f(p.u["uWaveHeight"], m.GetFloat("_WaveHeight", 0.15f));
       glUniform1f(p.u["uWaveSpeed"], m.GetFloat("_WaveSpeed", 1));
@@ -678,7 +703,11 @@ struct GlBackend::Impl {
     glDepthMask(zwrite ? GL_TRUE : GL_FALSE);
   }
 
-  void DrawItem(const yishou::DrawItem& it, const RenderFrame& f) {
+  // One batch: the founder's material and feature set, every member's
+  // instance in one call. Items that take ground circles are never batched,
+  // so the circles are the founder's own.
+  void DrawGroup(const DrawBatch& b, const RenderFrame& f) {
+    const yishou::DrawItem& it = f.items[b.first];
     uint32_t features = MaterialFeatures(*it.material);
     if (f.fog) features |= kFog;
     const uint32_t circles = it.receiveProjectors ? ProjectorsReaching(it, f) : 0;
@@ -694,22 +723,44 @@ struct GlBackend::Impl {
       lastMaterial = it.material.get();
     }
     if (circles) UploadProjectors(*p, circles, f);
-    DrawMesh(*p, it);
+    DrawInstances(it.mesh, b.first, b.count);
   }
 
-  void DrawMesh(LitProgram& p, const yishou::DrawItem& it) {
-    GpuMesh& g = MeshFor(it.mesh);
-    glUniformMatrix4fv(p.u["uModel"], 1, GL_FALSE, glm::value_ptr(it.model));
-    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
-    glUniformMatrix3fv(p.u["uNormalMat"], 1, GL_FALSE, glm::value_ptr(nm));
+  // Every item's instance in frame order, then the outlined items' again
+  // in their outline colour; one upload a frame.
+  void UploadInstances(const RenderFrame& f) {
+    instances.clear();
+    auto add = [&](const yishou::DrawItem& it, glm::vec4 color) {
+      instances.push_back({it.model, glm::transpose(glm::inverse(glm::mat3(it.model))), color});
+    };
+    for (const auto& it : f.items) add(it, it.material->GetColor("_Color"));
+    for (const auto& it : f.items)
+      if (it.outlineColor.a > 0) add(it, it.outlineColor);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STREAM_DRAW);
+  }
+
+  // The mesh `count` times, from instance record `first` on (GL 3.3 has no
+  // base instance, so the attributes are pointed at the records instead).
+  void DrawInstances(const MeshPtr& mesh, uint32_t first, uint32_t count) {
+    GpuMesh& g = MeshFor(mesh);
     glBindVertexArray(g.vao);
-    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    const size_t base = size_t(first) * sizeof(Instance);
+    auto point = [&](GLuint attrib, int size, size_t offset) {
+      glVertexAttribPointer(attrib, size, GL_FLOAT, GL_FALSE, sizeof(Instance), (void*)(base + offset));
+    };
+    for (GLuint c = 0; c < 4; ++c) point(kInstanceAttrib + c, 4, offsetof(Instance, model) + c * sizeof(glm::vec4));
+    for (GLuint c = 0; c < 3; ++c) point(kInstanceAttrib + 4 + c, 3, offsetof(Instance, normal) + c * sizeof(glm::vec3));
+    point(kInstanceAttrib + 7, 4, offsetof(Instance, color));
+    glDrawElementsInstanced(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr, GLsizei(count));
     ++drawCalls;
   }
 
   // Outlines: back faces pushed out along the normals in the marker's colour.
   void DrawOutlines(const RenderFrame& f) {
     LitProgram* p = nullptr;
+    uint32_t record = uint32_t(f.items.size());
     for (auto& it : f.items) {
       if (it.outlineColor.a <= 0) continue;
       if (!p) {
@@ -718,11 +769,10 @@ struct GlBackend::Impl {
         glDepthMask(GL_TRUE);
         glCullFace(GL_FRONT);
       }
-      glUniform4fv(p->u["uColor"], 1, glm::value_ptr(it.outlineColor));
       // Pixels to metres at the object's distance.
       float px = 2 * it.distance * std::tan(glm::radians(f.fieldOfView) * 0.5f) / float(f.height);
       glUniform1f(p->u["uExtrude"], it.outlineWidth * px);
-      DrawMesh(*p, it);
+      DrawInstances(it.mesh, record++, 1);
     }
     if (p) glCullFace(GL_BACK);
   }
@@ -735,14 +785,15 @@ struct GlBackend::Impl {
     glFrontFace(GL_CW);  // left-handed world: front faces wind clockwise on screen
     current = nullptr;
     featuresOf = nullptr;
-    size_t i = 0;
-    for (; i < f.items.size() && f.items[i].queue < 2500; ++i) DrawItem(f.items[i], f);
+    UploadInstances(f);
+    size_t b = 0;
+    for (; b < f.batches.size() && f.items[f.batches[b].first].queue < 2500; ++b) DrawGroup(f.batches[b], f);
     DrawOutlines(f);
     // The sky after the opaque world, at the far plane behind the depth test:
     // only the pixels nothing covers are shaded.
     if (f.sky) DrawSky(f);
     current = nullptr;
-    for (; i < f.items.size(); ++i) DrawItem(f.items[i], f);
+    for (; b < f.batches.size(); ++b) DrawGroup(f.batches[b], f);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
@@ -894,13 +945,18 @@ GlBackend::~GlBackend() = default;
 bool GlBackend::ok() const { return impl_->ok; }
 const std::string& GlBackend::error() const { return impl_->error; }
 int GlBackend::drawCalls() const { return impl_->drawCalls; }
+double GlBackend::drawMs() const { return impl_->drawMs; }
 
 std::string GlBackend::rendererName() const {
   const GLubyte* s = glGetString(GL_RENDERER);
   return s ? reinterpret_cast<const char*>(s) : "";
 }
 
-void GlBackend::Draw(const RenderFrame& frame) { impl_->Draw(frame); }
+void GlBackend::Draw(const RenderFrame& frame) {
+  const auto t0 = std::chrono::steady_clock::now();
+  impl_->Draw(frame);
+  impl_->drawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
 
 Image GlBackend::ReadPixels() {
   Image img;

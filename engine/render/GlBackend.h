@@ -25,6 +25,9 @@ class GlBackend : public RenderBackend {
   void Draw(const RenderFrame& frame) override;
   Image ReadPixels() override;
   int drawCalls() const;  // of the last frame
+  // Main-thread milliseconds the last frame spent in Draw (state, uploads and
+  // the calls themselves; a software rasteriser's own threads not counted).
+  double drawMs() const;
 
  private:
   struct Impl;

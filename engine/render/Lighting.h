@@ -29,7 +29,13 @@ struct RenderSettings {
   static inline MaterialPtr skybox;            // null: the camera's background colour
   static inline glm::vec4 ambientLight{0.42f, 0.45f, 0.52f, 1};
   static inline bool fog = true;               // distance haze toward the horizon colour
-  static void Reset() { skybox = nullptr; ambientLight = {0.42f, 0.45f, 0.52f, 1}; fog = true; }
+  static inline bool instancing = true;        // off: one draw per item (to measure what grouping saves)
+  static void Reset() {
+    skybox = nullptr;
+    ambientLight = {0.42f, 0.45f, 0.52f, 1};
+    fog = true;
+    instancing = true;
+  }
 };
 
 // A sky material with the given gradient colours.

@@ -106,6 +106,15 @@ void Material::DisableKeyword(std::string_view k) {
   if (it != keywords_.end()) keywords_.erase(it);
 }
 
+bool Material::DrawsLike(const Material& o) const {
+  if (shader_ != o.shader_ || queue() != o.queue() || floats_ != o.floats_ || textures_ != o.textures_ ||
+      keywords_ != o.keywords_ || colors_.size() != o.colors_.size())
+    return false;
+  for (auto a = colors_.begin(), b = o.colors_.begin(); a != colors_.end(); ++a, ++b)
+    if (a->first != b->first || (a->second != b->second && a->first != "_Color")) return false;
+  return true;
+}
+
 // --- rendering modes ---
 
 std::optional<BlendMode> BlendModeFromName(std::string_view n) {

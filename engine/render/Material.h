@@ -53,6 +53,9 @@ class Material {
   // The effective queue: renderQueue, or the shader's default when -1.
   int queue() const;
   bool transparent() const { return queue() >= 2500; }
+  // True when `o` draws exactly as this one but for its main colour "_Color"
+  // (the back end then draws both in one instanced call, colour per instance).
+  bool DrawsLike(const Material& o) const;
 
   std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }
 

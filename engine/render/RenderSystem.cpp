@@ -73,6 +73,57 @@ void RenderSystem::Shutdown() {
 }
 const RenderFrame& RenderSystem::lastFrame() { return Last(); }
 
+namespace {
+// Whether `b` can be drawn in the same instanced call as `a`.
+bool DrawsAlike(const DrawItem& a, const DrawItem& b) {
+  return a.mesh == b.mesh && a.queue == b.queue && !a.receiveProjectors && !b.receiveProjectors &&
+         (a.material == b.material || a.material->DrawsLike(*b.material));
+}
+
+// Opaque, written to depth and not blended: what it leaves on screen does
+// not depend on when it is drawn, so its draw may move to an earlier one's.
+bool OrderFree(const DrawItem& it) {
+  const Material& m = *it.material;
+  return it.queue < 2500 && m.GetInt("_SrcBlend", 1) == 1 && m.GetInt("_DstBlend", 0) == 0 &&
+         m.GetInt("_ZWrite", 1) != 0 && m.shader() != Shaders::Water && m.shader() != Shaders::Projector;
+}
+
+// Sorted items into batches. An order-free item joins the first batch that
+// draws like it, so a group keeps its nearest member's place and the
+// opaque world still goes near first; any other item only joins the batch
+// just before it, and blending stays back to front.
+void GroupInstances(RenderFrame& f) {
+  const size_t n = f.items.size();
+  auto& batches = f.batches;  // while grouping, `first` names the founder's place in the sorted items
+  std::vector<uint32_t> batchOf(n);
+  std::unordered_map<const Mesh*, std::vector<uint32_t>> open;  // order-free batches by mesh
+  const bool grouping = RenderSettings::instancing;
+  for (size_t i = 0; i < n; ++i) {
+    const DrawItem& it = f.items[i];
+    uint32_t b = uint32_t(batches.size());
+    if (!grouping) {
+      // every item founds its own batch
+    } else if (OrderFree(it)) {
+      auto& candidates = open[it.mesh.get()];
+      for (uint32_t c : candidates)
+        if (DrawsAlike(f.items[batches[c].first], it)) { b = c; break; }
+      if (b == batches.size()) candidates.push_back(b);
+    } else if (i > 0 && !OrderFree(f.items[i - 1]) && DrawsAlike(f.items[i - 1], it)) {
+      b = batchOf[i - 1];
+    }
+    if (b == batches.size()) batches.push_back({uint32_t(i), 0});
+    batchOf[i] = b;
+    ++batches[b].count;
+  }
+  // Each batch's items side by side, batches in the order they were founded.
+  std::vector<uint32_t> next(batches.size());
+  for (uint32_t b = 0, at = 0; b < batches.size(); at += batches[b++].count) next[b] = batches[b].first = at;
+  std::vector<DrawItem> placed(n);
+  for (size_t i = 0; i < n; ++i) placed[next[batchOf[i]]++] = std::move(f.items[i]);
+  f.items = std::move(placed);
+}
+}  // namespace
+
 RenderFrame RenderSystem::BuildFrame() {
   RenderFrame f;
   f.width = std::max(Screen::width, 1);
@@ -148,6 +199,7 @@ RenderFrame RenderSystem::BuildFrame() {
     bool transparent = a.queue >= 2500;
     return transparent ? a.distance > b.distance : a.distance < b.distance;
   });
+  GroupInstances(f);
 
   {
     for (Projector* p : Projector::All()) {

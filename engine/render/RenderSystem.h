@@ -4,6 +4,7 @@
 // installed back end: NullBackend (tests, --headless: keeps the frame, draws
 // nothing) or GlBackend (engine_render_gl). Install again after Runtime::Reset.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,13 @@ struct DrawItem {
   float outlineWidth = 0;        // pixels
 };
 
+// Items [first, first + count) of a frame, drawn by one instanced call: one
+// mesh, one queue, materials that differ at most in their main colour (it
+// goes per instance), and no ground circles (those are picked per item).
+struct DrawBatch {
+  uint32_t first = 0, count = 0;
+};
+
 struct ProjectorItem {
   glm::vec3 position{0};
   float radius = 1;
@@ -54,6 +62,7 @@ struct RenderFrame {
   bool fog = true;
   glm::vec3 fogColor{0.75f, 0.85f, 0.95f};
   std::vector<DrawItem> items;   // queue ascending; opaque near first, transparent far first
+  std::vector<DrawBatch> batches;  // cover items in order, one draw each
   std::vector<ProjectorItem> projectors;
   float renderScale = 1;         // the 3D scene's share of the window's size (the interface stays whole)
   float blurStrength = 0;

@@ -7,14 +7,16 @@
 //                  reports ms and the ratio to the 500 ms goal.
 //   WindowWorld    a headless-identical game (seed 7, fixed 1/60 s frames)
 //                  drawn every frame: median and p99 frame time, fps, the
-//                  part spent before the swap, the process's CPU time a
+//                  part spent before the swap (backend_ms of it in the GL
+//                  back end's Draw), the process's CPU time a
 //                  frame over all threads (cpu_ms), triangles and draw calls;
 //                  ratio to the 16.7 ms (60 fps) goal. YISHOU_BENCH_SECONDS
 //                  sets the autoplay length (default 20 s of game time);
 //                  YISHOU_BENCH_SHOT=FILE.png saves the fixed world view
 //                  used to compare pictures before and after renderer work;
 //                  YISHOU_BENCH_COAST_SHOT=FILE.png one from the south shore
-//                  looking out to sea.
+//                  looking out to sea; YISHOU_BENCH_NO_INSTANCING=1 draws
+//                  every item on its own, to measure what grouping saves.
 //
 //   xvfb-run -a -s "-screen 0 1280x720x24" build-*/bench/game/world/bench_world_window
 //   (taskset -c 0,1 in front for the 2-core figure)
@@ -35,6 +37,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GlBackend.h"
+#include "engine/render/Lighting.h"
 #include "engine/render/RenderSystem.h"
 #include "game/scenes/AutoPlay.h"
 #include "game/scenes/Game.h"
@@ -118,6 +121,7 @@ void WindowWorld(benchmark::State& state) {
   if (!w) return;
   Game::Boot(WindowGame(w.get(), false));
   Scenario::frameTime = 1.0 / 60;
+  RenderSettings::instancing = !std::getenv("YISHOU_BENCH_NO_INSTANCING");  // one draw per item, to compare
   // A fixed view first: a new cub just landed in the world, the camera behind it.
   bench::EnterWorldWithACub();
   Scenario::AdvanceSeconds(1.5);
@@ -133,7 +137,7 @@ void WindowWorld(benchmark::State& state) {
   }
   AutoPlay::Begin();
   const double seconds = std::getenv("YISHOU_BENCH_SECONDS") ? std::atof(std::getenv("YISHOU_BENCH_SECONDS")) : 20;
-  std::vector<double> frame, before;
+  std::vector<double> frame, before, backend;
   const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     const int n = int(seconds * 60);
@@ -146,19 +150,23 @@ void WindowWorld(benchmark::State& state) {
       auto t2 = Clock::now();
       frame.push_back(Ms(t0, t2));
       before.push_back(Ms(t0, t1));
+      if (auto* gl = dynamic_cast<GlBackend*>(RenderSystem::backend())) backend.push_back(gl->drawMs());
     }
   }
   const double cpuPerFrame = (ProcessCpuMs() - cpu0) / double(std::max<size_t>(frame.size(), 1));
   std::sort(frame.begin(), frame.end());
   std::sort(before.begin(), before.end());
+  std::sort(backend.begin(), backend.end());
   const double median = frame[frame.size() / 2];
   state.counters["median_ms"] = median;
   state.counters["p99_ms"] = frame[std::min(frame.size() - 1, frame.size() * 99 / 100)];
   state.counters["fps"] = 1000 / median;
   state.counters["main_ms"] = before[before.size() / 2];
+  if (!backend.empty()) state.counters["backend_ms"] = backend[backend.size() / 2];  // of main_ms, in the GL back end
   state.counters["cpu_ms"] = cpuPerFrame;  // mean, all threads
   state.counters["triangles"] = RenderSystem::lastFrame().triangles;
   state.counters["items"] = double(RenderSystem::lastFrame().items.size());
+  state.counters["batches"] = double(RenderSystem::lastFrame().batches.size());  // the items' draws
   if (auto* gl = dynamic_cast<GlBackend*>(RenderSystem::backend())) state.counters["drawCalls"] = gl->drawCalls();
   state.counters["vs_goal"] = median / (1000.0 / 60);
   Game::Shutdown();

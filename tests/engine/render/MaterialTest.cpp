@@ -129,3 +129,29 @@ TEST(MaterialTest, KeywordsAndDefaultQueue) {
   EXPECT_FALSE(m.IsKeywordEnabled("_EMISSION"));
   EXPECT_EQ(Material(Shaders::Water).queue(), 3000);
 }
+
+// What may share an instanced draw: everything but the main colour equal.
+TEST(MaterialTest, DrawsLikeIgnoresOnlyTheMainColour) {
+  struct Case {
+    const char* what;
+    void (*edit)(Material&);
+    bool alike;
+  } cases[] = {
+      {"a copy", [](Material&) {}, true},
+      {"another main colour", [](Material& m) { m.SetColor({1, 0, 0, 0.5f}); }, true},
+      {"another emission colour", [](Material& m) { m.SetColor("_EmissionColor", {1, 0, 0, 1}); }, false},
+      {"another float", [](Material& m) { m.SetFloat("_DissolveAmount", 0.4f); }, false},
+      {"an added float", [](Material& m) { m.SetFloat("_Extra", 0); }, false},
+      {"a keyword", [](Material& m) { m.EnableKeyword("_ALPHATEST_ON"); }, false},
+      {"another queue", [](Material& m) { m.renderQueue = 2100; }, false},
+      {"another shader", [](Material& m) { m.SetShader(Shaders::InnerGloss); }, false},
+      {"a texture", [](Material& m) { m.SetTexture("_MainTex", std::make_shared<Image>()); }, false},
+  };
+  Material base;
+  for (const Case& c : cases) {
+    Material other = base;
+    c.edit(other);
+    EXPECT_EQ(base.DrawsLike(other), c.alike) << c.what;
+    EXPECT_EQ(other.DrawsLike(base), c.alike) << c.what;
+  }
+}

@@ -7,6 +7,8 @@
 // third dissolving, to look at the effect paths.
 // --render-scale S: the 3D scene drawn at S of the window's size and scaled
 // up, the interface at full size (the low preset's floor).
+// --no-instancing: every item in a draw of its own (the same picture, to
+// compare against the grouped draws).
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "engine/platform/Window.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Lighting.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -38,9 +41,10 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--hidden")) hidden = true;
     else if (!std::strcmp(argv[i], "--effects")) effects = true;
     else if (!std::strcmp(argv[i], "--hud-text")) hudText = true;
+    else if (!std::strcmp(argv[i], "--no-instancing")) RenderSettings::instancing = false;
     else if (!std::strcmp(argv[i], "--render-scale")) QualitySettings::renderScale = QualitySettings::minRenderScale = float(std::atof(next()));
     else {
-      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects] [--hud-text] [--render-scale S]\n");
+      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects] [--hud-text] [--render-scale S] [--no-instancing]\n");
       return 2;
     }
   }

@@ -347,3 +347,55 @@ TEST_F(RenderSystemTest, MainCameraIsTheLowestDepthEnabledOneTaggedMainCamera) {
   Runtime::Tick(1.0 / 60);
   EXPECT_EQ(Camera::main(), cam);
 }
+
+// Repeated meshes draw as one instanced batch when their materials differ at
+// most in colour; another material state, another mesh or an item that takes
+// ground circles draws on its own, and blended items group only with their
+// neighbours so back to front still holds.
+TEST_F(RenderSystemTest, RepeatedMeshesWithOneMaterialStateShareOneBatch) {
+  auto shared = std::make_shared<Material>();
+  for (int i = 0; i < 4; ++i) Cube("beast", {float(i), 0, 10.f + i}, shared);  // 10, 11.05, 12.2, 13.3 m
+  auto flashed = shared->Clone();
+  flashed->SetColor({1, 0.2f, 0.2f, 1});  // a hit flash: same state, its own colour
+  Cube("flashed", {0, 1, 12}, flashed);
+  auto dissolving = shared->Clone();
+  dissolving->SetFloat("_DissolveAmount", 0.3f);
+  Cube("dissolving", {1, 1, 11}, dissolving);                    // 11.1 m
+  Cube("rock", {2, 1, 11}, shared)->mesh = Meshes::Box(glm::vec3(1));  // 11.2 m
+  Cube("ground", {0, -1, 9}, shared)->receiveProjectors = true;  // 9.1 m: nearest
+  Cube("hidden", {0, 0, 15}, shared)->gameObject()->SetActive(false);
+  Cube("behind", {0, 0, -10}, shared);
+  auto glassA = std::make_shared<Material>(), glassB = std::make_shared<Material>();
+  SetMaterialRenderingMode(*glassA, BlendMode::Fade);
+  SetMaterialRenderingMode(*glassB, BlendMode::Fade);
+  glassB->SetFloat("_Cutoff", 0.2f);
+  for (float z : {40.f, 39.f, 30.f}) Cube("glassA", {-2, 0, z}, glassA);
+  Cube("glassB", {-2, 0, 35}, glassB);  // between the far pair and the near one
+
+  const RenderFrame& f = Frame();
+  std::vector<uint32_t> counts;
+  uint32_t covered = 0;
+  for (const DrawBatch& b : f.batches) {
+    EXPECT_EQ(b.first, covered) << "batches cover the items in order";
+    for (uint32_t k = 1; k < b.count; ++k) {
+      EXPECT_EQ(f.items[b.first + k].mesh, f.items[b.first].mesh);
+      const float before = f.items[b.first + k - 1].distance, at = f.items[b.first + k].distance;
+      EXPECT_TRUE(f.items[b.first].queue < 2500 ? before < at : before > at) << "near first, or blended far first";
+    }
+    counts.push_back(b.count);
+    covered += b.count;
+  }
+  EXPECT_EQ(covered, f.items.size());
+  // ground; the beasts with the flashed one; dissolving; rock; the far glass pair; glassB; the near glass.
+  EXPECT_EQ(counts, (std::vector<uint32_t>{1, 5, 1, 1, 2, 1, 1}));
+  ASSERT_EQ(f.items.size(), 12u);
+  EXPECT_TRUE(f.items[0].receiveProjectors);
+  EXPECT_EQ(f.items[1].material, shared) << "a batch sits where its nearest member would";
+  EXPECT_EQ(f.items[6].material, dissolving);
+
+  RenderSettings::instancing = false;
+  const RenderFrame& single = Frame();
+  EXPECT_EQ(single.batches.size(), single.items.size()) << "grouping off: one draw per item";
+  for (size_t i = 1; i < 8; ++i) EXPECT_LE(single.items[i - 1].distance, single.items[i].distance);
+  RenderSettings::instancing = true;
+}
