@@ -53,12 +53,31 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
 }
 
 void Transform::MarkDirty() {
+  // A stale transform has a stale subtree (a child is cleaned only through
+  // its ancestors) and no version in it was read since it went stale
+  // (reading one cleans it): nobody can tell a second change from the first.
+  // Posing a part or moving a beast twice a step walks its children once.
+  if (dirty_) return;
   ++version_;
-  if (dirty_ && version_ > 2) {
-    // Already dirty: children are dirty too, but still bump their versions.
-  }
   dirty_ = true;
+  for (TransformListener* l = listeners_; l; l = l->nextListener_) l->OnTransformMoved(*this);
   for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::AddListener(TransformListener* l) {
+  RemoveListener(l);
+  l->nextListener_ = listeners_;
+  listeners_ = l;
+}
+
+void Transform::RemoveListener(TransformListener* l) {
+  for (TransformListener** at = &listeners_; *at; at = &(*at)->nextListener_) {
+    if (*at == l) {
+      *at = l->nextListener_;
+      l->nextListener_ = nullptr;
+      return;
+    }
+  }
 }
 
 const glm::mat4& Transform::localToWorldMatrix() const {
@@ -91,6 +110,17 @@ void Transform::SetPosition(const glm::vec3& p) {
 
 void Transform::SetRotation(const glm::quat& q) {
   SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+  if (parent_) {
+    localPosition_ = glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1));
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+  } else {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+  }
+  MarkDirty();
 }
 
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {

@@ -1,7 +1,9 @@
 // Position, rotation and scale of a game object in its parent's space, with
 // the ordered children. World values are cached and recomputed lazily when
-// the transform or any ancestor changed; `version` lets services (physics,
-// rendering) notice a change without callbacks.
+// the transform or any ancestor changed; `version` lets services (rendering,
+// navigation) notice a change by polling, and a TransformListener is told
+// the moment the world pose goes stale (physics lists what moved instead of
+// polling every collider).
 #pragma once
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -11,6 +13,22 @@
 namespace yishou {
 
 class GameObject;
+class Transform;
+
+// Told when a transform's world pose goes stale (its own change or an
+// ancestor's). Called once per stale spell: until someone reads the
+// transform (its pose or its version) further changes are not reported.
+class TransformListener {
+ public:
+  virtual void OnTransformMoved(Transform& t) = 0;
+
+ protected:
+  ~TransformListener() = default;
+
+ private:
+  friend class Transform;
+  TransformListener* nextListener_ = nullptr;
+};
 
 class Transform {
  public:
@@ -48,6 +66,8 @@ class Transform {
   void SetPosition(const glm::vec3& p);
   void SetRotation(const glm::quat& q);
   void SetEulerAngles(const glm::vec3& degrees);
+  // Both at once: one invalidation of the children instead of two.
+  void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
 
   // Y up, Z forward, X right (left-handed like most game content).
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
@@ -63,7 +83,17 @@ class Transform {
   glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
   glm::vec3 InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
 
-  uint64_t version() const { return version_; }
+  // Changes whenever the world pose may have changed. Reading it brings the
+  // cached world matrix up to date, which is what lets an invalidation stop
+  // at a transform already stale (see MarkDirty).
+  uint64_t version() const {
+    if (dirty_) localToWorldMatrix();
+    return version_;
+  }
+
+  // Listeners are not owned; one must be removed before it goes away.
+  void AddListener(TransformListener* l);
+  void RemoveListener(TransformListener* l);
 
   // Owned by GameObject teardown.
   void DetachAllForDestroy();
@@ -73,6 +103,7 @@ class Transform {
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  TransformListener* listeners_ = nullptr;
   glm::vec3 localPosition_{0};
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1};

@@ -195,19 +195,27 @@ void NavAgentOps::AfterStep(NavMeshAgent& a, float dt) {
     S().crowd->resetMoveTarget(a.crowdIndex_);
     dtVset(ag->vel, 0, 0, 0);
   }
-  WriteTransform(a, G(ag->npos));
+  // Position and heading go in together and only when they changed: each
+  // write invalidates the whole body below the agent.
+  Transform& t = a.transform();
+  const glm::vec3 p = G(ag->npos) + glm::vec3(0, a.baseOffset_, 0);
+  const bool move = p != a.lastWritten_ || t.version() != a.lastVersion_;
   const float vx = ag->vel[0], vz = ag->vel[2];
   if (a.updateRotation && vx * vx + vz * vz > 0.01f) {
-    Transform& t = a.transform();
     const glm::vec3 f = t.forward();
     const float current = std::atan2(f.x, f.z);
     const float wanted = std::atan2(vx, vz);
     float delta = std::remainder(wanted - current, 2 * float(M_PI));
     const float maxTurn = glm::radians(a.angularSpeed_) * dt;
     delta = std::clamp(delta, -maxTurn, maxTurn);
-    t.SetRotation(glm::angleAxis(current + delta, glm::vec3(0, 1, 0)));
-    a.lastVersion_ = t.version();
+    const glm::quat q = glm::angleAxis(current + delta, glm::vec3(0, 1, 0));
+    if (move) t.SetPositionAndRotation(p, q);
+    else t.SetRotation(q);
+  } else if (move) {
+    t.SetPosition(p);
   }
+  a.lastWritten_ = p;
+  a.lastVersion_ = t.version();
 }
 
 // --- the component -----------------------------------------------------------

@@ -21,6 +21,7 @@ Collider::~Collider() {
 
 void Collider::OnEnable() { PhysicsWorld::Get().Add(this); }
 void Collider::OnDisable() { PhysicsWorld::Get().Remove(this, true); }
+void Collider::OnTransformMoved(Transform&) { PhysicsWorld::Get().Moved(this); }
 
 Rigidbody* Collider::attachedRigidbody() const { return GetComponentInParent<Rigidbody>(); }
 

@@ -1,7 +1,7 @@
 // Colliders: thin fronts over collision objects of the Bullet world service.
 // A collider takes its Bullet object when enabled (object active), gives it
-// back when disabled, and the service pushes its pose whenever
-// transform().version() changed. Field changes (isTrigger, center, sizes)
+// back when disabled, and the service pushes its pose after its transform
+// (or an ancestor) moved: the transform tells it, nothing is polled. Field changes (isTrigger, center, sizes)
 // take effect at the next physics step or Physics::SyncTransforms().
 //
 // A collider on the same object as an enabled Rigidbody becomes that body
@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/core/Transform.h"
 
 class btCollisionObject;
 class btCollisionShape;
@@ -28,7 +29,7 @@ class Terrain;
 class HeightField;
 class PhysicsWorld;
 
-class Collider : public Component {
+class Collider : public Component, private TransformListener {
  public:
   ~Collider() override;
 
@@ -51,6 +52,7 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  void OnTransformMoved(Transform&) override;
   btCollisionObject* object_ = nullptr;
   btCollisionShape* shape_ = nullptr;
   int motion_ = 0;          // PhysicsWorld::Motion
@@ -61,6 +63,8 @@ class Collider : public Component {
   glm::vec3 builtCenter_{0};
   Handle<GameObject> owner_;  // object of the body this collider moves with
   size_t worldIndex_ = size_t(-1);
+  size_t movedIndex_ = size_t(-1);    // in PhysicsWorld::moved_ while listed
+  size_t dynamicIndex_ = size_t(-1);  // in PhysicsWorld::dynamics_ while a dynamic body
 };
 
 class BoxCollider : public Collider {

@@ -155,11 +155,29 @@ void PhysicsWorld::Build(Collider* c) {
   }
   if (c->isTrigger)
     c->object_->setCollisionFlags(c->object_->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  // The pose was just read, so the transform is clean: its next change lists it.
   c->syncedVersion_ = t.version();
+  t.AddListener(c);
   c->worldIndex_ = colliders_.size();
   colliders_.push_back(c);
   if (motion == TerrainMotion) terrains_.push_back(c);
+  if (motion == Dynamic) {
+    c->dynamicIndex_ = dynamics_.size();
+    dynamics_.push_back(c);
+  }
 }
+
+namespace {
+// Swap-remove of a collider that knows its index in `list`.
+void Unlist(std::vector<Collider*>& list, Collider* c, size_t Collider::*index) {
+  const size_t i = c->*index;
+  c->*index = size_t(-1);
+  if (i >= list.size() || list[i] != c) return;
+  list[i] = list.back();
+  list[i]->*index = i;
+  list.pop_back();
+}
+}  // namespace
 
 void PhysicsWorld::Unbuild(Collider* c) {
   if (!c->object_) return;
@@ -176,14 +194,11 @@ void PhysicsWorld::Unbuild(Collider* c) {
   delete c->shape_;
   c->object_ = nullptr;
   c->shape_ = nullptr;
-  // Swap-remove keeps the list dense; indices stay in the colliders.
-  size_t i = c->worldIndex_;
-  if (i < colliders_.size() && colliders_[i] == c) {
-    colliders_[i] = colliders_.back();
-    colliders_[i]->worldIndex_ = i;
-    colliders_.pop_back();
-  }
-  c->worldIndex_ = size_t(-1);
+  c->transform().RemoveListener(c);
+  // Swap-removes keep the lists dense; indices stay in the colliders.
+  Unlist(colliders_, c, &Collider::worldIndex_);
+  Unlist(moved_, c, &Collider::movedIndex_);
+  Unlist(dynamics_, c, &Collider::dynamicIndex_);
   std::erase(terrains_, c);
 }
 
@@ -263,14 +278,46 @@ void PhysicsWorld::Sync() {
     body->setGravity(Bt(rb->useGravity && !rb->isKinematic ? Physics::gravity : glm::vec3(0)));
     body->setDamping(rb->drag, 0.05f);
   }
+  // Field changes have no setter to report them: every collider is asked,
+  // its own fields only; its transform is read only when it was listed as
+  // moved. Walking in the list's order keeps the order of pushes and
+  // rebuilds, which is the order the broadphase sees them in.
   for (Collider* c : colliders_) {
-    const bool fields = c->ShapeKey() != c->builtKey_ || c->isTrigger != c->builtTrigger_ || c->center != c->builtCenter_;
-    const uint64_t v = c->transform().version();
-    if (fields) { rebuild.push_back(c); continue; }
-    if (v == c->syncedVersion_) continue;
-    if (glm::abs(c->transform().lossyScale()) != c->builtScale_) { rebuild.push_back(c); continue; }
-    PushPose(c);
+    if (c->ShapeKey() != c->builtKey_ || c->isTrigger != c->builtTrigger_ || c->center != c->builtCenter_)
+      rebuild.push_back(c);
+    else if (c->movedIndex_ != size_t(-1))
+      PushOrRebuild(c, rebuild);
   }
+  for (Collider* c : moved_) c->movedIndex_ = size_t(-1);
+  moved_.clear();
+  RebuildAll(rebuild);
+}
+
+void PhysicsWorld::Moved(Collider* c) {
+  if (c->movedIndex_ != size_t(-1)) return;
+  c->movedIndex_ = moved_.size();
+  moved_.push_back(c);
+}
+
+void PhysicsWorld::PushOrRebuild(Collider* c, std::vector<Collider*>& rebuild) {
+  const Transform& t = c->transform();
+  if (t.version() == c->syncedVersion_) return;  // written back by the step, or pushed already
+  if (glm::abs(t.lossyScale()) != c->builtScale_) rebuild.push_back(c);
+  else PushPose(c);
+}
+
+void PhysicsWorld::PushMoved(std::vector<Collider*>& rebuild) {
+  // In the world list's order, as the full pass would push them. Pushing
+  // reads poses, which lists nothing: the list is stable meanwhile.
+  std::sort(moved_.begin(), moved_.end(), [](const Collider* a, const Collider* b) { return a->worldIndex_ < b->worldIndex_; });
+  for (Collider* c : moved_) {
+    c->movedIndex_ = size_t(-1);
+    PushOrRebuild(c, rebuild);
+  }
+  moved_.clear();
+}
+
+void PhysicsWorld::RebuildAll(std::vector<Collider*>& rebuild) {
   // Duplicates dropped in the order found, never sorted by address: this is
   // the order objects re-enter the broadphase, which decides the order of
   // contacts, and addresses differ from run to run (one seed, two games).
@@ -281,11 +328,8 @@ void PhysicsWorld::Sync() {
   for (Collider* c : rebuild) Rebuild(c);
 }
 
-bool PhysicsWorld::WriteBack() {
-  bool moved = false;
-  for (Collider* c : colliders_) {
-    if (c->motion_ != Dynamic) continue;
-    moved = true;
+void PhysicsWorld::WriteBack() {
+  for (Collider* c : dynamics_) {
     auto* body = btRigidBody::upcast(c->object_);
     Rigidbody* rb = c->attachedRigidbody();
     const btTransform& x = body->getWorldTransform();
@@ -293,15 +337,13 @@ bool PhysicsWorld::WriteBack() {
     const glm::quat q(r.w(), r.x(), r.y(), r.z());
     Transform& t = c->transform();
     glm::vec3 p = Glm(x.getOrigin()) - q * (c->center * c->builtScale_);
-    t.SetPosition(p);
-    if (!(rb && rb->freezeRotation)) t.SetRotation(q);
+    if (rb && rb->freezeRotation) t.SetPosition(p);
+    else t.SetPositionAndRotation(p, q);
     c->syncedVersion_ = t.version();
   }
-  return moved;
 }
 
-bool PhysicsWorld::IntegrateBodyless(float dt) {
-  bool moved = false;
+void PhysicsWorld::IntegrateBodyless(float dt) {
   for (Rigidbody* rb : rigidbodies_) {
     if (rb->body_ || rb->isKinematic || !rb->isActiveAndEnabled()) { rb->force_ = glm::vec3(0); continue; }
     glm::vec3 a = rb->force_ / std::max(rb->mass, 1e-4f) + (rb->useGravity ? Physics::gravity : glm::vec3(0));
@@ -309,19 +351,22 @@ bool PhysicsWorld::IntegrateBodyless(float dt) {
     rb->velocity_ *= 1.f / (1.f + rb->drag * dt);
     rb->transform().Translate(rb->velocity_ * dt);
     rb->force_ = glm::vec3(0);
-    moved = true;
   }
-  return moved;
 }
 
 void PhysicsWorld::Step(float dt) {
   world_->setGravity(Bt(Physics::gravity));
   Sync();
   world_->stepSimulation(dt, 0);
-  const bool bodiesMoved = WriteBack();
-  // Colliders that ride on the bodies just moved; with none moved nothing
-  // changed since the first pass, which walked every collider already.
-  if (IntegrateBodyless(dt) || bodiesMoved) Sync();
+  WriteBack();
+  IntegrateBodyless(dt);
+  // Colliders that ride on what the step just moved; nothing else changed
+  // since the full pass above (no game code ran in between).
+  if (!moved_.empty()) {
+    std::vector<Collider*> rebuild;
+    PushMoved(rebuild);
+    RebuildAll(rebuild);
+  }
 }
 
 // --- triggers ---

@@ -48,8 +48,11 @@ class PhysicsWorld {
   void AddRigidbody(Rigidbody* rb);
   void RemoveRigidbody(Rigidbody* rb);
 
+  // Rebuilds what changed (fields, bodies, scale) and pushes what moved.
   void Sync();
   void Step(float dt);
+  // Lists a collider whose transform went stale for the next push.
+  void Moved(Collider* c);
   void RunTriggers();
   void PushPose(Collider* c);  // now, for a collider moved outside the step
   void ClearPairs() { pairs_.clear(); }
@@ -66,9 +69,12 @@ class PhysicsWorld {
   PhysicsWorld();
   void Build(Collider* c);
   void Unbuild(Collider* c);
-  // Both say whether they moved any transform.
-  bool WriteBack();
-  bool IntegrateBodyless(float dt);
+  void WriteBack();
+  void IntegrateBodyless(float dt);
+  // Pushes the listed colliders; those that need a new shape go to `rebuild`.
+  void PushMoved(std::vector<Collider*>& rebuild);
+  void PushOrRebuild(Collider* c, std::vector<Collider*>& rebuild);
+  void RebuildAll(std::vector<Collider*>& rebuild);
   void Deliver(Collider* a, Collider* b, int kind);
 
   struct Pair { Handle<Collider> a, b; uint64_t stamp = 0; bool fresh = true; };
@@ -81,6 +87,8 @@ class PhysicsWorld {
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::vector<Collider*> colliders_;
   std::vector<Collider*> terrains_;
+  std::vector<Collider*> moved_;     // transform stale since the last push
+  std::vector<Collider*> dynamics_;  // the few the solver moves, for WriteBack
   std::vector<Rigidbody*> rigidbodies_;
   std::map<PairKey, Pair> pairs_;
   uint64_t stamp_ = 0;
