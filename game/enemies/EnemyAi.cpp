@@ -158,10 +158,8 @@ bool EnemyAi::agentOnMesh() const {
 
 void EnemyAi::FixedUpdate() {
   if (Resting()) {
-    // Asleep between think steps (see Resting): looks for the player on
-    // each, then leaves the steps up to the next one out of the walk.
-    if ((Time::fixedStepCount + thinkPhase_) % kFarThinkSteps == 0) UpdateStateInfo();
-    if (!Resting()) return;
+    // Asleep between look-outs (see Resting): on each it only looks for the
+    // player, then leaves the steps up to the next one out of the walk.
     if (GameObject* p = player.Get(); p && glm::distance(p->transform().position(), transform().position()) < 40) {
       ShowAi(true);
       return;
@@ -177,16 +175,17 @@ void EnemyAi::FixedUpdate() {
 }
 
 // A beast hidden on patrol is beyond 40 m of the player, farther than any
-// beast notices it, and its agent stands stopped out of the crowd: nothing
-// of its step can change often. It thinks every kFarThinkSteps physics steps
-// (staggered, so the far ones do not all wake on the same step) and sleeps
-// in between, uncalled; a change of state or of sight wakes it. Hunters,
-// the sea boss, flyers (they climb to their cruise height a little each
-// step) and every beast that is chasing, fleeing or dying think each step.
+// beast notices it (notices that reach that far keep it thinking), and its agent stands stopped
+// out of the crowd: its patrol cannot move on, so it does not think at all.
+// It looks for the player every kFarThinkSteps physics steps (staggered, so
+// the far ones do not all look on the same step) and sleeps in between,
+// uncalled; a change of state or of sight wakes it. Hunters, the sea boss,
+// flyers (they climb to their cruise height a little each step) and every
+// beast that is chasing, fleeing or dying think each step.
 bool EnemyAi::Resting() const {
   using S = yishou::AIState;
   return !shown_ && !isChaseAi && !canFly && currentEnemyInfo.enemyType != EnemyType::巨鲲 &&
-         (AIState == S::Patrol || AIState == S::Idle);
+         currentEnemyInfo.safeDistance < 40 && (AIState == S::Patrol || AIState == S::Idle);
 }
 
 void EnemyAi::ShowAi(bool isShow) {

@@ -101,11 +101,11 @@ class EnemyAi : public BaseAi {
   int deathSerial_ = 0;  // a revival belongs to the death that scheduled it
   bool agentOnMesh() const;
   bool Resting() const;
-  // A brain out of sight thinks every kFarThinkSteps physics steps (see Resting).
+  // A brain out of sight looks for the player every kFarThinkSteps physics steps (see Resting).
   static constexpr int kFarThinkSteps = 8;
   bool shown_ = true;   // the last ShowAi: within 40 m of the player
   Handle<ProceduralPose> pose_;  // beside the animator; off with it while hidden
-  int thinkPhase_ = 0;  // which of the kFarThinkSteps steps it thinks on; staggered per brain at Awake
+  int thinkPhase_ = 0;  // which of the kFarThinkSteps steps it looks out on; staggered per brain at Awake
 };
 
 }  // namespace yishou

@@ -9,7 +9,8 @@
 //              (same mesh, parameters, targets and avoidance settings) and
 //              the world's collision objects copied into a bare Bullet world
 //              (same shapes, poses and broadphase masks, the moving ones
-//              moved every step), both stepped at the fixed rate.
+//              moved every step), both stepped at the fixed rate in
+//              blocks between the live frames.
 // And the world's cold load.
 //
 //   build-*/bench/game/world/bench_world --benchmark_filter=WorldFrame
@@ -116,15 +117,39 @@ struct BareCrowd {
   }
 };
 
-// The world's collision objects (shapes shared, poses and masks copied) in
-// a bare dynamics world; kinematic ones walk a small circle each step as the
-// enemies' bodies move.
+// A copy of one of the world's primitive shapes: the live world frees a
+// collider's shape when the collider goes (an eaten beast) while the bare
+// world still steps. The terrain, which stays for the whole scene, is shared.
+btCollisionShape* OwnShape(btCollisionShape* s, std::vector<std::unique_ptr<btCollisionShape>>& owned) {
+  btCollisionShape* copy = nullptr;
+  switch (s->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: copy = new btBoxShape(static_cast<btBoxShape*>(s)->getHalfExtentsWithMargin()); break;
+    case SPHERE_SHAPE_PROXYTYPE: copy = new btSphereShape(static_cast<btSphereShape*>(s)->getRadius()); break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      auto* c = static_cast<btCapsuleShape*>(s);
+      const float r = c->getRadius(), h = 2 * c->getHalfHeight();
+      if (c->getUpAxis() == 0) copy = new btCapsuleShapeX(r, h);
+      else if (c->getUpAxis() == 2) copy = new btCapsuleShapeZ(r, h);
+      else copy = new btCapsuleShape(r, h);
+      break;
+    }
+    default: return s;
+  }
+  copy->setMargin(s->getMargin());
+  owned.emplace_back(copy);
+  return copy;
+}
+
+// The world's collision objects (primitive shapes copied, poses and masks
+// copied) in a bare dynamics world; kinematic ones walk a small circle each
+// step as the enemies' bodies move.
 struct BareBullet {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btCollisionObject>> objects;
   std::vector<std::pair<btCollisionObject*, btVector3>> moving;
 
@@ -133,7 +158,7 @@ struct BareBullet {
     for (int i = 0; i < src.getNumCollisionObjects(); ++i) {
       const btCollisionObject* o = src.getCollisionObjectArray()[i];
       auto copy = std::make_unique<btCollisionObject>();
-      copy->setCollisionShape(const_cast<btCollisionShape*>(o->getCollisionShape()));
+      copy->setCollisionShape(OwnShape(const_cast<btCollisionShape*>(o->getCollisionShape()), shapes));
       copy->setWorldTransform(o->getWorldTransform());
       copy->setCollisionFlags(o->getCollisionFlags());
       const btBroadphaseProxy* p = o->getBroadphaseHandle();
@@ -162,22 +187,33 @@ struct BareBullet {
   }
 };
 
-// Per-frame cost of the bare pair: the median fixed step times the fixed
-// steps in a 1/60 s frame.
-double BareFrameMs() {
+// The bare pair, stepped at the fixed rate beside the live world: a few
+// steps after every block of live frames, so that the machine's drift in
+// speed (a shared host's speed wanders by a fifth from second to second)
+// falls on both sides of the ratio alike.
+struct BarePair {
   BareCrowd crowd;
   BareBullet bullet;
-  const float dt = Time::fixedDeltaTime;
-  for (int i = 0; i < 50; ++i) { crowd.Step(dt, i); bullet.Step(dt, i); }  // paths planned, pairs found
+  int step = 0;
   std::vector<double> ms;
-  for (int i = 0; i < 300; ++i) {
-    auto t0 = Clock::now();
-    crowd.Step(dt, 50 + i);
-    benchmark::DoNotOptimize(bullet.Step(dt, 50 + i));
-    ms.push_back(Ms(t0, Clock::now()));
+  BarePair() {
+    for (; step < 50; ++step) Step();  // paths planned, pairs found
   }
-  return Median(ms) * (1.0 / 60) / dt;
-}
+  void Step() {
+    const float dt = Time::fixedDeltaTime;
+    crowd.Step(dt, step);
+    benchmark::DoNotOptimize(bullet.Step(dt, step));
+  }
+  void Measure(int steps) {
+    for (int i = 0; i < steps; ++i, ++step) {
+      auto t0 = Clock::now();
+      Step();
+      ms.push_back(Ms(t0, Clock::now()));
+    }
+  }
+  // Per-frame cost: the median fixed step times the fixed steps in a 1/60 s frame.
+  double FrameMs() const { return Median(ms) * (1.0 / 60) / Time::fixedDeltaTime; }
+};
 
 std::map<int, double>& MedianBySize() {
   static std::map<int, double> m;
@@ -196,12 +232,14 @@ void WorldFrame(benchmark::State& state) {
   const int size = int(state.range(0));
   FillWorld(size);
   Scenario::AdvanceSeconds(2);  // settle: paths planned, first chases under way
+  BarePair bare;  // copied from the settled world
   std::vector<double> ms;
   const double fixedFrom = Time::fixedTime;
   for (auto _ : state) {
     auto t0 = Clock::now();
     MeasuredFrame();
     ms.push_back(Ms(t0, Clock::now()));
+    if (ms.size() % 50 == 0) bare.Measure(13);  // about 300 bare steps over the 1200 frames
   }
   std::sort(ms.begin(), ms.end());
   const double median = ms[ms.size() / 2];
@@ -214,9 +252,9 @@ void WorldFrame(benchmark::State& state) {
   state.counters["steps"] = (Time::fixedTime - fixedFrom) / Time::fixedDeltaTime / double(ms.size());
   state.counters["crowd"] = double(NavSystem::CrowdAgents());
   state.counters["parked"] = double(NavSystem::ParkedAgents());
-  const double bare = BareFrameMs();
-  state.counters["bare_ms"] = bare;
-  state.counters["vs_bare"] = bare > 0 ? median / bare : 0;
+  const double bareMs = bare.FrameMs();
+  state.counters["bare_ms"] = bareMs;
+  state.counters["vs_bare"] = bareMs > 0 ? median / bareMs : 0;
   MedianBySize()[size] = median;
   EnemiesBySize()[size] = enemies;
   if (MedianBySize().count(3) && size != 3) {
