@@ -1,9 +1,10 @@
 // The OpenGL 3.3 core back end (through libepoxy, keeping to what maps onto
-// GLES 3): lit vertex-colour meshes with the material's colour, blend modes,
-// alpha test and dissolve; the procedural sky; waving water; ground circles
-// from projectors; inverted-hull outlines; an optional radial-blur pass; and
-// the 2D overlay (textured quads with scissor). Needs a current GL context
-// when created, drawn and destroyed.
+// GLES 3): lit vertex-colour meshes with the material's colour, one
+// instanced draw per batch of the frame (model, normal matrix and colour per
+// instance), blend modes, alpha test and dissolve; the procedural sky;
+// waving water; ground circles from projectors; inverted-hull outlines; an
+// optional radial-blur pass; and the 2D overlay (textured quads with
+// scissor). Needs a current GL context when created, drawn and destroyed.
 #pragma once
 #include <memory>
 #include <string>

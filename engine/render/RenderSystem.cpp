@@ -1,5 +1,6 @@
 // Frame gathering: camera, light, sky, visible renderers with their outline
-// marks, projectors and the overlay list; and the back-end plumbing.
+// marks grouped into instanced batches, projectors and the overlay list; and
+// the back-end plumbing.
 #include "engine/render/RenderSystem.h"
 
 #include <algorithm>

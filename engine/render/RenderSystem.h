@@ -1,6 +1,7 @@
 // The render service: each frame (Hook::Render) it advances the camera
 // effects and floating texts, gathers what the main camera sees into a
-// RenderFrame (culled by the far clip, sorted by queue) and hands it to the
+// RenderFrame (culled by the far clip, sorted by queue, repeated meshes
+// grouped into batches that draw as one instanced call) and hands it to the
 // installed back end: NullBackend (tests, --headless: keeps the frame, draws
 // nothing) or GlBackend (engine_render_gl). Install again after Runtime::Reset.
 #pragma once

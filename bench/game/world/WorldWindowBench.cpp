@@ -138,6 +138,7 @@ void WindowWorld(benchmark::State& state) {
   AutoPlay::Begin();
   const double seconds = std::getenv("YISHOU_BENCH_SECONDS") ? std::atof(std::getenv("YISHOU_BENCH_SECONDS")) : 20;
   std::vector<double> frame, before, backend;
+  double grouped = 0;  // draws the instancing saved, over all frames
   const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     const int n = int(seconds * 60);
@@ -151,6 +152,8 @@ void WindowWorld(benchmark::State& state) {
       frame.push_back(Ms(t0, t2));
       before.push_back(Ms(t0, t1));
       if (auto* gl = dynamic_cast<GlBackend*>(RenderSystem::backend())) backend.push_back(gl->drawMs());
+      const RenderFrame& drawn = RenderSystem::lastFrame();
+      grouped += double(drawn.items.size() - drawn.batches.size());
     }
   }
   const double cpuPerFrame = (ProcessCpuMs() - cpu0) / double(std::max<size_t>(frame.size(), 1));
@@ -167,6 +170,7 @@ void WindowWorld(benchmark::State& state) {
   state.counters["triangles"] = RenderSystem::lastFrame().triangles;
   state.counters["items"] = double(RenderSystem::lastFrame().items.size());
   state.counters["batches"] = double(RenderSystem::lastFrame().batches.size());  // the items' draws
+  state.counters["saved_draws"] = grouped / double(std::max<size_t>(frame.size(), 1));  // mean a frame
   if (auto* gl = dynamic_cast<GlBackend*>(RenderSystem::backend())) state.counters["drawCalls"] = gl->drawCalls();
   state.counters["vs_goal"] = median / (1000.0 / 60);
   Game::Shutdown();
