@@ -63,7 +63,7 @@ struct State {
   // Beside the fixed list: fixed steps each component still sits out
   // (Runtime::SkipFixedSteps), counted down by the walk without a call.
   std::vector<uint8_t> skip;
-  bool objectsDirty = false;
+  size_t objectHoles = 0;  // closed up, as the pass lists, once an eighth of the list
   std::vector<Component*> joining;     // added during a pass
   size_t registered = 0;
   std::vector<GameObject*> objects;    // creation order; null where one left
@@ -197,15 +197,15 @@ struct RuntimePasses {
     int32_t k = g->objectSlot_;
     if (k >= 0 && size_t(k) < s.objects.size() && s.objects[k] == g) {
       s.objects[k] = nullptr;
-      s.objectsDirty = true;
+      ++s.objectHoles;
     }
     g->objectSlot_ = -1;
   }
 
   static void CompactObjects() {
     auto& s = S();
-    if (!s.objectsDirty) return;
-    s.objectsDirty = false;
+    if (s.objectHoles == 0 || s.objectHoles * 8 < s.objects.size()) return;
+    s.objectHoles = 0;
     size_t out = 0;
     for (GameObject* g : s.objects) {
       if (!g) continue;
@@ -348,7 +348,7 @@ void Runtime::Reset(bool clearHooks) {
   s.joining.clear();
   s.registered = 0;
   s.objects.clear();
-  s.objectsDirty = false;
+  s.objectHoles = 0;
   s.fixedAccumulator = 0;
   ViewCulling::known = false;
   if (clearHooks) for (auto& v : s.hooks) v.clear();
