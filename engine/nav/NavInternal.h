@@ -40,6 +40,7 @@ struct State {
   int polygons = 0;
   NavCrowdSettings crowdSettings;
   std::vector<NavMeshAgent*> agents;  // enabled agents; each knows its index
+  std::vector<NavMeshAgent*> stepping;  // in the crowd this step, in registry order
   bool hasFocus = false;
   glm::vec3 focus{0};
   float focusRadius = std::numeric_limits<float>::infinity();

@@ -124,8 +124,18 @@ void NavSystem::Step(float dt) {
   if (!s.crowd || !(dt > 0)) return;
   // Agents may leave the registry while being walked (a warp off the mesh
   // does not, but be safe): walk by index over a stable size. Most parked
-  // agents stand stopped far away: their position is not even read.
+  // agents stand stopped far away: their position is not even read. There
+  // are thousands of them, each a cache miss: fetched ahead. The few in the
+  // crowd are noted on the way, so the pass after the update does not walk
+  // the parked ones again.
+  constexpr size_t kAhead = 8;
+  s.stepping.clear();
   for (size_t i = 0; i < s.agents.size(); ++i) {
+    if (i + kAhead < s.agents.size()) {
+      const char* next = reinterpret_cast<const char*>(s.agents[i + kAhead]);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 64);
+    }
     NavMeshAgent& a = *s.agents[i];
     if (!a.onMesh_) continue;
     if (a.crowdIndex_ >= 0) {
@@ -135,10 +145,12 @@ void NavSystem::Step(float dt) {
     } else if (a.parked_ && !NavAgentOps::StoppedOut(a) && NavAgentOps::WantsSlot(a, NavAgentOps::Ground(a), 0)) {
       NavAgentOps::AddToCrowd(a, NavAgentOps::Ground(a));
     }
+    if (a.crowdIndex_ >= 0) s.stepping.push_back(&a);
   }
   s.crowd->update(dt, nullptr);
-  for (size_t i = 0; i < s.agents.size(); ++i)
-    if (s.agents[i]->crowdIndex_ >= 0) NavAgentOps::AfterStep(*s.agents[i], dt);
+  // Re-checked: a crowd grown by a later agent moved every agent over.
+  for (NavMeshAgent* a : s.stepping)
+    if (a->crowdIndex_ >= 0) NavAgentOps::AfterStep(*a, dt);
 }
 
 size_t NavSystem::RegisteredAgents() { return S().agents.size(); }

@@ -282,7 +282,14 @@ void PhysicsWorld::Sync() {
   // its own fields only; its transform is read only when it was listed as
   // moved. Walking in the list's order keeps the order of pushes and
   // rebuilds, which is the order the broadphase sees them in.
-  for (Collider* c : colliders_) {
+  // A few thousand colliders, each a cache miss or two: fetched ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    if (i + kAhead < colliders_.size()) {
+      const char* next = reinterpret_cast<const char*>(colliders_[i + kAhead]);
+      for (size_t line = 0; line < sizeof(BoxCollider); line += 64) __builtin_prefetch(next + line);
+    }
+    Collider* c = colliders_[i];
     if (c->ShapeKey() != c->builtKey_ || c->isTrigger != c->builtTrigger_ || c->center != c->builtCenter_)
       rebuild.push_back(c);
     else if (c->movedIndex_ != size_t(-1))

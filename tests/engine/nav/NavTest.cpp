@@ -192,6 +192,29 @@ TEST_F(NavTest, CrowdGrowsWithItsAgentsAndKeepsTheirOrders) {
   EXPECT_GT(glm::length(walker->transform().position() - before), 10.f);
 }
 
+// Many parked agents waking in one step grow the crowd in the middle of the
+// walk: an agent walked before the growth is moved over and must still be
+// written back in that very step.
+TEST_F(NavTest, AWalkerKeepsPaceWhenTheCrowdGrowsAroundIt) {
+  NavMeshAgent* walker = Spawn({4, 0, 4}, "Walker");
+  ASSERT_TRUE(walker->SetDestination({10, 0, 50}));
+  NavSystem::SetFocus({4, 0, 4}, 8);
+  NavMeshAgent* last = nullptr;
+  for (int i = 0; i < 200; ++i) last = Spawn({26.f + float(i % 8) * 1.5f, 0, 2.f + float(i / 8) * 1.2f});
+  ASSERT_TRUE(last->SetDestination({30, 0, 55}));
+  RunUntil(0.5f, [] { return false; });
+  ASSERT_EQ(NavSystem::CrowdAgents(), 1u);
+  for (int step = 0; step < 3; ++step) {
+    const glm::vec3 before = walker->transform().position();
+    if (step == 1) NavSystem::ClearFocus();  // the 200 come in at once
+    Runtime::Tick(0.02);
+    EXPECT_GT(glm::distance(walker->transform().position(), before), 0.01f) << "step " << step;
+    EXPECT_EQ(walker->transform().position(), walker->nextPosition()) << "step " << step;
+    EXPECT_EQ(last->transform().position(), last->nextPosition()) << "a newcomer, step " << step;
+  }
+  EXPECT_EQ(NavSystem::CrowdAgents(), 201u);
+}
+
 TEST_F(NavTest, StoppedAgentsStandStillAndResume) {
   InEachStoppedCrowdMode([&](bool keep) {
     NavMeshAgent* a = Spawn({5, 0, 5});
