@@ -187,6 +187,7 @@ void ProceduralPose::Bind() {
       b.node = g;
       b.restPosition = g->transform().localPosition();
       b.restRotation = g->transform().localRotation();
+      b.restNormalized = glm::normalize(b.restRotation);
     }
   }
   bound_ = true;
@@ -240,7 +241,9 @@ void ProceduralPose::LateUpdate() {
     Transform& t = g->transform();
     const glm::vec3 p = parts_[i].restPosition + pose[i].offset * size;
     if (p != t.localPosition()) t.SetLocalPosition(p);
-    const glm::quat q = glm::normalize(parts_[i].restRotation * Euler(pose[i].euler));
+    // An unturned part is its rest turn (rest times the identity is exact).
+    const glm::quat q = pose[i].euler == glm::vec3(0) ? parts_[i].restNormalized
+                                                      : glm::normalize(parts_[i].restRotation * Euler(pose[i].euler));
     if (q != t.localRotation()) t.SetLocalRotation(q);
   }
 }

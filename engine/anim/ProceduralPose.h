@@ -57,6 +57,7 @@ class ProceduralPose : public Component {
     Handle<GameObject> node;
     glm::vec3 restPosition{0};
     glm::quat restRotation{1, 0, 0, 0};
+    glm::quat restNormalized{1, 0, 0, 0};  // the pose of a part a motion leaves unturned
   };
   void Bind();
   // A clip's kind, remembered for the few clips a model plays in turn (the

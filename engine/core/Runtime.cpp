@@ -75,6 +75,8 @@ struct State {
 };
 State& S() { static State s; return s; }
 
+constexpr size_t kPrefetchAhead = 4;
+
 // The first set flag at or after `i`, or `n`. Most of a large world's
 // components are inactive (hidden far beasts' parts, pooled effects, closed
 // panels) and lie in long runs, since an object's components join together.
@@ -129,6 +131,10 @@ struct RuntimePasses {
         --s.skip[i];
         continue;
       }
+      // Components lie scattered over the heap and a large world's do not
+      // stay in cache from one pass to the next: ask for one a few places
+      // ahead while this one runs.
+      if (i + kPrefetchAhead < n && on[i + kPrefetchAhead]) __builtin_prefetch(list[i + kPrefetchAhead]);
       Component* c = list[i];
       assert(c->activeCache_ == c->isActiveAndEnabled());
       if (!c->started_) {

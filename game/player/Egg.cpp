@@ -1,5 +1,6 @@
 #include "game/player/Egg.h"
 
+#include "engine/core/Registry.h"
 #include "engine/physics/Physics.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
@@ -9,7 +10,17 @@
 
 namespace yishou {
 
+namespace {
+Registry<Egg>& Started() {
+  static Registry<Egg> eggs;
+  return eggs;
+}
+}  // namespace
+
+std::vector<Egg*> Egg::All() { return Started().Live(); }
+
 void Egg::Start() {
+  Started().Add(this);
   if (Rigidbody* rb = rigidbody.Get()) rb->useGravity = true;
   if (auto* panel = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr) panel->InitData(Eggname);
   hp = maxhp = 4 * float(PlayerTable::Instance().atkValue);

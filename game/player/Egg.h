@@ -3,6 +3,7 @@
 // (layer "EggDie") is eaten for experience and the egg pop-up.
 #pragma once
 #include <string>
+#include <vector>
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
@@ -29,6 +30,10 @@ class Egg : public Component {
 
   void Start() override;
   void OnTriggerEnter(Collider& other) override;
+
+  // The eggs started and not destroyed, in start order (the bot's look-up,
+  // without a walk over every object).
+  static std::vector<Egg*> All();
 };
 
 }  // namespace yishou

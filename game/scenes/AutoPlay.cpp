@@ -88,8 +88,8 @@ float BodyRadius(GameObject& target) {
 // Divine eggs lying in the world.
 std::vector<GameObject*> Eggs() {
   std::vector<GameObject*> out;
-  for (GameObject* g : GameObject::FindGameObjectsWithTag("Prop"))
-    if (g->activeInHierarchy() && g->GetComponent<Egg>()) out.push_back(g);
+  for (Egg* e : Egg::All())
+    if (e->gameObject()->activeInHierarchy()) out.push_back(e->gameObject());
   return out;
 }
 
