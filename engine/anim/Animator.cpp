@@ -86,6 +86,11 @@ void Animator::Enter(const AnimatorState& s, float normalizedTime, float fade) {
 }
 
 void Animator::Play(std::string_view stateName, std::optional<float> normalizedTime) {
+  // Brains ask for the clip they already play on every step: no search then.
+  if (!normalizedTime && current_.state && current_.state->name == stateName) {
+    previous_ = {};  // Play means "be there now": drop a fade into it
+    return;
+  }
   const AnimatorState* s = controller_ ? controller_->FindState(stateName) : nullptr;
   if (!s) {
     if (FirstTime(controller_.get(), "state", stateName))
