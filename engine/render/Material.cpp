@@ -54,6 +54,7 @@ void Material::SetShader(std::string shader) {
 }
 
 void Material::DeclareShaderProperties() {
+  ++stateVersion_;
   const ShaderDecl* d = FindShader(shader_);
   if (!d) d = FindShader("Standard");
   for (auto& f : d->floats) floats_.try_emplace(f.name, f.value);
@@ -68,6 +69,7 @@ int Material::ShaderQueue(std::string_view shader) {
 int Material::queue() const { return renderQueue >= 0 ? renderQueue : ShaderQueue(shader_); }
 
 void Material::SetFloat(std::string_view p, float v) {
+  ++stateVersion_;
   auto it = floats_.find(p);
   if (it != floats_.end()) it->second = v;
   else floats_.emplace(std::string(p), v);
@@ -81,6 +83,7 @@ int Material::GetInt(std::string_view p, int fallback) const {
   return it != floats_.end() ? int(std::lround(it->second)) : fallback;
 }
 void Material::SetColor(std::string_view p, glm::vec4 c) {
+  if (p != "_Color") ++stateVersion_;  // the main colour goes per instance
   auto it = colors_.find(p);
   if (it != colors_.end()) it->second = c;
   else colors_.emplace(std::string(p), c);
@@ -90,6 +93,7 @@ glm::vec4 Material::GetColor(std::string_view p, glm::vec4 fallback) const {
   return it != colors_.end() ? it->second : fallback;
 }
 void Material::SetTexture(std::string_view p, ImagePtr image) {
+  ++stateVersion_;
   auto it = textures_.find(p);
   if (it != textures_.end()) it->second = std::move(image);
   else textures_.emplace(std::string(p), std::move(image));
@@ -104,15 +108,31 @@ bool Material::HasProperty(std::string_view p) const {
 void Material::DisableKeyword(std::string_view k) {
   auto it = keywords_.find(k);
   if (it != keywords_.end()) keywords_.erase(it);
+  ++stateVersion_;
 }
 
-bool Material::DrawsLike(const Material& o) const {
-  if (shader_ != o.shader_ || queue() != o.queue() || floats_ != o.floats_ || textures_ != o.textures_ ||
-      keywords_ != o.keywords_ || colors_.size() != o.colors_.size())
-    return false;
-  for (auto a = colors_.begin(), b = o.colors_.begin(); a != colors_.end(); ++a, ++b)
-    if (a->first != b->first || (a->second != b->second && a->first != "_Color")) return false;
-  return true;
+uint64_t Material::StateDigest() const {
+  if (digestVersion_ == stateVersion_) return digest_;
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  auto bytes = [&](const void* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+  };
+  auto text = [&](std::string_view t) {
+    const size_t n = t.size();  // the length first, so that "ab"+"c" and "a"+"bc" differ
+    bytes(&n, sizeof n);
+    bytes(t.data(), n);
+  };
+  text(shader_);
+  for (const auto& [k, v] : floats_) text(k), bytes(&v, sizeof v);
+  for (const auto& [k, v] : colors_)
+    if (k != "_Color") text(k), bytes(&v, sizeof v);
+  for (const auto& [k, v] : textures_) {
+    const Image* img = v.get();
+    text(k), bytes(&img, sizeof img);
+  }
+  for (const auto& k : keywords_) text(k);
+  digestVersion_ = stateVersion_;
+  return digest_ = h;
 }
 
 // --- rendering modes ---

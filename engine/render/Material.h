@@ -4,6 +4,7 @@
 // GL back end reads them each frame; the null back end only keeps them.
 // Also the standard rendering-mode switch (Opaque, Cutout, Fade, Transparent).
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,7 +46,10 @@ class Material {
   glm::vec4 color() const { return GetColor("_Color"); }
   void SetColor(glm::vec4 c) { SetColor("_Color", c); }
 
-  void EnableKeyword(std::string_view k) { keywords_.emplace(k); }
+  void EnableKeyword(std::string_view k) {
+    keywords_.emplace(k);
+    ++stateVersion_;
+  }
   void DisableKeyword(std::string_view k);
   bool IsKeywordEnabled(std::string_view k) const { return keywords_.count(std::string(k)) != 0; }
   const std::set<std::string, std::less<>>& shaderKeywords() const { return keywords_; }
@@ -53,9 +57,14 @@ class Material {
   // The effective queue: renderQueue, or the shader's default when -1.
   int queue() const;
   bool transparent() const { return queue() >= 2500; }
-  // True when `o` draws exactly as this one but for its main colour "_Color"
-  // (the back end then draws both in one instanced call, colour per instance).
-  bool DrawsLike(const Material& o) const;
+  // A digest of everything that decides how the material draws except its
+  // main colour "_Color" and its queue: shader, floats, other colours,
+  // textures and keywords. Kept until one of them changes.
+  uint64_t StateDigest() const;
+  // True when `o` draws as this one but for its main colour (the back end
+  // then draws both in one instanced call, colour per instance): same
+  // queue, same digest.
+  bool DrawsLike(const Material& o) const { return queue() == o.queue() && StateDigest() == o.StateDigest(); }
 
   std::shared_ptr<Material> Clone() const { return std::make_shared<Material>(*this); }
 
@@ -69,6 +78,8 @@ class Material {
   std::map<std::string, glm::vec4, std::less<>> colors_;
   std::map<std::string, ImagePtr, std::less<>> textures_;
   std::set<std::string, std::less<>> keywords_;
+  uint64_t stateVersion_ = 1;  // bumped by every write but the main colour's
+  mutable uint64_t digestVersion_ = 0, digest_ = 0;
 };
 using MaterialPtr = std::shared_ptr<Material>;
 

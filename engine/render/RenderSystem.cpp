@@ -75,46 +75,63 @@ void RenderSystem::Shutdown() {
 const RenderFrame& RenderSystem::lastFrame() { return Last(); }
 
 namespace {
-// Whether `b` can be drawn in the same instanced call as `a`.
-bool DrawsAlike(const DrawItem& a, const DrawItem& b) {
-  return a.mesh == b.mesh && a.queue == b.queue && !a.receiveProjectors && !b.receiveProjectors &&
-         (a.material == b.material || a.material->DrawsLike(*b.material));
-}
-
 // Opaque, written to depth and not blended: what it leaves on screen does
 // not depend on when it is drawn, so its draw may move to an earlier one's.
-bool OrderFree(const DrawItem& it) {
-  const Material& m = *it.material;
-  return it.queue < 2500 && m.GetInt("_SrcBlend", 1) == 1 && m.GetInt("_DstBlend", 0) == 0 &&
+bool OrderFree(const Material& m) {
+  return m.queue() < 2500 && m.GetInt("_SrcBlend", 1) == 1 && m.GetInt("_DstBlend", 0) == 0 &&
          m.GetInt("_ZWrite", 1) != 0 && m.shader() != Shaders::Water && m.shader() != Shaders::Projector;
 }
 
-// Sorted items into batches. An order-free item joins the first batch that
-// draws like it, so a group keeps its nearest member's place and the
+// How a material draws, looked up once a frame per material rather than
+// per renderer. Two materials of one kind draw alike (Material::DrawsLike).
+struct MaterialKind {
+  uint64_t digest = 0;
+  int queue = 0;
+  bool orderFree = false;
+  bool operator==(const MaterialKind& o) const { return digest == o.digest && queue == o.queue; }
+};
+
+struct BatchKey {
+  const Mesh* mesh;
+  MaterialKind kind;
+  bool operator==(const BatchKey& o) const { return mesh == o.mesh && kind == o.kind; }
+};
+struct BatchKeyHash {
+  size_t operator()(const BatchKey& k) const {
+    return std::hash<const void*>()(k.mesh) ^ (k.kind.digest * 31 + size_t(k.kind.queue));
+  }
+};
+
+// Sorted items into batches of one mesh and one kind of material, ground-
+// circle receivers always alone. An order-free item joins the first batch
+// of its mesh and kind, so a group keeps its nearest member's place and the
 // opaque world still goes near first; any other item only joins the batch
 // just before it, and blending stays back to front.
 void GroupInstances(RenderFrame& f) {
   const size_t n = f.items.size();
-  auto& batches = f.batches;  // while grouping, `first` names the founder's place in the sorted items
+  auto& batches = f.batches;
   std::vector<uint32_t> batchOf(n);
-  std::unordered_map<const Mesh*, std::vector<uint32_t>> open;  // order-free batches by mesh
+  std::unordered_map<const Material*, MaterialKind> kinds;
+  std::unordered_map<BatchKey, uint32_t, BatchKeyHash> open;  // order-free batches
   const bool grouping = RenderSettings::instancing;
+  BatchKey last{nullptr, {}};
   for (size_t i = 0; i < n; ++i) {
     const DrawItem& it = f.items[i];
+    auto [k, fresh] = kinds.try_emplace(it.material.get());
+    if (fresh) k->second = {it.material->StateDigest(), it.queue, OrderFree(*it.material)};
+    const BatchKey key{it.mesh.get(), k->second};
     uint32_t b = uint32_t(batches.size());
-    if (!grouping) {
-      // every item founds its own batch
-    } else if (OrderFree(it)) {
-      auto& candidates = open[it.mesh.get()];
-      for (uint32_t c : candidates)
-        if (DrawsAlike(f.items[batches[c].first], it)) { b = c; break; }
-      if (b == batches.size()) candidates.push_back(b);
-    } else if (i > 0 && !OrderFree(f.items[i - 1]) && DrawsAlike(f.items[i - 1], it)) {
+    if (!grouping || it.receiveProjectors) {
+      // a batch of its own
+    } else if (key.kind.orderFree) {
+      b = open.try_emplace(key, b).first->second;
+    } else if (i > 0 && key == last && !f.items[i - 1].receiveProjectors) {
       b = batchOf[i - 1];
     }
-    if (b == batches.size()) batches.push_back({uint32_t(i), 0});
+    if (b == batches.size()) batches.push_back({0, 0});
     batchOf[i] = b;
     ++batches[b].count;
+    last = key;
   }
   // Each batch's items side by side, batches in the order they were founded.
   std::vector<uint32_t> next(batches.size());

@@ -67,14 +67,18 @@ BENCHMARK(BM_GlWorldFrame)
     ->UseRealTime()
     ->MinTime(2.0);
 
+// Frame gathering alone, with and without the grouping into batches.
 static void BM_NullWorldFrame(benchmark::State& state) {
   Runtime::Reset();
   RenderSystem::Install(std::make_unique<NullBackend>());
   Screen::Reset();
+  RenderSettings::instancing = state.range(1) != 0;
   DemoScene::Build(int(state.range(0)), 200);
   for (auto _ : state) Runtime::Tick(1.0 / 60);
   state.counters["items"] = double(RenderSystem::lastFrame().items.size());
+  state.counters["batches"] = double(RenderSystem::lastFrame().batches.size());
+  RenderSettings::instancing = true;
   Runtime::Reset();
   RenderSystem::Shutdown();
 }
-BENCHMARK(BM_NullWorldFrame)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NullWorldFrame)->ArgNames({"beasts", "instanced"})->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMicrosecond);

@@ -150,8 +150,15 @@ TEST(MaterialTest, DrawsLikeIgnoresOnlyTheMainColour) {
   Material base;
   for (const Case& c : cases) {
     Material other = base;
+    EXPECT_TRUE(base.DrawsLike(other)) << c.what;  // compared once before the edit, so a kept digest would show
     c.edit(other);
     EXPECT_EQ(base.DrawsLike(other), c.alike) << c.what;
     EXPECT_EQ(other.DrawsLike(base), c.alike) << c.what;
   }
+  // Undoing an edit draws alike again; removing a keyword counts as a change.
+  Material keyed = base;
+  keyed.EnableKeyword("_ALPHABLEND_ON");
+  EXPECT_FALSE(keyed.DrawsLike(base));
+  keyed.DisableKeyword("_ALPHABLEND_ON");
+  EXPECT_TRUE(keyed.DrawsLike(base));
 }
