@@ -203,7 +203,9 @@ TEST_F(LevelMgrTest, CoverTextsShowWithTheCoverAndAreWholeByHalfWay) {
   for (auto [cover, shown, alpha] : {std::tuple{0.f, false, 0.f}, {0.25f, true, 0.5f}, {0.5f, true, 1.f}, {1.f, true, 1.f}}) {
     m->SetColorAlpha(cover);
     EXPECT_EQ(texts->activeSelf(), shown) << cover;
-    if (shown) EXPECT_FLOAT_EQ(group->alpha, alpha) << cover;
+    if (shown) {
+      EXPECT_FLOAT_EQ(group->alpha, alpha) << cover;
+    }
   }
 }
 
