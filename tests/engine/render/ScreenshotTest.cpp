@@ -1,11 +1,13 @@
 // Runs render_demo (under xvfb-run when it is there, else on the offscreen
-// driver) and checks the picture: many colours, sky above, ground below.
+// driver) and checks the picture: many colours, sky above, ground below;
+// and that instanced draws paint exactly what one draw per item paints.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <stb_image.h>
 
@@ -69,3 +71,35 @@ TEST_P(ScreenshotTest, DemoPictureShowsSkyGroundAndBeasts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScreenshotTest, testing::Values("", "--render-scale 0.5"));
+
+namespace {
+// The demo's picture with these flags as RGB bytes; empty when no display or GL.
+std::vector<unsigned char> DemoPixels(const std::string& flags, const std::string& name) {
+  auto png = (std::filesystem::temp_directory_path() / name).string();
+  std::filesystem::remove(png);
+  std::string demo = std::string(RENDER_DEMO) + " " + flags + " --out " + png;
+  std::string cmd = Have("xvfb-run") ? "xvfb-run -a -s \"-screen 0 1280x720x24\" " + demo : demo;
+  if (std::system(cmd.c_str()) != 0) return {};
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 3);
+  if (!px) return {};
+  std::vector<unsigned char> out(px, px + size_t(w) * h * 3);
+  stbi_image_free(px);
+  return out;
+}
+}  // namespace
+
+// Forty beasts share part meshes (grouped), some faded (blended neighbours)
+// and some dissolving (a material state of their own), under outlines and
+// a ground circle: grouping must not move a single pixel.
+TEST(InstancingScreenshotTest, GroupedDrawsPaintWhatSingleDrawsPaint) {
+  const std::string flags = "--beasts 40 --effects --frames 3";
+  std::vector<unsigned char> grouped = DemoPixels(flags, "yishou-instanced.png");
+  if (grouped.empty()) GTEST_SKIP() << "no display or GL available";
+  std::vector<unsigned char> single = DemoPixels(flags + " --no-instancing", "yishou-single.png");
+  ASSERT_EQ(grouped.size(), single.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < grouped.size(); i += 3)
+    differ += grouped[i] != single[i] || grouped[i + 1] != single[i + 1] || grouped[i + 2] != single[i + 2];
+  EXPECT_EQ(differ, 0u) << "pixels that differ between grouped and single draws";
+}
