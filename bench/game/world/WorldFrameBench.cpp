@@ -8,9 +8,10 @@
 //              per frame: the crowd's agents copied into a bare dtCrowd
 //              (same mesh, parameters, targets and avoidance settings) and
 //              the world's collision objects copied into a bare Bullet world
-//              (same shapes, poses and broadphase masks, the moving ones
-//              moved every step), both stepped at the fixed rate in
-//              blocks between the live frames.
+//              (same shapes, poses and broadphase masks; those the live
+//              world moved over half a second moved every step, counted
+//              as bare_moving), both stepped at the fixed rate in blocks
+//              between the live frames.
 // And the world's cold load.
 //
 //   build-*/bench/game/world/bench_world --benchmark_filter=WorldFrame
@@ -24,6 +25,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -140,9 +143,30 @@ btCollisionShape* OwnShape(btCollisionShape* s, std::vector<std::unique_ptr<btCo
   return copy;
 }
 
+// Which of the live world's collision objects moved over a few frames: a
+// beast's body is no Bullet kinematic object (it has no rigid body; its
+// transform moves it), so the flag alone would leave hundreds unmoved.
+using Moved = std::unordered_set<const btCollisionObject*>;
+Moved WatchMoves(int frames) {
+  const btCollisionWorld& w = PhysicsWorld::Get().world();
+  std::unordered_map<const btCollisionObject*, btVector3> before;
+  for (int i = 0; i < w.getNumCollisionObjects(); ++i) {
+    const btCollisionObject* o = w.getCollisionObjectArray()[i];
+    before[o] = o->getWorldTransform().getOrigin();
+  }
+  Scenario::AdvanceFrames(frames);
+  Moved moved;
+  for (int i = 0; i < w.getNumCollisionObjects(); ++i) {
+    const btCollisionObject* o = w.getCollisionObjectArray()[i];
+    auto it = before.find(o);
+    if (o->isKinematicObject() || (it != before.end() && it->second != o->getWorldTransform().getOrigin())) moved.insert(o);
+  }
+  return moved;
+}
+
 // The world's collision objects (primitive shapes copied, poses and masks
-// copied) in a bare dynamics world; kinematic ones walk a small circle each
-// step as the enemies' bodies move.
+// copied) in a bare dynamics world; those the live world moves walk a small
+// circle each step.
 struct BareBullet {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -153,7 +177,7 @@ struct BareBullet {
   std::vector<std::unique_ptr<btCollisionObject>> objects;
   std::vector<std::pair<btCollisionObject*, btVector3>> moving;
 
-  BareBullet() {
+  explicit BareBullet(const Moved& moved) {
     btCollisionWorld& src = PhysicsWorld::Get().world();
     for (int i = 0; i < src.getNumCollisionObjects(); ++i) {
       const btCollisionObject* o = src.getCollisionObjectArray()[i];
@@ -163,7 +187,7 @@ struct BareBullet {
       copy->setCollisionFlags(o->getCollisionFlags());
       const btBroadphaseProxy* p = o->getBroadphaseHandle();
       world.addCollisionObject(copy.get(), p ? p->m_collisionFilterGroup : -1, p ? p->m_collisionFilterMask : -1);
-      if (o->isKinematicObject()) moving.push_back({copy.get(), o->getWorldTransform().getOrigin()});
+      if (moved.count(o)) moving.push_back({copy.get(), o->getWorldTransform().getOrigin()});
       objects.push_back(std::move(copy));
     }
   }
@@ -196,7 +220,7 @@ struct BarePair {
   BareBullet bullet;
   int step = 0;
   std::vector<double> ms;
-  BarePair() {
+  explicit BarePair(const Moved& moved) : bullet(moved) {
     for (; step < 50; ++step) Step();  // paths planned, pairs found
   }
   void Step() {
@@ -232,7 +256,7 @@ void WorldFrame(benchmark::State& state) {
   const int size = int(state.range(0));
   FillWorld(size);
   Scenario::AdvanceSeconds(2);  // settle: paths planned, first chases under way
-  BarePair bare;  // copied from the settled world
+  BarePair bare(WatchMoves(30));  // copied from the settled world
   std::vector<double> ms;
   const double fixedFrom = Time::fixedTime;
   for (auto _ : state) {
@@ -254,6 +278,7 @@ void WorldFrame(benchmark::State& state) {
   state.counters["parked"] = double(NavSystem::ParkedAgents());
   const double bareMs = bare.FrameMs();
   state.counters["bare_ms"] = bareMs;
+  state.counters["bare_moving"] = double(bare.bullet.moving.size());
   state.counters["vs_bare"] = bareMs > 0 ? median / bareMs : 0;
   MedianBySize()[size] = median;
   EnemiesBySize()[size] = enemies;
