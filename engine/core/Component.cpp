@@ -9,7 +9,6 @@ Component::~Component() {
   Runtime::Unregister(this);
 }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
 const std::string& Component::name() const { return gameObject_->name; }
 
 bool Component::isActiveAndEnabled() const {
