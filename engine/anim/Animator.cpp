@@ -160,10 +160,14 @@ void Animator::ResetTrigger(std::string_view n) {
 
 // --- advance ---
 
-void Animator::Update() { Advance(unscaledTime ? Time::unscaledDeltaTime : Time::deltaTime); }
+void Animator::Update() { AdvanceActive(unscaledTime ? Time::unscaledDeltaTime : Time::deltaTime); }
 
 void Animator::Advance(float dt) {
-  if (!controller_ || !current_.state || !isActiveAndEnabled()) return;
+  if (isActiveAndEnabled()) AdvanceActive(dt);
+}
+
+void Animator::AdvanceActive(float dt) {
+  if (!controller_ || !current_.state) return;
   const double step = double(dt) * std::max(0.0f, speed);
   if (!(step > 0)) return;
   if (previous_.state) {

@@ -79,6 +79,7 @@ class Animator : public Component {
   void Update() override;
 
  private:
+  void AdvanceActive(float dt);  // Advance once known active (the frame walk calls only active ones)
   void Enter(const AnimatorState& s, float normalizedTime, float fade);
   void FireEvents(double from, double to, bool inclusiveStart);
   bool Dispatch(const AnimationEvent& e);  // false when the animator changed under it
