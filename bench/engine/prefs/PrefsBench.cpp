@@ -1,10 +1,13 @@
 // Preferences store costs: a property read (a map look-up), and a write
 // followed by Save on a real file, next to the floor for that on this disk:
 // a raw SQLite upsert + commit with the same pragmas in the same folder.
-// Compare BM_SetFloatAndSave with BM_RawUpsertCommit as a ratio.
+// Compare BM_SetFloatAndSave with BM_RawUpsertCommit as a ratio, or read
+// BM_FlushBesideRaw's vs_raw (the two in turn, one key and a level-up's burst).
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,69 +123,123 @@ struct RawDb {
   }
 };
 
+// One upsert per commit, raw.
+void RawCommit(RawDb& raw, double v) {
+  sqlite3_step(raw.begin);
+  sqlite3_reset(raw.begin);
+  sqlite3_bind_text(raw.upsert, 1, "exp", 3, SQLITE_STATIC);
+  sqlite3_bind_int(raw.upsert, 2, 1);
+  sqlite3_bind_double(raw.upsert, 3, v);
+  sqlite3_step(raw.upsert);
+  sqlite3_reset(raw.upsert);
+  sqlite3_step(raw.commit);
+  sqlite3_reset(raw.commit);
+}
+
 // The floor: raw SQLite, same table, pragmas and folder, one upsert per commit.
 void BM_RawUpsertCommit(benchmark::State& state) {
   RawDb raw;
-  sqlite3_stmt *begin = raw.begin, *upsert = raw.upsert, *commit = raw.commit;
   double v = 0;
-  for (auto _ : state) {
-    sqlite3_step(begin);
-    sqlite3_reset(begin);
-    sqlite3_bind_text(upsert, 1, "exp", 3, SQLITE_STATIC);
-    sqlite3_bind_int(upsert, 2, 1);
-    sqlite3_bind_double(upsert, 3, v += 1);
-    sqlite3_step(upsert);
-    sqlite3_reset(upsert);
-    sqlite3_step(commit);
-    sqlite3_reset(commit);
-  }
+  for (auto _ : state) RawCommit(raw, v += 1);
 }
 BENCHMARK(BM_RawUpsertCommit)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
-// A level-up's burst: 21 stat writes, each asking for a flush, in one batch
-// (one durable commit), against raw SQLite doing the same 21 upserts and one
-// commit. Compare BM_LevelUpBurst with BM_RawLevelUpBurst as a ratio.
+std::vector<std::string> StatKeys() {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 21; ++i) keys.push_back("stat" + std::to_string(i));
+  return keys;
+}
+
+// A level-up's burst through the installed store: 21 stat writes, each
+// asking for a flush, in one batch (one durable commit).
+void StoreBurst(const std::vector<std::string>& keys, float v) {
+  PlayerPrefs::Batch levelUp;
+  for (const std::string& k : keys) {
+    PlayerPrefs::SetFloat(k, v);
+    PlayerPrefs::Save();
+  }
+}
+
+// The same 21 upserts raw, in one commit.
+void RawBurst(RawDb& raw, const std::vector<std::string>& keys, double v) {
+  sqlite3_step(raw.begin);
+  sqlite3_reset(raw.begin);
+  for (const std::string& k : keys) {
+    sqlite3_bind_text(raw.upsert, 1, k.data(), int(k.size()), SQLITE_STATIC);
+    sqlite3_bind_int(raw.upsert, 2, 1);
+    sqlite3_bind_double(raw.upsert, 3, v);
+    sqlite3_step(raw.upsert);
+    sqlite3_reset(raw.upsert);
+  }
+  sqlite3_step(raw.commit);
+  sqlite3_reset(raw.commit);
+}
+
+// Compare BM_LevelUpBurst with BM_RawLevelUpBurst as a ratio, or read
+// BM_LevelUpBurstBesideRaw's.
 void BM_LevelUpBurst(benchmark::State& state) {
   ScratchDir dir;
   PlayerPrefs::Install(SqlitePrefsStore::Open(dir.path / "prefs.sqlite3"));
   Fill(PlayerPrefs::Store());
-  std::vector<std::string> keys;
-  for (int i = 0; i < 21; ++i) keys.push_back("stat" + std::to_string(i));
+  const std::vector<std::string> keys = StatKeys();
   float v = 0.f;
-  for (auto _ : state) {
-    PlayerPrefs::Batch levelUp;
-    v += 1.f;
-    for (const std::string& k : keys) {
-      PlayerPrefs::SetFloat(k, v);
-      PlayerPrefs::Save();
-    }
-  }
+  for (auto _ : state) StoreBurst(keys, v += 1.f);
   PlayerPrefs::Install(nullptr);
 }
 BENCHMARK(BM_LevelUpBurst)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 void BM_RawLevelUpBurst(benchmark::State& state) {
   RawDb raw;
-  sqlite3_stmt *begin = raw.begin, *upsert = raw.upsert, *commit = raw.commit;
-  std::vector<std::string> keys;
-  for (int i = 0; i < 21; ++i) keys.push_back("stat" + std::to_string(i));
+  const std::vector<std::string> keys = StatKeys();
   double v = 0;
-  for (auto _ : state) {
-    sqlite3_step(begin);
-    sqlite3_reset(begin);
-    v += 1;
-    for (const std::string& k : keys) {
-      sqlite3_bind_text(upsert, 1, k.data(), int(k.size()), SQLITE_STATIC);
-      sqlite3_bind_int(upsert, 2, 1);
-      sqlite3_bind_double(upsert, 3, v);
-      sqlite3_step(upsert);
-      sqlite3_reset(upsert);
-    }
-    sqlite3_step(commit);
-    sqlite3_reset(commit);
-  }
+  for (auto _ : state) RawBurst(raw, keys, v += 1);
 }
 BENCHMARK(BM_RawLevelUpBurst)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+using Clock = std::chrono::steady_clock;
+double Us(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::micro>(b - a).count(); }
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The store and raw SQLite in turn, one commit each per iteration, in the
+// same folder: a durable commit's time follows the disk's moment (another
+// process's writes, the device's flush), which two runs one after the other
+// see differently, and the ratio of runs apart wandered from 1.0 to 1.4.
+// Reports store_us, raw_us (medians) and vs_raw. Arg: 0 one key, 1 the burst.
+void BM_FlushBesideRaw(benchmark::State& state) {
+  const bool burst = state.range(0) == 1;
+  ScratchDir dir;
+  PlayerPrefs::Install(SqlitePrefsStore::Open(dir.path / "prefs.sqlite3"));
+  Fill(PlayerPrefs::Store());
+  RawDb raw;
+  const std::vector<std::string> keys = StatKeys();
+  std::vector<double> store, bare;
+  float v = 0.f;
+  for (auto _ : state) {
+    v += 1.f;
+    auto t0 = Clock::now();
+    if (burst) {
+      StoreBurst(keys, v);
+    } else {
+      PlayerPrefs::SetFloat("exp", v);
+      PlayerPrefs::Save();
+    }
+    auto t1 = Clock::now();
+    if (burst) RawBurst(raw, keys, v);
+    else RawCommit(raw, v);
+    auto t2 = Clock::now();
+    store.push_back(Us(t0, t1));
+    bare.push_back(Us(t1, t2));
+  }
+  PlayerPrefs::Install(nullptr);
+  const double s = Median(store), r = Median(bare);
+  state.counters["store_us"] = s;
+  state.counters["raw_us"] = r;
+  state.counters["vs_raw"] = r > 0 ? s / r : 0;
+}
+BENCHMARK(BM_FlushBesideRaw)->Arg(0)->Arg(1)->Iterations(2000)->UseRealTime();
 
 // Keep the store's open/close log lines out of the tables.
 const bool kQuiet = (spdlog::set_level(spdlog::level::warn), true);
