@@ -123,44 +123,13 @@ struct RawDb {
   }
 };
 
-// One upsert per commit, raw.
-void RawCommit(RawDb& raw, double v) {
-  sqlite3_step(raw.begin);
-  sqlite3_reset(raw.begin);
-  sqlite3_bind_text(raw.upsert, 1, "exp", 3, SQLITE_STATIC);
-  sqlite3_bind_int(raw.upsert, 2, 1);
-  sqlite3_bind_double(raw.upsert, 3, v);
-  sqlite3_step(raw.upsert);
-  sqlite3_reset(raw.upsert);
-  sqlite3_step(raw.commit);
-  sqlite3_reset(raw.commit);
-}
-
-// The floor: raw SQLite, same table, pragmas and folder, one upsert per commit.
-void BM_RawUpsertCommit(benchmark::State& state) {
-  RawDb raw;
-  double v = 0;
-  for (auto _ : state) RawCommit(raw, v += 1);
-}
-BENCHMARK(BM_RawUpsertCommit)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
-
 std::vector<std::string> StatKeys() {
   std::vector<std::string> keys;
   for (int i = 0; i < 21; ++i) keys.push_back("stat" + std::to_string(i));
   return keys;
 }
 
-// A level-up's burst through the installed store: 21 stat writes, each
-// asking for a flush, in one batch (one durable commit).
-void StoreBurst(const std::vector<std::string>& keys, float v) {
-  PlayerPrefs::Batch levelUp;
-  for (const std::string& k : keys) {
-    PlayerPrefs::SetFloat(k, v);
-    PlayerPrefs::Save();
-  }
-}
-
-// The same 21 upserts raw, in one commit.
+// Upserts of `keys` raw, in one commit (a level-up's burst, or one key).
 void RawBurst(RawDb& raw, const std::vector<std::string>& keys, double v) {
   sqlite3_step(raw.begin);
   sqlite3_reset(raw.begin);
@@ -175,8 +144,31 @@ void RawBurst(RawDb& raw, const std::vector<std::string>& keys, double v) {
   sqlite3_reset(raw.commit);
 }
 
+void RawCommit(RawDb& raw, double v) {
+  static const std::vector<std::string> exp{"exp"};
+  RawBurst(raw, exp, v);
+}
+
+// The floor: raw SQLite, same table, pragmas and folder, one upsert per commit.
+void BM_RawUpsertCommit(benchmark::State& state) {
+  RawDb raw;
+  double v = 0;
+  for (auto _ : state) RawCommit(raw, v += 1);
+}
+BENCHMARK(BM_RawUpsertCommit)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
+
+// A level-up's burst through the installed store: 21 stat writes, each
+// asking for a flush, in one batch (one durable commit).
+void StoreBurst(const std::vector<std::string>& keys, float v) {
+  PlayerPrefs::Batch levelUp;
+  for (const std::string& k : keys) {
+    PlayerPrefs::SetFloat(k, v);
+    PlayerPrefs::Save();
+  }
+}
+
 // Compare BM_LevelUpBurst with BM_RawLevelUpBurst as a ratio, or read
-// BM_LevelUpBurstBesideRaw's.
+// BM_FlushBesideRaw/1's vs_raw.
 void BM_LevelUpBurst(benchmark::State& state) {
   ScratchDir dir;
   PlayerPrefs::Install(SqlitePrefsStore::Open(dir.path / "prefs.sqlite3"));
