@@ -55,6 +55,11 @@ class Component : public Object {
   // once it joined the frame walk), so that trigger delivery passes it by.
   bool receivesTriggers() const { return passes_ & kTriggerHooks; }
   static constexpr uint8_t kTriggerHooks = 1 << 3;  // beside the three pass bits
+  // Of those, whether it overrides OnTriggerStay (a standing pair whose
+  // sides override only enter and exit is not called each step).
+  bool receivesTriggerStay() const { return passes_ & kTriggerStay; }
+  static constexpr uint8_t kTriggerStay = 1 << 4;
+  bool hooksKnown() const { return passes_ != 0xff; }  // joined the frame walk
   bool started() const { return started_; }
   void RunStartIfNeeded();
 

@@ -67,6 +67,8 @@ class GameObject : public Object {
   template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   template <class T> T* GetComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Changes whenever the component list does (never 0), for callers that keep what they found in it.
+  uint32_t componentsVersion() const { return componentsVersion_; }
 
   // Scene-wide look-ups over active objects; names may be paths "a/b".
   static GameObject* Find(std::string_view nameOrPath);
@@ -101,13 +103,14 @@ class GameObject : public Object {
     lookups_[nextLookup_] = {key, found};
     nextLookup_ = uint8_t((nextLookup_ + 1) % kLookups);
   }
-  void ForgetLookups() { lookups_ = {}; }
+  void ForgetLookups() { lookups_ = {}; componentsVersion_ = componentsVersion_ + 1 ? componentsVersion_ + 1 : 1; }
 
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   static constexpr int kLookups = 4;
   mutable std::array<Lookup, kLookups> lookups_{};  // cleared whenever components_ changes
   mutable uint8_t nextLookup_ = 0;
+  uint32_t componentsVersion_ = 1;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyed_ = false;

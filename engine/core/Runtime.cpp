@@ -35,8 +35,9 @@ uint8_t PassesOf(Component* c) {
   if (Fn(c->*(&Component::Update)) != Fn(&Component::Update)) m |= 1 << kUpdate;
   if (Fn(c->*(&Component::LateUpdate)) != Fn(&Component::LateUpdate)) m |= 1 << kLate;
   using TriggerFn = void (*)(Component*, Collider&);
+  if (TriggerFn(c->*(&Component::OnTriggerStay)) != TriggerFn(&Component::OnTriggerStay))
+    m |= Component::kTriggerHooks | Component::kTriggerStay;
   if (TriggerFn(c->*(&Component::OnTriggerEnter)) != TriggerFn(&Component::OnTriggerEnter) ||
-      TriggerFn(c->*(&Component::OnTriggerStay)) != TriggerFn(&Component::OnTriggerStay) ||
       TriggerFn(c->*(&Component::OnTriggerExit)) != TriggerFn(&Component::OnTriggerExit))
     m |= Component::kTriggerHooks;
   return m;

@@ -15,6 +15,7 @@
 #include "engine/core/Bounds.h"
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Transform.h"
@@ -65,6 +66,9 @@ class Collider : public Component, private TransformListener {
   size_t worldIndex_ = size_t(-1);
   size_t movedIndex_ = size_t(-1);    // in PhysicsWorld::moved_ while listed
   size_t dynamicIndex_ = size_t(-1);  // in PhysicsWorld::dynamics_ while a dynamic body
+  std::vector<Component*> receivers_;  // PhysicsWorld::Receivers
+  uint32_t receiversVersion_ = 0;      // of the object's component list they were gathered from; 0: gather again
+  bool takesStay_ = false;             // one of them overrides OnTriggerStay
 };
 
 class BoxCollider : public Collider {

@@ -208,14 +208,12 @@ void PhysicsWorld::Remove(Collider* c, bool deliverExits) {
   // End this collider's pairs first, then call out: handlers may disable more.
   std::vector<std::pair<Handle<Collider>, Handle<Collider>>> ended;
   const uint64_t id = c->instanceId();
-  for (auto it = pairs_.begin(); it != pairs_.end();) {
-    if (it->first.first == id || it->first.second == id) {
-      ended.push_back({it->second.a, it->second.b});
-      it = pairs_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::erase_if(pairs_, [&](const Pair& p) {
+    if (p.ida != id && p.idb != id) return false;
+    ended.push_back({p.a, p.b});
+    return true;
+  });
+  if (!ended.empty()) ++pairEdits_;
   for (auto& [ha, hb] : ended) {
     Collider* a = ha.Get();
     Collider* b = hb.Get();
@@ -378,23 +376,51 @@ void PhysicsWorld::Step(float dt) {
 
 // --- triggers ---
 
+namespace {
+bool KeyBefore(uint64_t a0, uint64_t b0, uint64_t a1, uint64_t b1) { return a0 != a1 ? a0 < a1 : b0 < b1; }
+}  // namespace
+
+const std::vector<Component*>& PhysicsWorld::Receivers(Collider* c) {
+  GameObject* g = c->gameObject();
+  if (c->receiversVersion_ == g->componentsVersion()) return c->receivers_;
+  c->receivers_.clear();
+  c->takesStay_ = false;
+  bool known = true;
+  for (auto& up : g->components()) {
+    if (!up->receivesTriggers()) continue;
+    c->receivers_.push_back(up.get());
+    c->takesStay_ = c->takesStay_ || up->receivesTriggerStay();
+    known = known && up->hooksKnown();
+  }
+  // A component that has not joined the frame walk yet counts as taking
+  // every call; gathered again once its type is known.
+  c->receiversVersion_ = known ? g->componentsVersion() : 0;
+  return c->receivers_;
+}
+
+bool PhysicsWorld::TakesStay(Collider* c) {
+  if (!c->gameObject()) return false;
+  Receivers(c);
+  return c->takesStay_;
+}
+
 void PhysicsWorld::Deliver(Collider* a, Collider* b, int kind) {
   // Both sides first collect handles: a handler may add or destroy components.
   Handle<Collider> ha(a), hb(b);
-  auto send = [kind](GameObject* g, Collider& other) {
-    // Only the components whose type takes trigger calls (a beast carries a
-    // dozen that do not), on the stack for the usual few.
+  auto send = [kind](Collider* self, Collider& other) {
+    if (kind == kStay && !TakesStay(self)) return;
+    const std::vector<Component*>& list = Receivers(self);
+    const size_t n = list.size();
+    if (n == 0) return;
+    // On the stack for the usual few; the list itself may be gathered
+    // again by a handler's changes.
     constexpr size_t kFew = 8;
     Handle<Component> few[kFew];
     std::vector<Handle<Component>> many;
-    size_t n = 0;
-    for (auto& up : g->components()) {
-      if (!up->receivesTriggers()) continue;
-      if (n < kFew) few[n] = Handle<Component>(up.get());
-      else many.emplace_back(up.get());
-      ++n;
+    for (size_t i = 0; i < n; ++i) {
+      if (i < kFew) few[i] = Handle<Component>(list[i]);
+      else many.emplace_back(list[i]);
     }
-    if (n == 0) return;
     Handle<Collider> ho(&other);
     for (size_t i = 0; i < n; ++i) {
       const Handle<Component>& h = i < kFew ? few[i] : many[i - kFew];
@@ -406,14 +432,20 @@ void PhysicsWorld::Deliver(Collider* a, Collider* b, int kind) {
       else comp->OnTriggerExit(*o);
     }
   };
-  if (a->gameObject()) send(a->gameObject(), *b);
+  if (a->gameObject()) send(a, *b);
   a = ha.Get();
   b = hb.Get();
-  if (a && b && b->gameObject()) send(b->gameObject(), *a);
+  if (a && b && b->gameObject()) send(b, *a);
 }
 
 void PhysicsWorld::RunTriggers() {
-  ++stamp_;
+  // Taken out for the step (a handler could in theory step again), put back for their capacity.
+  std::vector<Pair> found = std::move(found_);
+  std::vector<Pair> next = std::move(next_);
+  std::vector<Call> calls = std::move(calls_);
+  found.clear();
+  next.clear();
+  calls.clear();
   const int n = dispatcher_->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -425,38 +457,61 @@ void PhysicsWorld::RunTriggers() {
     for (int k = 0; k < m->getNumContacts() && !touching; ++k) touching = m->getContactPoint(k).getDistance() < 0.f;
     if (!touching) continue;
     if (a->instanceId() > b->instanceId()) std::swap(a, b);
-    auto [it, added] = pairs_.try_emplace(PairKey{a->instanceId(), b->instanceId()});
-    if (added) it->second = Pair{Handle<Collider>(a), Handle<Collider>(b), stamp_, true};
-    it->second.stamp = stamp_;
+    found.push_back(Pair{a->instanceId(), b->instanceId(), Handle<Collider>(a), Handle<Collider>(b)});
   }
-  // Snapshot, then call out; every call re-checks that its pair still stands.
-  std::vector<std::pair<PairKey, int>> calls;
+  auto before = [](const Pair& x, const Pair& y) { return KeyBefore(x.ida, x.idb, y.ida, y.idb); };
+  std::sort(found.begin(), found.end(), before);
+  found.erase(std::unique(found.begin(), found.end(), [](const Pair& x, const Pair& y) { return x.ida == y.ida && x.idb == y.idb; }),
+              found.end());
+  // Merge with the standing pairs, both in id order (the order calls go
+  // out in): on both sides it stays, found only it enters, standing only
+  // it ends. Found pairs were checked live above, just now.
   std::vector<std::pair<Handle<Collider>, Handle<Collider>>> exits;
-  for (auto it = pairs_.begin(); it != pairs_.end();) {
-    Pair& p = it->second;
-    Collider* a = p.a.Get();
-    Collider* b = p.b.Get();
-    if (p.stamp != stamp_ || !Live(a) || !Live(b)) {
-      exits.push_back({p.a, p.b});
-      it = pairs_.erase(it);
-      continue;
+  size_t i = 0, j = 0;
+  while (i < pairs_.size() || j < found.size()) {
+    if (j == found.size() || (i < pairs_.size() && before(pairs_[i], found[j]))) {
+      exits.push_back({pairs_[i].a, pairs_[i].b});
+      ++i;
+    } else {
+      const bool stands = i < pairs_.size() && !before(found[j], pairs_[i]);
+      calls.push_back(Call{found[j].ida, found[j].idb, stands ? kStay : kEnter});
+      next.push_back(found[j]);
+      i += stands;
+      ++j;
     }
-    calls.push_back({it->first, p.fresh ? kEnter : kStay});
-    p.fresh = false;
-    ++it;
   }
-  for (auto& [key, kind] : calls) {
-    auto it = pairs_.find(key);
-    if (it == pairs_.end()) continue;
-    Collider* a = it->second.a.Get();
-    Collider* b = it->second.b.Get();
-    if (a && b) Deliver(a, b, kind);
+  pairs_.swap(next);
+  ++pairEdits_;
+  // Every call re-checks that its pair still stands: a handler may end
+  // pairs (a collider disabled or destroyed), which shifts the table.
+  const uint64_t edits = pairEdits_;
+  for (size_t k = 0; k < calls.size(); ++k) {
+    const Call& c = calls[k];
+    const Pair* p = nullptr;
+    if (pairEdits_ == edits) {
+      p = &pairs_[k];
+    } else {
+      auto it = std::lower_bound(pairs_.begin(), pairs_.end(), c, [](const Pair& x, const Call& y) {
+        return KeyBefore(x.ida, x.idb, y.ida, y.idb);
+      });
+      if (it == pairs_.end() || it->ida != c.ida || it->idb != c.idb) continue;
+      p = &*it;
+    }
+    Collider* a = p->a.Get();
+    Collider* b = p->b.Get();
+    if (!a || !b) continue;
+    // A standing pair whose sides take only enter and exit costs no call-out.
+    if (c.kind == kStay && !TakesStay(a) && !TakesStay(b)) continue;
+    Deliver(a, b, c.kind);
   }
   for (auto& [ha, hb] : exits) {
     Collider* a = ha.Get();
     Collider* b = hb.Get();
     if (a && b) Deliver(a, b, kExit);
   }
+  found_ = std::move(found);
+  next_ = std::move(next);
+  calls_ = std::move(calls);
 }
 
 // --- the frame-loop plug ---

@@ -10,7 +10,6 @@
 
 #include <glm/glm.hpp>
 
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,6 +21,7 @@ namespace yishou {
 class Collider;
 class Rigidbody;
 class GameObject;
+class Component;
 
 class PhysicsWorld {
  public:
@@ -55,7 +55,7 @@ class PhysicsWorld {
   void Moved(Collider* c);
   void RunTriggers();
   void PushPose(Collider* c);  // now, for a collider moved outside the step
-  void ClearPairs() { pairs_.clear(); }
+  void ClearPairs() { pairs_.clear(); ++pairEdits_; }
   size_t pairCount() const { return pairs_.size(); }
 
   static btCollisionObject* ObjectOf(const Collider* c);
@@ -76,9 +76,14 @@ class PhysicsWorld {
   void PushOrRebuild(Collider* c, std::vector<Collider*>& rebuild);
   void RebuildAll(std::vector<Collider*>& rebuild);
   void Deliver(Collider* a, Collider* b, int kind);
+  // The components of a collider's object that take trigger calls, kept
+  // on the collider until that object's component list changes.
+  static const std::vector<Component*>& Receivers(Collider* c);
+  static bool TakesStay(Collider* c);
 
-  struct Pair { Handle<Collider> a, b; uint64_t stamp = 0; bool fresh = true; };
-  using PairKey = std::pair<uint64_t, uint64_t>;
+  // A standing pair, keyed by its sides' ids (lower first).
+  struct Pair { uint64_t ida, idb; Handle<Collider> a, b; };
+  struct Call { uint64_t ida, idb; int kind; };
 
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -90,8 +95,10 @@ class PhysicsWorld {
   std::vector<Collider*> moved_;     // transform stale since the last push
   std::vector<Collider*> dynamics_;  // the few the solver moves, for WriteBack
   std::vector<Rigidbody*> rigidbodies_;
-  std::map<PairKey, Pair> pairs_;
-  uint64_t stamp_ = 0;
+  std::vector<Pair> pairs_;  // in id order, the order calls go out in
+  uint64_t pairEdits_ = 0;   // bumped whenever pairs_ changes outside the call walk
+  std::vector<Pair> found_, next_;  // RunTriggers' scratch, kept for its capacity
+  std::vector<Call> calls_;
 };
 
 }  // namespace yishou

@@ -147,3 +147,96 @@ TEST_F(TriggerTest, OnlyFallingTriggersMeetTheTerrain) {
   EXPECT_EQ(Count(log, "Terrain.enter:Carried"), 0);
   EXPECT_EQ(Count(log, "Falling.enter:Terrain"), 1);
 }
+
+// A handler that ends another standing pair (its side disabled or
+// deactivated) while the step's calls go out: that pair hears its exit at
+// once and no stay after it; the pair still standing keeps its calls.
+TEST_F(TriggerTest, APairEndedDuringAnotherPairsCallHearsNoStayAfterItsExit) {
+  struct Culler : Component {
+    std::function<void(GameObject*)> end;
+    GameObject* victim = nullptr;
+    GameObject* movers[2] = {};
+    void OnTriggerStay(Collider& o) override {
+      if (victim) return;
+      victim = o.gameObject() == movers[0] ? movers[1] : movers[0];
+      end(victim);
+    }
+  };
+  struct Way { const char* what; std::function<void(GameObject*)> end; };
+  std::vector<Way> ways = {
+      {"collider disabled", [](GameObject* g) { g->GetComponent<BoxCollider>()->SetEnabled(false); }},
+      {"object deactivated", [](GameObject* g) { g->SetActive(false); }},
+  };
+  for (auto& w : ways) {
+    SetUp();
+    mover->transform().SetPosition({0, 0, 0});
+    GameObject* second = Make("Second", {0.5f, 0, 0});
+    Collide<BoxCollider>(second);
+    second->AddComponent<Rigidbody>()->isKinematic = true;
+    second->AddComponent<TriggerLog>(&log);
+    Steps(1);
+    ASSERT_EQ(PhysicsSystem::TriggerPairCount(), 2u) << w.what;
+    auto* culler = region->AddComponent<Culler>();
+    culler->end = w.end;
+    culler->movers[0] = mover;
+    culler->movers[1] = second;
+    log.clear();
+    Steps(1);
+    ASSERT_NE(culler->victim, nullptr) << w.what;
+    const std::string victim = culler->victim->name;
+    const std::string kept = victim == "Mover" ? "Second" : "Mover";
+    // Whichever pair comes first is the one whose call ends the other.
+    EXPECT_EQ(Count(log, "Region.exit:" + victim), 1) << w.what;
+    EXPECT_EQ(Count(log, "Region.stay:" + victim), 0) << w.what;
+    EXPECT_EQ(Count(log, "Region.stay:" + kept), 1) << w.what;
+    EXPECT_EQ(Count(log, kept + ".stay:Region"), 1) << w.what;
+    EXPECT_EQ(PhysicsSystem::TriggerPairCount(), 1u) << w.what;
+    log.clear();
+    Steps(2);
+    EXPECT_EQ(Count(log, "Region.stay:" + kept), 2) << w.what;
+    EXPECT_EQ(Count(log, "Region.exit:" + victim), 0) << w.what;
+    TearDown();
+  }
+}
+
+// Which components hear a standing pair follows the objects' component
+// lists as they change: sides that take only enter and exit are not called
+// each step, a stay taker added while the pair stands hears the next step,
+// and one removed hears nothing more.
+TEST_F(TriggerTest, ComponentsAddedOrRemovedWhileAPairStands) {
+  struct EdgeLog : Component {
+    std::vector<std::string>* log;
+    explicit EdgeLog(std::vector<std::string>* l) : log(l) {}
+    void OnTriggerEnter(Collider& o) override { log->push_back(name() + ".enter:" + o.name()); }
+    void OnTriggerExit(Collider& o) override { log->push_back(name() + ".exit:" + o.name()); }
+  };
+  GameObject* gate = Make("Gate", {40, 0, 0});
+  Collide<SphereCollider>(gate, true)->radius = 2;
+  gate->AddComponent<EdgeLog>(&log);
+  GameObject* walker = Make("Walker", {40, 0, 10});
+  Collide<BoxCollider>(walker);
+  walker->AddComponent<Rigidbody>()->isKinematic = true;
+  walker->AddComponent<EdgeLog>(&log);
+  Steps(1);
+  walker->transform().SetPosition({40, 0, 0});
+  Steps(3);
+  EXPECT_EQ(log, (std::vector<std::string>{"Gate.enter:Walker", "Walker.enter:Gate"}));
+  log.clear();
+
+  std::vector<std::string> late;
+  auto* listener = walker->AddComponent<TriggerLog>(&late);
+  Steps(2);
+  EXPECT_EQ(late, (std::vector<std::string>{"Walker.stay:Gate", "Walker.stay:Gate"}));
+  EXPECT_TRUE(log.empty());  // the edge-only sides still hear no stay
+
+  Destroy(listener);
+  Steps(1);  // gone at the end of this frame
+  late.clear();
+  Steps(2);
+  EXPECT_TRUE(late.empty());
+
+  walker->transform().SetPosition({40, 0, 10});
+  Steps(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"Gate.exit:Walker", "Walker.exit:Gate"}));
+  EXPECT_EQ(PhysicsSystem::TriggerPairCount(), 0u);
+}
