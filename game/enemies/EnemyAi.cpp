@@ -175,8 +175,9 @@ void EnemyAi::FixedUpdate() {
 }
 
 // A beast hidden on patrol is beyond 40 m of the player, farther than any
-// beast notices it (notices that reach that far keep it thinking), and its agent stands stopped
-// out of the crowd: its patrol cannot move on, so it does not think at all.
+// beast notices it (one whose notice reaches that far keeps thinking), and
+// its agent stands stopped out of the crowd: its patrol cannot move on, so
+// it does not think at all.
 // It looks for the player every kFarThinkSteps physics steps (staggered, so
 // the far ones do not all look on the same step) and sleeps in between,
 // uncalled; a change of state or of sight wakes it. Hunters, the sea boss,
