@@ -127,6 +127,13 @@ void AddAnimation(GameObject* root, float height) {
   root->AddComponent<ProceduralPose>()->size = height;
 }
 
+// The look alone: model and animation, as every template starts.
+glm::vec3 AddLook(GameObject* root, const std::string& kind) {
+  glm::vec3 size = AddModel(root, kind);
+  AddAnimation(root, size.y);
+  return size;
+}
+
 BoxCollider* AddBox(GameObject* go, glm::vec3 size, bool trigger) {
   auto* b = go->AddComponent<BoxCollider>();
   b->size = size;
@@ -144,6 +151,18 @@ const CreatureModel* CreatureTemplates::Model(const std::string& kind) {
 
 const std::vector<std::string>& CreatureTemplates::Paths() { return S().paths; }
 
+std::vector<std::string> CreatureTemplates::Kinds() {
+  std::vector<std::string> out;
+  for (const auto& [kind, m] : S().models) out.push_back(kind);
+  return out;
+}
+
+GameObject* CreatureTemplates::BuildLook(const std::string& kind, GameObject* parent) {
+  GameObject* root = GameObject::Create(kind, parent);
+  AddLook(root, kind);
+  return root;
+}
+
 // Enemy: root (tag "Enemy", layer "Enemy") with its brain, agent, animator,
 // solid body box and the eat trigger that wakes when it dies; the model and
 // an empty head-bar anchor below it.
@@ -154,11 +173,10 @@ GameObject* CreatureTemplates::BuildEnemy(int enemyType, GameObject* parent) {
   root->SetActive(false);  // the brain wakes with every field in place
   root->tag = "Enemy";
   root->layer = LayerMask::NameToLayer("Enemy");
-  glm::vec3 size = AddModel(root, kind);
+  glm::vec3 size = AddLook(root, kind);
   GameObject* hp = GameObject::Create("HpPanel", root);
   hp->transform().SetLocalPosition({0, size.y + 0.6f, 0});
   hp->AddComponent<HeadHPPanel>();
-  AddAnimation(root, size.y);
   auto* agent = root->AddComponent<NavMeshAgent>();
   agent->SetRadius(glm::clamp(std::max(size.x, size.z) * 0.35f, 0.3f, 2.0f));
   agent->SetHeight(size.y);
@@ -193,8 +211,7 @@ GameObject* CreatureTemplates::BuildEnemy(int enemyType, GameObject* parent) {
 GameObject* CreatureTemplates::BuildBeast(const std::string& name, GameObject* parent) {
   GameObject* root = GameObject::Create(name, parent);
   root->SetActive(false);
-  glm::vec3 size = AddModel(root, name);
-  AddAnimation(root, size.y);
+  glm::vec3 size = AddLook(root, name);
   GameObject* atkPos = GameObject::Create("AtkPos", root);
   atkPos->transform().SetLocalPosition({0, size.y * 0.5f, size.z * 0.5f + 0.5f});
   // The eat zone reaches a little past the bite so a body that fell in front is

@@ -30,6 +30,12 @@ struct CreatureTemplates {
   // Every template path registered by Register, roster first.
   static const std::vector<std::string>& Paths();
 
+  // Every kind some recipe lists, sorted.
+  static std::vector<std::string> Kinds();
+  // The model and its animation only (no brain, collider or controller):
+  // what a template looks like, for pictures of it.
+  static GameObject* BuildLook(const std::string& kind, GameObject* parent = nullptr);
+
   static GameObject* BuildEnemy(int enemyType, GameObject* parent);
   static GameObject* BuildBeast(const std::string& name, GameObject* parent);
 };
