@@ -375,7 +375,7 @@ void BossAI::Attack() {
 void BossAI::AttackEvent() {
   PlaySound(atk);
   PlayerCtrl* pc = PlayerCtrl::Instance();
-  if (pc && pc->isGod) return;
+  if (pc && pc->isGod()) return;
   glm::vec3 centre = AtkPos ? AtkPos->transform().position() : transform().position() + transform().forward() * 2.f;
   std::vector<Collider*> cols = Physics::OverlapSphere(centre, AtkRadius, LayerMask::GetMask({"Player"}));
   if (enemyType == EnemyType::血猿)

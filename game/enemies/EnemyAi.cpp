@@ -38,7 +38,7 @@ bool PlayerIsDie() {
 }
 
 bool PlayerIsGod() {
-  if (auto* p = PlayerCtrl::Instance()) return p->isGod;
+  if (auto* p = PlayerCtrl::Instance()) return p->isGod();
   return false;
 }
 

@@ -13,6 +13,7 @@
 #include "game/enemies/EnemyAi.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/world/GameManager.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 
@@ -110,7 +111,7 @@ namespace {
 void WaterHit(Component& effect, Collider& other) {
   if (!other.gameObject()->CompareTag("Player")) return;
   PlayerCtrl* pc = PlayerCtrl::Instance();
-  if (!pc || pc->isGod) return;
+  if (!pc || pc->isGod()) return;
   JuKun* driver = JuKun::Instance();
   EnemyAi* boss = driver ? driver->bossAI.Get() : nullptr;
   if (!boss) return;
@@ -281,16 +282,22 @@ void DefenseCover::Start() {
   }, [self] { return bool(self); });
 }
 
-void DefenseCover::SetFree(bool isSetFree) { MyTools::SetActive(defCover.Get(), isSetFree); }
+// A shield taken away (or its realm left) ends the shelter it gave, whether
+// or not the beast was seen to walk out of it.
+void DefenseCover::SetFree(bool isSetFree) {
+  MyTools::SetActive(defCover.Get(), isSetFree);
+  if (!isSetFree) rules::Protection::End(guard_);
+}
+
+void DefenseCover::OnDisable() { rules::Protection::End(guard_); }
 
 // Shelter only while the shield is shown; the trigger sits on the shield's root.
 void DefenseCover::Shelter() {
   GameObject* cover = defCover.Get();
   if (cover && !cover->activeInHierarchy()) return;
   PlayerCtrl* pc = PlayerCtrl::Instance();
-  if (!pc || pc->isGod) return;
-  pc->isGod = true;
-  granted_ = true;
+  if (!pc || rules::Protection::Alive(guard_)) return;
+  guard_ = rules::Protection::Grant(rules::Guard::Shield);
 }
 
 void DefenseCover::OnTriggerEnter(Collider& other) {
@@ -304,9 +311,8 @@ void DefenseCover::OnTriggerStay(Collider& other) {
 // Leaving ends only the immunity this shield gave: a pause panel or a video
 // that made the player invincible keeps it.
 void DefenseCover::OnTriggerExit(Collider& other) {
-  if (!other.gameObject()->CompareTag("Player") || !granted_) return;
-  granted_ = false;
-  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->isGod = false;
+  if (!other.gameObject()->CompareTag("Player")) return;
+  rules::Protection::End(guard_);
 }
 
 }  // namespace yishou

@@ -104,10 +104,11 @@ class DefenseCover : public Component {
   void OnTriggerEnter(Collider& other) override;
   void OnTriggerStay(Collider& other) override;
   void OnTriggerExit(Collider& other) override;
+  void OnDisable() override;
 
  private:
   void Shelter();
-  bool granted_ = false;  // the invincibility now held is this shield's own
+  uint64_t guard_ = 0;  // this shield's protection grant (0: none)
 };
 
 }  // namespace yishou

@@ -7,6 +7,7 @@
 #include "game/data/PlayerTable.h"
 #include "game/host/ADManager.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 namespace {
@@ -19,7 +20,7 @@ void Put(const Handle<ui::Text>& t, float v) {
 
 void LevelUpPanel::LvUp(int count) {
   PlayerTable& t = PlayerTable::Instance();
-  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->isGod = true;
+  rules::Protection::Hold(rules::Guard::LevelUp);
   if (!gameObject()->activeSelf()) {
     gameObject()->SetActive(true);
     transform().SetLocalScale(glm::vec3(0.1f));
@@ -47,7 +48,7 @@ void LevelUpPanel::LvUp(int count) {
 
 void LevelUpPanel::Close() {
   gameObject()->SetActive(false);
-  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->isGod = false;
+  rules::Protection::EndAll(rules::Guard::LevelUp);
 }
 
 }  // namespace yishou

@@ -20,7 +20,7 @@ class LevelUpPanel : public Component {
 
   // 0: one level up from the current level; otherwise the level to set.
   void LvUp(int count);
-  // The close control: hides the card and clears PlayerCtrl.isGod.
+  // The close control: hides the card and ends its protection.
   void Close();
 };
 

@@ -16,14 +16,17 @@
 #include "game/hud/MusicManager.h"
 #include "game/menus/RoleItem.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 namespace {
 
 using ui::UiBuild;
 
+// Protection while the prop cards holds play; its own grant, ended by its own close.
 void SetGod(bool on) {
-  if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = on;
+  if (on) rules::Protection::Hold(rules::Guard::Offer);
+  else rules::Protection::EndAll(rules::Guard::Offer);
 }
 
 ADManager& Ads() { return *ADManager::Instance(); }

@@ -10,6 +10,7 @@
 #include "game/host/ADManager.h"
 #include "game/hud/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 
@@ -20,8 +21,10 @@ bool NotTapTap() {
   ADManager* ad = Ads();
   return ad && ad->isNotTapTap;
 }
+// Protection while the growth choice holds play; its own grant, ended by its own close.
 void SetGod(bool on) {
-  if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = on;
+  if (on) rules::Protection::Hold(rules::Guard::Growth);
+  else rules::Protection::EndAll(rules::Guard::Growth);
 }
 void Show(const Handle<GameObject>& h, bool on) {
   if (GameObject* g = h.Get()) g->SetActive(on);

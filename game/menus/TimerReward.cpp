@@ -13,6 +13,7 @@
 #include "game/hud/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/world/GameManager.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 namespace {
@@ -22,8 +23,10 @@ using ui::UiBuild;
 constexpr glm::vec4 kWhite{1, 1, 1, 1};
 constexpr glm::vec4 kYellow{1, 0.9f, 0.2f, 1};
 
+// Protection while the reward holds play; its own grant, ended by its own close.
 void SetGod(bool on) {
-  if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = on;
+  if (on) rules::Protection::Hold(rules::Guard::Offer);
+  else rules::Protection::EndAll(rules::Guard::Offer);
 }
 
 void ShowExperienceEffect() {

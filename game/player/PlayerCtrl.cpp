@@ -83,10 +83,17 @@ std::string CloneName(const std::string& templatePath) {
 
 PlayerCtrl* PlayerCtrl::Instance() { return instance_.Get(); }
 
-void PlayerCtrl::Awake() { instance_ = Handle<PlayerCtrl>(this); }
+// A stay starts and ends unprotected: no grant of a panel, video or skill
+// of another scene carries over.
+void PlayerCtrl::Awake() {
+  instance_ = Handle<PlayerCtrl>(this);
+  rules::Protection::Clear();
+}
 
 void PlayerCtrl::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  if (instance_.Get() != this) return;
+  instance_ = nullptr;
+  rules::Protection::Clear();
 }
 
 void PlayerCtrl::Start() {
@@ -303,6 +310,9 @@ void PlayerCtrl::Attack() {
 }
 
 void PlayerCtrl::Eat() {
+  // Eating during the skill's swing cancels the cast, and with it the
+  // cast's protection (the zones never come out to end it).
+  if (SetFreeSkill && !skillCastBegan_) rules::Protection::End(skillGuard_);
   SetFreeSkill = false;
   if (!firstEatSent_) Analytics("firstEat");
   firstEatSent_ = true;
@@ -318,12 +328,20 @@ void PlayerCtrl::Eat() {
 }
 
 void PlayerCtrl::Skill() {
+  if (isDie) return;  // a dead beast casts nothing
+  rules::Protection::Hold(skillGuard_, rules::Guard::Skill);
+  skillCastBegan_ = false;
   SetFreeSkill = true;
   SkillComplete = false;
   PlayAnim("Atk_1", true);
   Handle<PlayerCtrl> self(this);
   TimeManager::DelayCallBack(1.5f, [self] {
-    if (PlayerCtrl* pc = self.Get()) pc->SkillComplete = true;
+    PlayerCtrl* pc = self.Get();
+    if (!pc) return;
+    pc->SkillComplete = true;
+    // A swing whose zones never came out (cut by a flinch, a beast without a
+    // skill) has no end of cast to take the protection back.
+    if (!pc->skillCastBegan_) rules::Protection::End(pc->skillGuard_);
   });
 }
 
@@ -369,7 +387,11 @@ void PlayerCtrl::Die() {
   PlayAnim("Die");
   canMove = false;
   isAutoRecive = false;
-  isGod = true;
+  // A death ends every grant (a skill under way, a panel's) and the body
+  // takes no further blows until it stands up or the stay ends.
+  rules::Protection::EndAllBut(rules::Guard::Death);
+  skillGuard_ = 0;
+  if (!rules::Protection::Holds(rules::Guard::Death)) rules::Protection::Grant(rules::Guard::Death);
   TimeManager::DelayCallBack(3, [] {
     MusicManager::PlaySound(2);
     if (GameManager* gm = GameManager::Instance()) gm->ShowLosePanel();

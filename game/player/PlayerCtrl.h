@@ -6,6 +6,7 @@
 #include <string>
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 
@@ -48,7 +49,8 @@ class PlayerCtrl : public Component {
   Handle<GameObject> _mainCamera;
   bool canMove = true;
   bool isDie = false;
-  bool isGod = false;
+  // Protected from harm while any grant of rules::Protection lives.
+  bool isGod() const { return rules::Protection::Active(); }
   Handle<OutlineEffect> outlineEffect;
   bool isAutoRecive = false;
   float interval = 0;
@@ -65,6 +67,10 @@ class PlayerCtrl : public Component {
   void ShowRecoverNumber(int amount);
   void Die();
   void Delay_ResetAtkCD();
+  // The skill's zones went out (Skill::SetFree) and came back (EndCast):
+  // the cast's protection lasts from the button to the end of the cast.
+  void SkillCastBegan() { skillCastBegan_ = true; }
+  void SkillCastEnded() { rules::Protection::End(skillGuard_); }
 
   // Plays a state of the model's animator; "Blend Tree" (the locomotion
   // blend) falls back to the controller's idle state.
@@ -83,6 +89,8 @@ class PlayerCtrl : public Component {
   // "firstAttack" and "firstEat" mark the first bite and meal of a stay; sent
   // on every press they would drown the analytics in one event.
   bool firstAttackSent_ = false, firstEatSent_ = false;
+  rules::Protection::Token skillGuard_ = 0;
+  bool skillCastBegan_ = false;
   void GroundedCheck();
   void ApplyGravity();
   void Move();

@@ -31,6 +31,7 @@
 #include "game/player/PlayerInputs.h"
 #include "game/world/BossFightPanel.h"
 #include "game/world/GameManager.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 
@@ -172,9 +173,8 @@ void HintOnTop(ui::Button* b) {
 
 void Click() { MusicManager::PlaySound(12); }
 
-void SetGod(bool on) {
-  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->isGod = on;
-}
+using rules::Guard;
+using rules::Protection;
 
 void SetShown(Handle<GameObject> h, bool on) { MyTools::SetActive(h.Get(), on); }
 template <class C>
@@ -195,17 +195,19 @@ void Tip(const std::string& text) {
   else Log::Info("tip: {}", text);
 }
 
-// A rewarded video; a video that does not complete grants nothing and lifts
-// the invulnerability the request set, so closing an advert never leaves the
-// beast immortal.
-void Video(std::function<void()> onSuccess) {
+// A rewarded video, protected by `guard` while it plays; a video that does
+// not complete grants nothing and ends that protection, so closing an
+// advert never leaves the beast immortal.
+void Video(uint64_t& guard, std::function<void()> onSuccess) {
+  Protection::Hold(guard, Guard::Video);
   ADManager* ad = ADManager::Instance();
   if (!ad) {
     Log::Warn("UICanvasControllerInput: no ADManager for a rewarded video");
-    SetGod(false);
+    Protection::End(guard);
     return;
   }
-  ad->showVideo(std::move(onSuccess), [] { SetGod(false); });
+  const uint64_t token = guard;
+  ad->showVideo(std::move(onSuccess), [token] { Protection::End(Protection::Token(token)); });
 }
 
 void Interstitial(float delay, int label) {
@@ -414,7 +416,7 @@ void UICanvasControllerInput::AttachButtons() {
     GameManager* gm = GameManager::Instance();
     if (gm && gm->SkillselectPanel) gm->SkillselectPanel->SetActive(true);
     else Unconnected("the skill list");
-    SetGod(true);
+    Protection::Hold(Guard::Equip);
   });
   on(SetBtn, [] {
     Click();
@@ -426,7 +428,7 @@ void UICanvasControllerInput::AttachButtons() {
     SetShown(self->ChallengeTip, false);
     GameManager* gm = GameManager::Instance();
     if (yishou::BossFightPanel* boss = gm ? gm->BossFightPanel.Get() : nullptr) MyTools::SetActive(boss->BtnEffect.Get(), false);
-    SetGod(true);
+    Protection::Hold(Guard::BossList);
     if (openBossList) openBossList();
     else Unconnected("the boss list");
   });
@@ -450,16 +452,16 @@ void UICanvasControllerInput::AttachButtons() {
     Interstitial(0.8f, 3);
   });
   on(ExpPopupOkay, [self] {
-    SetGod(true);
-    Video([self] {
+    if (!self) return;
+    Video(self->videoGuard_, [self] {
       if (!self) return;
       SetShown(self->ExpPopupPanel, false);
       self->StartExpBoost();
     });
   });
   on(EggBtn, [self] {
-    SetGod(true);
-    Video([self] {
+    if (!self) return;
+    Video(self->videoGuard_, [self] {
       if (!self) return;
       Click();
       self->StartExpBoost();
@@ -603,8 +605,9 @@ void UICanvasControllerInput::Skill() {
 }
 
 void UICanvasControllerInput::PressSkill() {
+  // A dead beast casts nothing, and its cooldown does not start.
+  if (PlayerCtrl* pc = PlayerCtrl::Instance(); pc && pc->isDie) return;
   SetShown(SkillTip, false);
-  SetGod(true);
   SetUsable(SkillBtn, false);
   Click();
   SetShown(CDText, true);
@@ -632,7 +635,7 @@ void UICanvasControllerInput::PressSkill() {
 }
 
 void UICanvasControllerInput::PressEvolve() {
-  SetGod(true);
+  Protection::Hold(Guard::Growth);
   SetUsable(EvolveBtn, false);
   Click();
   Analytics("clickEvolution");
@@ -648,7 +651,7 @@ void UICanvasControllerInput::PressEvolve() {
 
 void UICanvasControllerInput::StartExpBoost() {
   SetUsable(ExpUpBtn, false);
-  SetGod(false);
+  Protection::End(videoGuard_);
   Tip("3分钟内,击败怪物将大幅提升经验值!");
   GamePanel::rate = OtherSetting::Instance().ExpRate;
   Handle<UICanvasControllerInput> self(this);
@@ -665,11 +668,10 @@ void UICanvasControllerInput::EndExpBoost() {
 }
 
 void UICanvasControllerInput::EggFallVideo() {
-  SetGod(true);
   Handle<UICanvasControllerInput> self(this);
-  Video([self] {
+  Video(videoGuard_, [self] {
     if (!self) return;
-    SetGod(false);
+    Protection::End(self->videoGuard_);
     SetUsable(self->EggCallBtn, false);
     SetShown(self->EggFallPanel, false);
     Tip("5s后神蛋降临!");

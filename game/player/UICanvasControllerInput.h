@@ -99,6 +99,7 @@ class UICanvasControllerInput : public Component {
   glm::vec2 dragDelta_{0};  // look-area drags since the last Update
   int hintsForPad_ = -1;    // whether the hints name pad buttons (-1: not written yet)
   uint64_t hintsForBindings_ = 0;  // the bindings the hints were written for
+  uint64_t videoGuard_ = 0;  // protection while one of this canvas's videos plays (0: none)
   static inline Handle<UICanvasControllerInput> instance_;
 };
 

@@ -15,6 +15,7 @@
 #include "game/scenes/Scenario.h"
 #include "game/scenes/WorldBuild.h"
 #include "game/world/GameManager.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 namespace {
@@ -50,7 +51,8 @@ nlohmann::json PlayerDump() {
   p["stateType"] = t.stateType.get();
   p["monsterId"] = t.monsterId.get();
   p["isDie"] = pc ? pc->isDie : false;
-  p["isGod"] = pc ? pc->isGod : false;
+  p["isGod"] = pc ? pc->isGod() : false;
+  p["guards"] = pc ? rules::Protection::Names() : std::vector<std::string>{};
   p["canMove"] = pc ? pc->canMove : false;
   return p;
 }

@@ -4,6 +4,7 @@
 #include "game/data/SharedTools.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerModelCtrl.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 
@@ -48,6 +49,7 @@ void Skill::SetFree() {
     inst->transform().SetLocalPosition(player.localPosition() + player.forward() * at.forward + glm::vec3(0, at.up, 0));
     if (!KeepsOwnRotation(SkillName)) inst->transform().SetLocalRotation(player.localRotation());
   }
+  pc->SkillCastBegan();
   inst->SetActive(true);  // its damage zones act now
   TimeManager::DelayCallBack(SkillCD, [self] {
     if (Skill* s = self.Get()) s->EndCast();
@@ -60,7 +62,7 @@ void Skill::OnDestroy() {
 }
 
 void Skill::EndCast() {
-  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->isGod = false;
+  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->SkillCastEnded();
   GameObject* inst = SkillInstance.Get();
   if (!inst) return;
   inst->SetActive(false);

@@ -13,14 +13,17 @@
 #include "game/host/ADManager.h"
 #include "game/hud/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 namespace {
 
 using ui::UiBuild;
 
+// Protection while the skill list holds play; its own grant, ended by its own close.
 void SetGod(bool on) {
-  if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = on;
+  if (on) rules::Protection::Hold(rules::Guard::Equip);
+  else rules::Protection::EndAll(rules::Guard::Equip);
 }
 
 bool NotTapTap() { return ADManager::Instance()->isNotTapTap; }

@@ -22,6 +22,7 @@
 #include "game/player/PlayerCtrl.h"
 #include "game/player/UICanvasControllerInput.h"
 #include "game/world/GameManager.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 using namespace boss_panels;
@@ -96,7 +97,7 @@ void ChallengePanel::Enter(int index) {
   gameObject()->SetActive(false);
   EventBus::Publish(ev::EnterBossScene, index);
   OnlyAction(EnterBtn, nullptr);
-  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->isGod = false;
+  rules::Protection::EndAll(rules::Guard::BossList);
 }
 
 // Closing the list without a choice gives back the invincibility the
@@ -104,7 +105,7 @@ void ChallengePanel::Enter(int index) {
 void ChallengePanel::Close() {
   MusicManager::PlaySound(16);
   gameObject()->SetActive(false);
-  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->isGod = false;
+  rules::Protection::EndAll(rules::Guard::BossList);
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "game/hud/MusicManager.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/rules/Protection.h"
 #include "game/world/BossFightPanel.h"
 #include "game/world/LevelMgr.h"
 
@@ -48,9 +49,8 @@ bool IsOpen(const Handle<GameObject>& h) {
   return g && g->activeInHierarchy();
 }
 
-void SetGod(bool on) {
-  if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = on;
-}
+using rules::Guard;
+using rules::Protection;
 
 bool NotTapTap() {
   ADManager* ad = ADManager::instance.Get();
@@ -125,7 +125,7 @@ void GameManager::Start() {
   TimeManager::DelayCallBack(1.5f, [self] {
     GameManager* m = self.Get();
     if (!m || Read(keys::ShowGuide) != 0) return;
-    SetGod(true);
+    Protection::Hold(m->guideGuard_, Guard::Guide);
     SetActive(m->UserGuidePanel, true);
     Write(keys::ShowGuide, 1);
   });
@@ -187,12 +187,12 @@ void GameManager::OnResume() {
 }
 
 void GameManager::OnAdGet() {
-  SetGod(true);
+  Protection::Hold(rewardGuard_, Guard::Video);
   Handle<GameManager> self(this);
   ShowVideo([self] {
     GameManager* m = self.Get();
     if (!m) return;
-    SetGod(false);
+    Protection::End(m->rewardGuard_);
     m->ShowMissonTips("成功解锁<color=#ffff00>红莲火龙蛋</color>!");
     SetActive(m->RewardPanel, false);
   });
@@ -329,7 +329,6 @@ void GameManager::DeadPunishment(int lv) {
 
 void GameManager::Revive() {
   if (leaving_) return;
-  SetGod(true);
   Handle<GameManager> self(this);
   ShowVideo([self] {
     GameManager* m = self.Get();
@@ -344,7 +343,12 @@ void GameManager::Revive() {
     t.hp = t.maxHp.get();
     if (auto fx = EffectTable::Instance().GetEffect(EffectType::LvUp); fx && Resources::Has(*fx))
       if (GameObject* node = p->ModelNode.Get()) Instantiate(Resources::Load(*fx), node);
-    const uint64_t serial = ++m->reviveSerial_;
+    // The dead body's protection gives way to the revival's own, which ends
+    // by itself: nothing else can take it back early or keep it.
+    Protection::EndAll(Guard::Death);
+    Protection::End(m->reviveGuard_);
+    m->reviveGuard_ = Protection::Grant(Guard::Revive);
+    const Protection::Token guard = m->reviveGuard_;
     TimeManager::DelayCallBack(0.3f, [self] {
       GameManager* m = self.Get();
       PlayerCtrl* p = PlayerCtrl::Instance();
@@ -357,11 +361,7 @@ void GameManager::Revive() {
       m->reviving_ = false;
       m->ShowMissonTips("重生3秒内处于无敌状态!");
     });
-    TimeManager::DelayCallBack(kReviveGodSeconds, [self, serial] {
-      GameManager* m = self.Get();
-      // Only the latest revival ends its invincibility; a pause keeps its own.
-      if (m && serial == m->reviveSerial_ && !m->paused_) SetGod(false);
-    });
+    TimeManager::DelayCallBack(kReviveGodSeconds, [guard] { Protection::End(Protection::Token(guard)); });
   });
 }
 
@@ -487,9 +487,7 @@ void GameManager::OnCancel() {
 
 void GameManager::OpenPausePanel() {
   if (paused_ || leaving_) return;
-  PlayerCtrl* p = PlayerCtrl::Instance();
-  godBeforePause_ = p && p->isGod;
-  SetGod(true);
+  Protection::Hold(pauseGuard_, Guard::Pause);
   paused_ = true;
   Time::timeScale = 0;
   SetActive(PausePanel, true);
@@ -500,7 +498,7 @@ void GameManager::ClosePausePanel() {
   paused_ = false;
   Time::timeScale = 1;
   SetActive(PausePanel, false);
-  SetGod(godBeforePause_);
+  Protection::End(pauseGuard_);
 }
 
 void GameManager::PauseToMenu() {

@@ -130,9 +130,10 @@ class GameManager : public Component {
   uint64_t pendingHide_ = 0;     // timer of the tip line's hide (0: none)
   bool leaving_ = false;         // a restart, reincarnation or return to the menu is under way
   bool reviving_ = false;        // between a revival's video and the beast standing up
-  uint64_t reviveSerial_ = 0;    // the latest revival owns the end of invincibility
   bool paused_ = false;
-  bool godBeforePause_ = false;
+  // Protection grants this manager holds (0: none): the guide, the reward
+  // video, the latest revival's grace and the pause.
+  uint64_t guideGuard_ = 0, rewardGuard_ = 0, reviveGuard_ = 0, pauseGuard_ = 0;
   std::function<void()> confirmAction_;
   std::function<void()> pickUp_;
   static inline Handle<GameManager> instance_;

@@ -16,6 +16,7 @@
 #include "game/player/PlayerCtrl.h"
 #include "game/world/GameManager.h"
 #include "game/world/LoadingPanel.h"
+#include "game/rules/Protection.h"
 
 namespace yishou {
 namespace {
@@ -123,10 +124,9 @@ GameObject* OfferCalling(GameObject* canvas, GameManager* gm, const Offer& o, vo
   return p.m.panel;
 }
 
-// The panels that pause play protect the beast while they show.
-void ClearGod() {
-  if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = false;
-}
+// The panels that pause play protect the beast while they show; each close
+// ends the grant its panel took.
+void EndGuard(rules::Guard why) { rules::Protection::EndAll(why); }
 
 void BuildLoading(GameObject* canvas, GameManager* gm) {
   GameObject* panel = GameObject::Create("LoadingPanel", canvas);
@@ -176,7 +176,7 @@ void BuildReward(GameObject* canvas, GameManager* gm) {
   OfferPanel r = MakeOffer(canvas, {"RewardPanel", {620, 380}, "新手福利", "观看视频即可解锁<color=#ffff00>红莲火龙蛋</color>",
                                      "AdGetBtn", "观看视频", "RewardCloseBtn", "放弃"});
   gm->AdGetBtn = Handle<ui::Button>(r.first);
-  Closes(r.second, r.m, ClearGod);
+  Closes(r.second, r.m, [] { EndGuard(rules::Guard::Video); });
   gm->RewardPanel = Handle<GameObject>(r.m.panel);
 }
 
@@ -190,7 +190,7 @@ void BuildConfirm(GameObject* canvas, GameManager* gm) {
   Handle<GameManager> self(gm);
   cancel->onClick.AddListener([self] {
     if (GameManager* g = self.Get()) g->ShowBossTipPanel(false, "", nullptr, "");
-    ClearGod();
+    EndGuard(rules::Guard::BossList);
   });
   gm->BossTipPanel = Handle<GameObject>(m.panel);
   gm->TipBg = Handle<GameObject>(m.card);
@@ -205,7 +205,7 @@ void BuildGuide(GameObject* canvas, GameManager* gm) {
   Handle<UiAni> h(ani);
   Closes(Btn(m.card, "GuideCloseBtn", "我知道了", {0, -160}), m, [h] {
     if (UiAni* a = h.Get()) a->CloseUserGuide();
-    ClearGod();
+    EndGuard(rules::Guard::Guide);
   });
   gm->UserGuidePanel = Handle<GameObject>(m.panel);
 }

@@ -34,7 +34,8 @@ TEST(ControlsScenario, SprintSkillBoostAndEggCallFromTheButtons) {
   EXPECT_NE(std::find(r.dumps[0]["active"].begin(), r.dumps[0]["active"].end(), "RunEffect"),
             r.dumps[0]["active"].end());
   EXPECT_EQ(r.dumps[1]["tip"], "3分钟内,击败怪物将大幅提升经验值!");
-  EXPECT_EQ(r.dumps[1]["player"]["isGod"], false);
+  // The video's protection ended with it; the cast still under way keeps its own.
+  EXPECT_EQ(r.dumps[1]["player"]["guards"], nlohmann::json::array({"skill"}));
   EXPECT_EQ(r.dumps[2]["tip"], "5s后神蛋降临!");
   // The egg call rests for ten seconds: a player cannot press it again at once.
   EXPECT_EQ(r.exitCode, 2);

@@ -38,6 +38,7 @@
 #include "engine/nav/NavSystem.h"
 #include "engine/physics/internal/World.h"
 #include "game/enemies/EnemyAi.h"
+#include "game/rules/Protection.h"
 #include "game/enemies/EnemyBorn.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/scenes/AutoPlay.h"
@@ -71,7 +72,7 @@ void FillWorld(int multiplier) {
   o.seed = 7;
   Game::Boot(o);
   Runtime::AddHook(Hook::Input, [] {
-    if (PlayerCtrl* p = PlayerCtrl::Instance()) p->isGod = true;
+    if (PlayerCtrl::Instance()) rules::Protection::Hold(rules::Guard::Debug);
   });
   bench::EnterWorldWithACub();
   AutoPlay::Begin();

@@ -245,7 +245,7 @@ TEST_F(BossAITest, ABiteTakesAttackMinusDefenceAndNothingInGodMode) {
   b->AttackEvent();
   EXPECT_GE(100000 - Hp(), 90 * 0.85f - 1e-2f);
   EXPECT_LE(100000 - Hp(), 90 * 1.15f + 1e-2f);
-  ctrl->isGod = true;
+  rules::Protection::Grant(rules::Guard::Debug);
   const float before = Hp();
   b->AttackEvent();
   EXPECT_FLOAT_EQ(Hp(), before);

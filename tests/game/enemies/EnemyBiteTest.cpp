@@ -1,6 +1,7 @@
 // The enemy's bite against the real player controller: reach, facing, god
 // mode and a dead player.
 #include "game/player/PlayerCtrl.h"
+#include "game/rules/Protection.h"
 #include "tests/game/enemies/EnemyFixture.h"
 
 using namespace yishou;
@@ -63,7 +64,7 @@ TEST_F(EnemyBiteTest, NoDamageOffTheNoseOutOfReachOrInGodMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     PlayerTable::Instance().hp = 1000;
-    ctrl->isGod = c.god;
+    if (c.god) rules::Protection::Grant(rules::Guard::Debug);
     Facing(c.metres, c.degrees)->AttackEvent();
     EXPECT_FLOAT_EQ(Hp(), 1000);
   }

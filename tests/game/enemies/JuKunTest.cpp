@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/events/EventBus.h"
 #include "game/data/Events.h"
+#include "game/rules/Protection.h"
 #include "game/enemies/JuKun.h"
 #include "tests/game/enemies/BossFixture.h"
 
@@ -147,21 +148,21 @@ TEST_F(JuKunTest, InsideTheShieldTheWaterDoesNothingAndLeavingEndsOnlyTheShields
   cover->transform().SetPosition({5, 0, 5});
   PlacePlayer({5, 0, 5});
   Run(0.1);
-  EXPECT_TRUE(ctrl->isGod);
+  EXPECT_TRUE(ctrl->isGod());
   EventBus::Publish(ev::Skill2, glm::vec3(5, 0, 5));
   Run(3.5);
   EXPECT_FLOAT_EQ(Hp(), 100000);
   PlacePlayer({15, 0, 5});
   Run(0.1);
-  EXPECT_FALSE(ctrl->isGod);
+  EXPECT_FALSE(ctrl->isGod());
 
   // Invincible from something else (a pause panel) before stepping in: kept on leaving.
-  ctrl->isGod = true;
+  rules::Protection::Grant(rules::Guard::Debug);
   PlacePlayer({5, 0, 5});
   Run(0.1);
   PlacePlayer({15, 0, 5});
   Run(0.1);
-  EXPECT_TRUE(ctrl->isGod);
+  EXPECT_TRUE(ctrl->isGod());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(LevelUpPanelTest, OneLevelUpShowsBeforeAndAfterColumns) {
   EXPECT_EQ(Text(Panel().CurrentDef), std::to_string(def));
   EXPECT_EQ(Text(Panel().NextDef), std::to_string(int(def + r->def)));
   EXPECT_FLOAT_EQ(T().hp, T().maxHp) << "a level-up heals to full";
-  EXPECT_TRUE(pc->isGod) << "invincible while the card is open";
+  EXPECT_TRUE(pc->isGod()) << "invincible while the card is open";
 }
 
 TEST_F(LevelUpPanelTest, TargetLevelIsSetDirectlyWithOnlyItsIncrements) {
@@ -65,7 +65,7 @@ TEST_F(LevelUpPanelTest, CloseButtonHidesTheCardAndEndsInvincibility) {
   EXPECT_EQ(Panel().transform().localScale(), glm::vec3(1));
   ASSERT_TRUE(Ui::Press("LvUpCloseBtn")) << Ui::Press("LvUpCloseBtn").error;
   EXPECT_FALSE(Panel().gameObject()->activeSelf());
-  EXPECT_FALSE(pc->isGod);
+  EXPECT_FALSE(pc->isGod());
 }
 
 }  // namespace

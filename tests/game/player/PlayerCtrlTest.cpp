@@ -156,7 +156,7 @@ TEST_F(PlayerCtrlTest, DamageBelowZeroStoresZeroAndDiesOnce) {
   pc->UpdatePlayerHp(500);
   EXPECT_EQ(PlayerTable::Instance().hp.get(), 0.f);
   EXPECT_TRUE(pc->isDie);
-  EXPECT_TRUE(pc->isGod);
+  EXPECT_TRUE(pc->isGod());
   EXPECT_FALSE(pc->canMove);
   pc->UpdatePlayerHp(10);
   EXPECT_FALSE(gm->LosePanel->activeSelf()) << "the beast falls first";
@@ -196,6 +196,32 @@ TEST_F(PlayerCtrlTest, ModelPlacedByInstanceName) {
   EXPECT_EQ(pc->PlayerModel->name, "爪蛙(Clone)");
   EXPECT_EQ(pc->PlayerModel->transform().localPosition(), glm::vec3(0, -0.1f, -0.5f));
   EXPECT_EQ(pc->PlayerModel->transform().parent(), &pc->ModelNode->transform());
+}
+
+// The skill's protection ends with the cast however the cast ends: cut by an
+// eat in its swing, by a death, or by leaving the world.
+TEST_F(PlayerCtrlTest, SkillProtectionEndsWithAnAbortedCastADeathAndASceneChange) {
+  MakePlayer();
+  Write(keys::ShowGuide, 1);  // the first stay's guide would add a grant of its own
+  GameManager::Create();
+  Frames(1);
+  pc->Skill();
+  EXPECT_TRUE(pc->isGod()) << "a cast protects the beast";
+  pc->Eat();  // in the swing: the cast is cancelled and its zones never come out
+  EXPECT_FALSE(pc->isGod());
+  Frames(100);
+  EXPECT_FALSE(pc->isGod()) << "nothing left behind once the swing is over";
+
+  pc->Skill();
+  pc->UpdatePlayerHp(1e6f);
+  EXPECT_EQ(rules::Protection::Names(), (std::vector<std::string>{"death"})) << "the cast's grant died with the beast";
+  pc->Skill();
+  EXPECT_FALSE(rules::Protection::Holds(rules::Guard::Skill)) << "a dead beast casts nothing";
+
+  rules::Protection::Grant(rules::Guard::Video);
+  Destroy(player);
+  Frames(1);
+  EXPECT_FALSE(rules::Protection::Active()) << "leaving the world ends every grant";
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(TouchControls, SkillCounterRunsFromTheRosterCooldownDownToZeroWithinTheSt
   ASSERT_TRUE(Shown("SkillBtn"));
   EXPECT_FALSE(Shown("CDText"));
   ASSERT_TRUE(Press("SkillBtn"));
-  EXPECT_TRUE(pc->isGod);
+  EXPECT_TRUE(pc->isGod());
   std::vector<std::string> seen{canvas->CDText->text};
   for (int i = 0; i < int(3.1 / kFrame); ++i) {
     Frames(1, kFrame);
@@ -115,10 +115,10 @@ TEST_F(TouchControls, ExperienceBoostCountsDownForThreeMinutesAfterAWatchedVideo
   ASSERT_TRUE(Press("ExpUpBtn"));
   ASSERT_TRUE(Shown("ExpPopupPanel"));
   ASSERT_TRUE(Press("ExpPopupOkay"));
-  EXPECT_TRUE(pc->isGod);
+  EXPECT_TRUE(pc->isGod());
   ASSERT_TRUE(host->Complete());
   Frames(1, kFrame);
-  EXPECT_FALSE(pc->isGod);
+  EXPECT_FALSE(pc->isGod());
   EXPECT_FALSE(Shown("ExpPopupPanel"));
   EXPECT_FLOAT_EQ(GamePanel::rate, 1.3f);
   EXPECT_FALSE(canvas->ExpUpBtn->interactable);
@@ -141,7 +141,7 @@ TEST_F(TouchControls, AVideoThatDoesNotCompleteGrantsNothingAndLiftsGodMode) {
     ASSERT_TRUE(Press("ExpPopupOkay"));
     ASSERT_TRUE(fail ? host->Fail() : host->Close());
     Frames(1, kFrame);
-    EXPECT_FALSE(pc->isGod);
+    EXPECT_FALSE(pc->isGod());
     EXPECT_FLOAT_EQ(GamePanel::rate, 1);
     EXPECT_TRUE(canvas->ExpUpBtn->interactable);
     ASSERT_TRUE(Press("ExpPopupCloseBtn"));
@@ -159,7 +159,7 @@ TEST_F(TouchControls, EggCallIsLockedForTenSecondsAfterASuccessfulCall) {
   Frames(1, kFrame);
   EXPECT_EQ(coming, 1);
   EXPECT_FALSE(Shown("EggFallPanel"));
-  EXPECT_FALSE(pc->isGod);
+  EXPECT_FALSE(pc->isGod());
   Advance(9.8);
   EXPECT_FALSE(Press("EggCallBtn"));
   Advance(0.3);

@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
 #include "game/data/Events.h"
+#include "game/rules/Protection.h"
 #include "game/data/OtherSetting.h"
 #include "game/player/Egg.h"
 #include "game/player/PlayerCtrl.h"
@@ -104,7 +105,7 @@ TEST_F(SkillWorld, DroppedSkillsLandByTheTableAndReturnWhenTheCastEnds) {
     SCOPED_TRACE(c.name);
     PlacePlayer({10, 0, 5});
     player->transform().SetRotation(facingX);
-    ctrl->isGod = true;
+    ctrl->Skill();  // the button's cast: its protection lasts until the cast ends
     Skill* s = MakeSkill(c.name);
     GameObject* inst = s->SkillInstance.Get();
     EXPECT_FALSE(inst->activeSelf());
@@ -118,10 +119,10 @@ TEST_F(SkillWorld, DroppedSkillsLandByTheTableAndReturnWhenTheCastEnds) {
     EXPECT_EQ(turned, !c.ownRotation);
     Run(1.4);
     EXPECT_TRUE(inst->activeSelf());
-    EXPECT_TRUE(ctrl->isGod);
+    EXPECT_TRUE(ctrl->isGod());
     Run(0.2);
     EXPECT_FALSE(inst->activeSelf());
-    EXPECT_FALSE(ctrl->isGod);
+    EXPECT_FALSE(ctrl->isGod());
     EXPECT_EQ(inst->transform().parent(), &s->transform());
     EXPECT_EQ(inst->transform().localPosition(), glm::vec3(0));
     Destroy(s->gameObject());

@@ -10,6 +10,7 @@
 #include "engine/render/Lighting.h"
 #include "engine/ui/UiSystem.h"
 #include "game/data/Events.h"
+#include "game/rules/Protection.h"
 #include "game/data/PrefKeys.h"
 #include "game/world/BossDoor.h"
 #include "game/world/BossFightPanel.h"
@@ -220,7 +221,7 @@ TEST_F(BossWorldTest, AFallingClawKillsWhateverTheInvincibilityAndALandedOneIsHa
   trap->OnTriggerEnter(Body());
   EXPECT_FALSE(pc->isDie);
   trap->isDown = false;
-  pc->isGod = true;
+  rules::Protection::Grant(rules::Guard::Debug);
   trap->OnTriggerEnter(Body());
   EXPECT_TRUE(pc->isDie);
 }

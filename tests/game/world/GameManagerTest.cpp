@@ -113,7 +113,7 @@ TEST_F(GameManagerTest, RevivalRefillsAndProtectsForThreeSeconds) {
   host->Fail();
   Seconds(1);
   EXPECT_TRUE(gm->LosePanel->activeSelf()) << "a failed video leaves the choice open";
-  EXPECT_TRUE(pc->isGod);
+  EXPECT_TRUE(pc->isGod());
 
   Press("AdReceiveBtn");
   ASSERT_TRUE(host->Complete());
@@ -126,9 +126,9 @@ TEST_F(GameManagerTest, RevivalRefillsAndProtectsForThreeSeconds) {
   EXPECT_TRUE(pc->canMove);
   EXPECT_EQ(gm->CurrentTip().value_or(""), "重生3秒内处于无敌状态!");
   Seconds(2.54);  // 2.9 s after the video
-  EXPECT_TRUE(pc->isGod);
+  EXPECT_TRUE(pc->isGod());
   Seconds(0.2);
-  EXPECT_FALSE(pc->isGod);
+  EXPECT_FALSE(pc->isGod());
 }
 
 TEST_F(GameManagerTest, ANewTipReplacesTheLastAndStaysThreeSeconds) {
@@ -209,11 +209,11 @@ TEST_F(GameManagerTest, EscapeClosesTheTopPanelOrPauses) {
   gm->OnCancel();
   EXPECT_TRUE(gm->PausePanel->activeSelf());
   EXPECT_EQ(Time::timeScale, 0.f);
-  EXPECT_TRUE(pc->isGod);
+  EXPECT_TRUE(pc->isGod());
   gm->OnCancel();
   EXPECT_FALSE(gm->PausePanel->activeSelf());
   EXPECT_EQ(Time::timeScale, 1.f);
-  EXPECT_FALSE(pc->isGod);
+  EXPECT_FALSE(pc->isGod());
 
   gm->ShowBossTipPanel(true, "message", [] {}, "Boss挑战");
   Seconds(0.6);
