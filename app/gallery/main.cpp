@@ -3,6 +3,7 @@
 // under Xvfb: scripts/gallery does) and writes PNG files:
 //   creature-<kind>.png   every beast, enemy kind and boss: four turns of a
 //                         turntable over four poses (walk, bite, flinch, fall)
+//   creatures.png         the first turn of every creature side by side
 //   place-<name>.png      each region and realm from a set camera
 //   fight-<n>.png         the bot fighting, with the interface
 // The game runs as the window does, at fixed 1/60 s frames from seed 1.
@@ -52,10 +53,12 @@ Image Capture() {
 }
 
 // The centre square of a frame, halved (2 × 2 box filter).
-Image CentreTile(const Image& frame) {
+Image CentreTile(const Image& frame, bool square = true) {
   Image out;
-  const int side = std::min(frame.width, frame.height), x0 = (frame.width - side) / 2, y0 = (frame.height - side) / 2;
-  out.width = out.height = side / 2;
+  const int side = std::min(frame.width, frame.height);
+  const int x0 = square ? (frame.width - side) / 2 : 0, y0 = square ? (frame.height - side) / 2 : 0;
+  out.width = (square ? side : frame.width) / 2;
+  out.height = (square ? side : frame.height) / 2;
   out.pixels.assign(size_t(out.width) * out.height * 4, 0);
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x)
@@ -115,20 +118,6 @@ void ShowInterface(bool on) {
     }
 }
 
-Bounds BoundsOf(GameObject* root) {
-  Bounds b;
-  bool any = false;
-  for (auto* r : root->GetComponentsInChildren<MeshRenderer>(false)) {
-    if (!r->mesh || r->mesh->positions.empty()) continue;
-    Bounds w = r->worldBounds();
-    if (!any) b = w;
-    else { b.Encapsulate(w.min); b.Encapsulate(w.max); }
-    any = true;
-  }
-  if (!any) b = Bounds::FromCenterExtents(root->transform().position() + glm::vec3(0, 0.5f, 0), glm::vec3(0.5f));
-  return b;
-}
-
 // ---------------------------------------------------------------------------
 // Creatures: a studio far from the world, a ground disc and the model on it.
 
@@ -145,15 +134,21 @@ void Creatures(const fs::path& out, const std::set<std::string>& only) {
   struct Shot { const char* clip; float at; float yaw; };
   const Shot shots[8] = {{"Idle_1", 0.1f, 145}, {"Idle_1", 0.1f, 90}, {"Idle_1", 0.1f, 325}, {"Idle_1", 0.1f, 180},
                          {"Walk_1", 0.25f, 125}, {"Atk_1", 0.45f, 125}, {"Hurt", 0.2f, 125}, {"Die", 0.99f, 125}};
+  std::vector<Image> firsts;
   for (const std::string& kind : CreatureTemplates::Kinds()) {
     if (!only.empty() && !only.count(kind)) continue;
     GameObject* model = CreatureTemplates::BuildLook(kind, studio);
     auto* anim = model->GetComponent<Animator>();
     Runtime::Tick(1.0 / 60);
-    // Framed on the resting model from all sides, so the turns keep one scale.
-    Bounds b = BoundsOf(model);
-    const float radius = std::max(glm::length(b.extents()), 0.3f);
-    const glm::vec3 centre = b.center();
+    // Framed by the recipe's size, so that the turns and poses keep one scale.
+    glm::vec3 size(1);
+    if (const CreatureModel* m = CreatureTemplates::Model(kind)) {
+      const ModelRecipe& r = m->recipe;
+      size = glm::vec3(std::max(r.bodyWidth, r.wingSpan * 0.7f), r.bodyHeight + r.legLength + r.headSize,
+                       r.bodyLength + r.headSize + r.tailLength * 0.6f) * r.scale;
+    }
+    const float radius = std::max(glm::length(size) * 0.5f, 0.3f);
+    const glm::vec3 centre = model->transform().position() + glm::vec3(0, size.y * 0.45f, 0);
     Image sheet;
     sheet.width = 4 * (kH / 2);
     sheet.height = 2 * (kH / 2);
@@ -162,17 +157,32 @@ void Creatures(const fs::path& out, const std::set<std::string>& only) {
       if (anim) anim->Play(shots[i].clip, shots[i].at);
       model->transform().SetLocalRotation(glm::angleAxis(glm::radians(shots[i].yaw), glm::vec3(0, 1, 0)));
       Runtime::Tick(1e-4);
-      const float dist = radius / tan * 0.95f;
+      const float dist = radius / tan * 1.05f;
       const glm::vec3 dir = glm::normalize(glm::vec3(0, 0.42f, -1));
       Look(cam->transform(), centre + dir * dist, centre);
       Paste(sheet, CentreTile(Capture()), (i % 4) * (kH / 2), (i / 4) * (kH / 2));
     }
+    Image first;
+    first.width = first.height = kH / 2;
+    first.pixels.assign(sheet.pixels.size() / 8, 0);
+    for (int y = 0; y < first.height; ++y)
+      std::copy_n(&sheet.pixels[size_t(y) * sheet.width * 4], size_t(first.width) * 4, &first.pixels[size_t(y) * first.width * 4]);
+    firsts.push_back(CentreTile(first, false));
     const fs::path file = out / ("creature-" + kind + ".png");
     if (!SavePng(sheet, file.string())) std::cerr << "gallery: could not write " << file << "\n";
     else std::cout << file.string() << "\n";
     model->DestroyNow();
   }
   studio->DestroyNow();
+  // Everything at a glance: eight to a row.
+  if (firsts.empty()) return;
+  const int tile = firsts.front().width, cols = std::min<int>(8, int(firsts.size()));
+  Image all;
+  all.width = cols * tile;
+  all.height = int((firsts.size() + cols - 1) / cols) * tile;
+  all.pixels.assign(size_t(all.width) * all.height * 4, 255);
+  for (size_t i = 0; i < firsts.size(); ++i) Paste(all, firsts[i], int(i % cols) * tile, int(i / cols) * tile);
+  if (SavePng(all, (out / "creatures.png").string())) std::cout << (out / "creatures.png").string() << "\n";
 }
 
 // ---------------------------------------------------------------------------

@@ -37,8 +37,9 @@ void Wings(Pose& p, float flap) {
   At(p, PosePart::WingR).euler.z = -flap;
 }
 
-// Pitch: a positive x angle dips the nose (Z forward, Y up).
-Pose Motion(ClipKind kind, float phase) {
+// Pitch: a positive x angle dips the nose (Z forward, Y up). A legless
+// body (fish, snakes) swims: the sway runs from the head down the tail.
+Pose Motion(ClipKind kind, float phase, bool legless = false) {
   Pose p{};
   const float w = kTau * phase;
   PartPose& body = At(p, PosePart::Body);
@@ -47,50 +48,88 @@ Pose Motion(ClipKind kind, float phase) {
   switch (kind) {
     case ClipKind::Idle:
       body.offset.y = 0.015f * std::sin(w);
+      body.euler.x = 0.8f * std::sin(w);  // breathing lifts the chest
       head.euler.x = 2 * std::sin(w);
-      tail.euler.y = 8 * std::sin(w);
+      head.euler.y = 6 * std::sin(0.5f * w + 1);  // a slow look about
+      tail.euler.y = (legless ? 14.0f : 8.0f) * std::sin(w);
       Wings(p, 4);
       break;
     case ClipKind::Walk:
     case ClipKind::Run: {
       const bool run = kind == ClipKind::Run;
+      if (legless) {
+        body.euler.y = (run ? 9.0f : 6.0f) * std::sin(w);
+        head.euler.y = (run ? -7.0f : -5.0f) * std::sin(w - 0.6f);
+        tail.euler.y = (run ? 32.0f : 24.0f) * std::sin(w - 1.4f);
+        Wings(p, (run ? 22.0f : 14.0f) * std::sin(w + 1.5f));  // fins paddle
+        body.offset.y = 0.015f * std::sin(2 * w);
+        break;
+      }
       Legs(p, (run ? 40.0f : 25.0f) * std::sin(w));
-      body.offset.y = (run ? 0.05f : 0.025f) * std::sin(2 * w);
+      // The weight lands on each step: the body dips twice a stride, and the
+      // head and tail answer a little later.
+      body.offset.y = (run ? 0.06f : 0.03f) * (std::abs(std::cos(w)) - 0.6f);
       body.euler.x = (run ? 4.0f : 1.5f) * std::sin(2 * w);
-      head.euler.x = (run ? 5.0f : 3.0f) * std::sin(2 * w);
-      tail.euler.y = 12 * std::sin(w);
+      body.euler.z = (run ? 2.0f : 3.0f) * std::sin(w);  // a roll from side to side
+      head.euler.x = (run ? 5.0f : 3.0f) * std::sin(2 * w - 0.7f);
+      tail.euler.y = 12 * std::sin(w - 0.8f);
+      tail.euler.x = (run ? -10.0f : -4.0f);  // a runner carries its tail up
       Wings(p, 6);
       break;
     }
-    case ClipKind::Fly:
-      Wings(p, 40 * std::sin(w));
+    case ClipKind::Fly: {
+      // A quick, strong down-stroke and a slower lift.
+      const float stroke = std::sin(w) + 0.3f * std::sin(2 * w);
+      Wings(p, 38 * stroke);
       body.offset.y = 0.05f * std::cos(w);
-      Legs(p, 0);
+      body.euler.x = -3 * std::cos(w);
       for (PosePart leg : {PosePart::LegFL, PosePart::LegFR, PosePart::LegML, PosePart::LegMR, PosePart::LegBL, PosePart::LegBR})
         At(p, leg).euler.x = 35;  // tucked
-      tail.euler.x = 6 * std::sin(w);
+      tail.euler.x = 6 * std::sin(w - 1);
       break;
+    }
     case ClipKind::Attack: {
-      const float l = std::sin(kPi * phase);  // out and back, deepest at mid-clip (the bite)
-      head.offset.z = 0.25f * l;
-      head.euler.x = 15 * l;
-      body.offset.z = 0.05f * l;
-      At(p, PosePart::LegFL).euler.x = At(p, PosePart::LegFR).euler.x = -10 * l;
+      // Wind-up, then a fast lunge that peaks at mid-clip (the bite), then recovery.
+      const float wind = Smooth(0.0f, 0.3f, phase) * (1 - Smooth(0.3f, 0.42f, phase));
+      const float lunge = Smooth(0.3f, 0.45f, phase) * (1 - Smooth(0.6f, 1.0f, phase));
+      body.offset.z = 0.16f * lunge - 0.06f * wind;
+      body.offset.y = -0.03f * wind;
+      body.euler.x = 8 * lunge - 6 * wind;
+      head.offset.z = 0.05f * lunge;
+      head.euler.x = 22 * lunge - 18 * wind;  // the head rears, then snaps down
+      At(p, PosePart::LegFL).euler.x = At(p, PosePart::LegFR).euler.x = -18 * lunge + 8 * wind;
+      At(p, PosePart::LegBL).euler.x = At(p, PosePart::LegBR).euler.x = 12 * lunge;
+      tail.euler.x = -14 * lunge;
+      Wings(p, 25 * wind - 10 * lunge);
       break;
     }
     case ClipKind::Die: {
-      const float r = Smooth(0, 0.5f, phase);  // rolls over in the first half, then lies still
-      body.euler.z = 90 * r;
-      body.offset.y = -0.15f * r;
-      head.euler.x = 20 * r;
+      // A stagger, the fall onto the side with a small bounce, then stillness.
+      const float stagger = std::sin(kPi * Smooth(0.0f, 0.2f, phase));
+      const float r = Smooth(0.12f, 0.5f, phase);
+      const float bounce = std::sin(kPi * Smooth(0.5f, 0.62f, phase)) * 0.08f;
+      body.euler.z = 90 * r - 9 * bounce * 10;
+      body.euler.x = -8 * stagger;
+      body.offset.y = -0.15f * r + bounce;
+      head.euler.x = 25 * r;
+      head.euler.y = -12 * stagger;
+      tail.euler.y = 20 * r;
+      for (PosePart leg : {PosePart::LegFL, PosePart::LegFR, PosePart::LegML, PosePart::LegMR, PosePart::LegBL, PosePart::LegBR})
+        At(p, leg).euler.x = 18 * r;  // limbs go slack
       Wings(p, -50 * r);
       break;
     }
     case ClipKind::Hit: {
-      const float f = phase < 0.2f ? phase / 0.2f : (1 - phase) / 0.8f;
-      body.euler.x = -10 * f;
-      body.offset.z = -0.05f * f;
-      head.euler.x = -15 * f;
+      // A sharp recoil, a shake, a slow return.
+      const float f = phase < 0.12f ? phase / 0.12f : std::pow(1 - (phase - 0.12f) / 0.88f, 2.0f);
+      body.euler.x = -12 * f;
+      body.euler.z = 5 * f * std::sin(phase * 60);
+      body.offset.z = -0.08f * f;
+      body.offset.y = -0.03f * f;
+      head.euler.x = -20 * f;
+      head.euler.y = 10 * f;
+      tail.euler.x = -15 * f;
+      Wings(p, 20 * f);
       break;
     }
     case ClipKind::Skill: {
@@ -99,6 +138,7 @@ Pose Motion(ClipKind kind, float phase) {
       body.offset.y = 0.1f * r;
       head.euler.x = -20 * r;
       At(p, PosePart::LegFL).euler.x = At(p, PosePart::LegFR).euler.x = -40 * r;
+      tail.euler.x = -20 * r;
       Wings(p, 30 * r);
       break;
     }
@@ -107,6 +147,7 @@ Pose Motion(ClipKind kind, float phase) {
       head.euler.x = 35 * d;
       head.offset.y = -0.1f * d;
       body.euler.x = 8 * d;
+      tail.euler.y = 10 * std::sin(w);
       break;
     }
   }
@@ -122,10 +163,10 @@ float PhaseFor(ClipKind kind, const AnimatorStateInfo& s) {
 
 // The blended pose of an animator, with `kindOf` naming each clip's kind.
 template <class KindOf>
-Pose PoseWith(const Animator& a, KindOf&& kindOf) {
+Pose PoseWith(const Animator& a, KindOf&& kindOf, bool legless = false) {
   auto poseFor = [&](const AnimatorStateInfo& s) {
     const ClipKind kind = kindOf(s.state->clip);
-    return Motion(kind, PhaseFor(kind, s));
+    return Motion(kind, PhaseFor(kind, s), legless);
   };
   if (!a.current().state) return Pose{};
   Pose now = poseFor(a.current());
@@ -164,7 +205,7 @@ ClipKind ClassifyClip(std::string_view clipName) {
   return ClipKind::Idle;
 }
 
-Pose SamplePose(ClipKind kind, float phase) { return Motion(kind, std::clamp(phase, 0.0f, 1.0f)); }
+Pose SamplePose(ClipKind kind, float phase, bool legless) { return Motion(kind, std::clamp(phase, 0.0f, 1.0f), legless); }
 
 Pose BlendPose(const Pose& from, const Pose& to, float weight) {
   Pose out;
@@ -175,8 +216,8 @@ Pose BlendPose(const Pose& from, const Pose& to, float weight) {
   return out;
 }
 
-Pose PoseOf(const Animator& a) {
-  return PoseWith(a, [](const std::string& clip) { return ClassifyClip(clip); });
+Pose PoseOf(const Animator& a, bool legless) {
+  return PoseWith(a, [](const std::string& clip) { return ClassifyClip(clip); }, legless);
 }
 
 void ProceduralPose::Bind() {
@@ -190,6 +231,9 @@ void ProceduralPose::Bind() {
       b.restNormalized = glm::normalize(b.restRotation);
     }
   }
+  legless_ = true;
+  for (PosePart leg : {PosePart::LegFL, PosePart::LegFR, PosePart::LegML, PosePart::LegMR, PosePart::LegBL, PosePart::LegBR})
+    if (parts_[size_t(leg)].node) legless_ = false;
   bound_ = true;
 }
 
@@ -232,7 +276,7 @@ void ProceduralPose::LateUpdate() {
   if (!bound_) Bind();
   posed_ = true;
   posedWith_ = in;
-  const Pose pose = a ? PoseWith(*a, [this](const std::string& clip) { return KindOf(clip); }) : Pose{};
+  const Pose pose = a ? PoseWith(*a, [this](const std::string& clip) { return KindOf(clip); }, legless_) : Pose{};
   // Each set marks the part and everything below it changed: parts a motion
   // leaves alone (most legs keep their place, a held pose keeps all) are not set.
   for (size_t i = 0; i < parts_.size(); ++i) {

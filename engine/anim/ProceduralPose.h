@@ -3,9 +3,11 @@
 // "LegBR", "WingL", "WingR", found anywhere below this object; missing ones
 // are skipped) are offset from the pose they
 // had when first seen, by a motion picked from the clip's name:
-//   Idle → breathing bob, Walk / Run → leg swing and bob, Fly → wing flap,
-//   Atk / Attack → head lunge, Die → roll onto the side and stay down,
-//   Hit / Hurt → flinch, Skill / Bellow → rear up, Eat → head dip.
+//   Idle → breathing and a look about, Walk / Run → leg swing with the weight
+//   landing on each step (a legless body swims: a sway down to the tail),
+//   Fly → wing beats with a strong down-stroke, Atk / Attack → wind-up and
+//   lunge, Die → stagger, fall onto the side and stay down, Hit / Hurt →
+//   recoil and shake, Skill / Bellow → rear up, Eat → head dip.
 // During a cross-fade the outgoing and incoming motions are blended by the
 // animator's weight. The pose is a pure function of the animator's state,
 // so a seeded run poses the same way every time. Runs in LateUpdate.
@@ -37,10 +39,11 @@ using Pose = std::array<PartPose, size_t(PosePart::Count)>;
 const char* PosePartName(PosePart p);
 ClipKind ClassifyClip(std::string_view clipName);
 // `phase` is the clip position 0..1 (AnimatorStateInfo::clipPhase).
-Pose SamplePose(ClipKind kind, float phase);
+// `legless`: a body without legs (fish, snakes), which swims instead of walking.
+Pose SamplePose(ClipKind kind, float phase, bool legless = false);
 Pose BlendPose(const Pose& from, const Pose& to, float weight);
 // The blended pose an animator shows now (rest pose without a state).
-Pose PoseOf(const Animator& animator);
+Pose PoseOf(const Animator& animator, bool legless = false);
 
 class ProceduralPose : public Component {
  public:
@@ -82,6 +85,7 @@ class ProceduralPose : public Component {
   };
   std::array<Bound, size_t(PosePart::Count)> parts_;
   bool bound_ = false;
+  bool legless_ = false;
   bool posed_ = false;
   Inputs posedWith_;
 };

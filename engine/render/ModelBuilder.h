@@ -1,7 +1,9 @@
-// Procedural low-poly models from JSON recipes in content/models/: a body
-// plan and proportions give a hierarchy of part objects, each a
-// SkinnedMeshRenderer with its own small mesh built around its joint, so an
-// animator can pose them by rotating the named parts:
+// Procedural models from JSON recipes in content/models/: a body plan and
+// proportions give a hierarchy of part objects, each a SkinnedMeshRenderer
+// with its own mesh built around its joint (soft shapes melted into one
+// smooth skin, see ImplicitMesh.h, plus eyes and wing sheets), with a coarser
+// copy for the distance, so an animator can pose them by rotating the named
+// parts:
 //   <root> / "Body" / "Head", "Tail", "LegFL", "LegFR", "LegML", "LegMR",
 //   "LegBL", "LegBR", "WingL", "WingR"
 // All parts of one model share one material (vertex colours carry the
@@ -12,9 +14,12 @@
 // Recipe fields (all optional except "plan"; lengths in metres):
 //   "name": text, "plan": "quadruped" | "biped" | "bird" | "serpent" | "insect" | "fish" | "blob",
 //   "body": {"length", "height", "width"}, "head": {"size", "neck", "snout"},
-//   "legs": {"count": 0|2|4|6, "length", "thickness"}, "tail": {"length"},
+//   "legs": {"count": 0|2|4|6, "length", "thickness", "hooves": bool},
+//   "tail": {"length", "tip": "none" | "tuft" | "spike" | "fin"},
 //   "wings": {"span"}, "horns": {"count", "length"}, "pincers": size, "shell": bool,
-//   "pattern": "none" | "stripes" | "spots" | "belly",
+//   "ears": {"size", "shape": "pointed" | "round" | "long"}, "mane": {"size"},
+//   "spikes": {"count", "size"} along the back, "eyes": {"size"},
+//   "pattern": "none" | "stripes" | "spots" | "scales" | "belly",
 //   "colors": {"primary", "secondary", "accent"} as "#rrggbb" or [r, g, b(, a)] in 0..1,
 //   "scale": number. Other keys (animation clips, sounds) belong to other readers.
 #pragma once
@@ -38,7 +43,15 @@ struct ModelRecipe {
   float headSize = 0.45f, neck = 0.1f, snout = 0.15f;
   int legCount = -1;  // -1: the plan's usual number
   float legLength = 0.45f, legThickness = 0.1f;
+  bool hooves = false;  // dark hooves instead of pale paws
   float tailLength = 0.4f;
+  std::string tailTip = "none";
+  float earSize = 0;
+  std::string earShape = "pointed";
+  float maneSize = 0;
+  int spikeCount = 0;
+  float spikeSize = 0.1f;
+  float eyeSize = 0;  // 0: in proportion to the head
   float wingSpan = 0;
   int hornCount = 0;
   float hornLength = 0;

@@ -352,8 +352,10 @@ TEST_F(AnimatorTest, ProceduralPoseFollowsEachClipWhenCyclingThroughMany) {
     for (const char* state : {"A", "B", "C", "D", "E", "F"}) {
       animator->Play(state, 0.3f);
       Frames(1, 0.05);
-      const Pose want = PoseOf(*animator);
-      EXPECT_EQ(body->transform().localRotation(), glm::normalize(Euler(want[size_t(PosePart::Body)].euler))) << state;
-      EXPECT_EQ(head->transform().localRotation(), glm::normalize(Euler(want[size_t(PosePart::Head)].euler))) << state;
+      const Pose want = PoseOf(*animator, /*legless=*/true);  // a body and a head: it swims
+      // The same turn up to rounding (|dot| of unit quaternions is 1 for one turn).
+      auto same = [](glm::quat a, glm::quat b) { return std::abs(glm::dot(a, b)) > 1 - 1e-6f; };
+      EXPECT_TRUE(same(body->transform().localRotation(), glm::normalize(Euler(want[size_t(PosePart::Body)].euler)))) << state;
+      EXPECT_TRUE(same(head->transform().localRotation(), glm::normalize(Euler(want[size_t(PosePart::Head)].euler)))) << state;
     }
 }
