@@ -82,6 +82,23 @@ glm::vec3 PlayerModelCtrl::AtkPoint() const {
   return AtkPos ? AtkPos->transform().position() : transform().position();
 }
 
+// A big beast's mouth sits metres above a low target (the sea boss lies in
+// the water, a cub at a 神兽's feet): a sphere at the mouth alone passed over
+// them, and every bite missed. The reach runs from the mouth down to the
+// feet, the mouth's own finds first; hidden colliders are skipped.
+std::vector<Collider*> PlayerModelCtrl::InReach(float radius, int layerMask) const {
+  const glm::vec3 mouth = AtkPoint();
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  const float feet = pc ? pc->transform().position().y : mouth.y;
+  std::vector<Collider*> out;
+  for (float y = mouth.y;; y -= radius) {
+    for (Collider* c : Physics::OverlapSphere({mouth.x, std::max(y, feet), mouth.z}, radius, layerMask))
+      if (c->gameObject()->activeInHierarchy() && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    if (y - radius <= feet || radius <= 0) break;
+  }
+  return out;
+}
+
 void PlayerModelCtrl::Start() {
   const std::string skillTemplate = PlayerTable::Instance().skill();
   if (skillTemplate.empty()) {
@@ -123,8 +140,8 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
     return;
   }
   const float radius = BiteRadius(PlayerTable::Instance().lv);
-  std::vector<Collider*> cols = Physics::OverlapSphere(AtkPoint(), radius, LayerMask::GetMask({"Enemy", "Egg"}));
-  if (cols.empty() || !cols[0]->gameObject()->activeInHierarchy()) return;
+  std::vector<Collider*> cols = InReach(radius, LayerMask::GetMask({"Enemy", "Egg"}));
+  if (cols.empty()) return;
 
   if (const AudioClipPtr* c = PickFirst(audioHits, 3)) PlaySound(*c);
   SpeedChangeAni(0.5f);
@@ -207,9 +224,8 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
     if (Skill* sk = skill.Get()) sk->SetFree();
     return;
   }
-  std::vector<Collider*> cols =
-      Physics::OverlapSphere(AtkPoint(), AtkRadius + 5, LayerMask::GetMask({"EnemyDie", "EggDie"}));
-  if (cols.empty() || !cols[0]->gameObject()->activeInHierarchy()) return;
+  std::vector<Collider*> cols = InReach(AtkRadius + 5, LayerMask::GetMask({"EnemyDie", "EggDie"}));
+  if (cols.empty()) return;
 
   EventBus::Publish(ev::Eating);
   EventBus::Publish(ev::EndToEat);

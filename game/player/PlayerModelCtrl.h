@@ -18,6 +18,7 @@ class Egg;
 class EnemyAi;
 class Item;
 class Skill;
+class Collider;
 
 class PlayerModelCtrl : public Component {
  public:
@@ -67,6 +68,7 @@ class PlayerModelCtrl : public Component {
 
  private:
   glm::vec3 AtkPoint() const;
+  std::vector<Collider*> InReach(float radius, int layerMask) const;
   void OnEdibleSeen(GameObject& go, bool fromStay);
   void BossBookkeeping(int enemyType);
 };
