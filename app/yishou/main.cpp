@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioSystem.h"
@@ -163,7 +164,7 @@ int Main(int argc, char** argv) {
   app.add_flag("--headless", headless, "Run without a window or sound, at a fixed frame length");
   app.add_flag("--autoplay", autoplay, "Let a bot play as a person would");
   app.add_option("--script", script, "Run a scenario of JSON lines from FILE ('-' reads standard input)");
-  app.add_option("--seed", opt.seed, "Random seed (same seed and script, same game)");
+  auto* seedOpt = app.add_option("--seed", opt.seed, "Random seed (same seed and script, same game; without it, a fresh one each run)");
   app.add_option("--data-dir", dataDir, "Folder for the saved progress and logs");
   app.add_option("--content", contentDir, "Folder of the game's content files");
   app.add_option("--lang", lang, "Interface language: zh or en (default: the last one chosen in the settings)")
@@ -250,10 +251,15 @@ int Main(int argc, char** argv) {
     };
   }
   if (startScene == HostTestScene::kFlagName) LevelMgr::firstScene = HostTestScene::kBuildIndex;
+  // Every install hatching the same beast and drawing the same wheel made the
+  // game the same for everyone: without --seed the system's entropy decides,
+  // and the log names the seed so that a reported game can be replayed.
+  if (seedOpt->count() == 0) opt.seed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
   if (std::string err = Game::Boot(opt); !err.empty()) {
     std::cerr << "yishou: cannot start: " << err << std::endl;
     return 2;
   }
+  Log::Info("random seed {} (--seed {} plays this game again)", opt.seed, opt.seed);
   if (window) {
     // The last run's window comes back unless the command line says otherwise.
     const int w = widthGiven ? width : PlayerPrefs::GetInt(kWindowWidthKey, width);

@@ -38,31 +38,37 @@ bool JuKun::CycleOver() const {
   return (pc && pc->isDie) || !boss || boss->isDying;
 }
 
-void JuKun::Announce(int cycle, const char* tip) {
+void JuKun::Announce(int cycle, const char* tip, uint64_t visit) {
+  // Announced for a showing of the realm that has ended: its cycles would
+  // never run (the routines stop with the realm) and the tip would show in
+  // the main world.
+  if (visit != visit_ || !gameObject()->activeInHierarchy()) return;
   Play(1);
-  if (gameObject()->activeInHierarchy()) {
-    if (cycle == 0) StartCoroutine(Skill1());
-    if (cycle == 1) StartCoroutine(Skill2());
-    if (cycle == 2) StartCoroutine(Skill3());
-  }
+  if (cycle == 0) StartCoroutine(Skill1());
+  if (cycle == 1) StartCoroutine(Skill2());
+  if (cycle == 2) StartCoroutine(Skill3());
   if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips(tip);
 }
 
+// The schedule runs while the realm is shown and starts again on every
+// return: a step outside used to stop the tornadoes, the wave and the shield
+// for good.
 void JuKun::OnEnable() {
-  if (scheduled_) return;
-  scheduled_ = true;
+  const uint64_t visit = ++visit_;
   Play(0);
   Handle<JuKun> self(this);
-  TimeManager::DelayCallBack(5, [self] {
-    if (JuKun* k = self.Get()) k->Announce(0, "噬月巨鲲正在释放水龙卷攻击,请注意躲避!");
+  TimeManager::DelayCallBack(5, [self, visit] {
+    if (JuKun* k = self.Get()) k->Announce(0, "噬月巨鲲正在释放水龙卷攻击,请注意躲避!", visit);
   });
-  TimeManager::DelayCallBack(35, [self] {
-    if (JuKun* k = self.Get()) k->Announce(1, "噬月巨鲲正在释放浪花冲击,请注意躲避!");
+  TimeManager::DelayCallBack(35, [self, visit] {
+    if (JuKun* k = self.Get()) k->Announce(1, "噬月巨鲲正在释放浪花冲击,请注意躲避!", visit);
   });
-  TimeManager::DelayCallBack(45, [self] {
-    if (JuKun* k = self.Get()) k->Announce(2, "场上出现水护盾,进入躲避可免疫伤害!");
+  TimeManager::DelayCallBack(45, [self, visit] {
+    if (JuKun* k = self.Get()) k->Announce(2, "场上出现水护盾,进入躲避可免疫伤害!", visit);
   });
 }
+
+void JuKun::OnDisable() { ++visit_; }
 
 namespace {
 glm::vec3 PlayerPosition() {

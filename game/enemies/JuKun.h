@@ -37,13 +37,14 @@ class JuKun : public Component {
 
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
   void OnDestroy() override;
 
  private:
   void Play(size_t clip);
   bool CycleOver() const;
-  void Announce(int cycle, const char* tip);
-  bool scheduled_ = false;
+  void Announce(int cycle, const char* tip, uint64_t visit);
+  uint64_t visit_ = 0;  // counts the realm's showings; a hidden realm's pending announcements lapse
   static inline Handle<JuKun> instance_;
 };
 

@@ -90,7 +90,14 @@ void PlayerCtrl::Awake() {
   rules::Protection::Clear();
 }
 
+// A death, once it has happened, is paid whatever the way out: leaving the
+// world dead (the pause's menu, the settings' home, a quit) before the lose
+// panel's restart used to keep level, experience and full health.
 void PlayerCtrl::OnDestroy() {
+  if (isDie && !deathPaid) {
+    deathPaid = true;
+    GameManager::DeadPunishment(PlayerTable::Instance().lv);
+  }
   if (instance_.Get() != this) return;
   instance_ = nullptr;
   rules::Protection::Clear();
@@ -384,6 +391,7 @@ void PlayerCtrl::Die() {
   // A second blow while already dead must not open a second lose panel.
   if (isDie) return;
   isDie = true;
+  deathPaid = false;
   PlayAnim("Die");
   canMove = false;
   isAutoRecive = false;

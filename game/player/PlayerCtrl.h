@@ -49,6 +49,7 @@ class PlayerCtrl : public Component {
   Handle<GameObject> _mainCamera;
   bool canMove = true;
   bool isDie = false;
+  bool deathPaid = false;  // this death's penalty is applied (a restart); see OnDestroy
   // Protected from harm while any grant of rules::Protection lives.
   bool isGod() const { return rules::Protection::Active(); }
   Handle<OutlineEffect> outlineEffect;

@@ -176,6 +176,8 @@ void Click() { MusicManager::PlaySound(12); }
 using rules::Guard;
 using rules::Protection;
 
+constexpr float kSprintShare = 1.5f;  // a sprint's speed over the beast's own
+
 void SetShown(Handle<GameObject> h, bool on) { MyTools::SetActive(h.Get(), on); }
 template <class C>
 void SetShown(Handle<C> h, bool on) {
@@ -564,13 +566,17 @@ void UICanvasControllerInput::PressRun() {
   // second recharge; the button waits for the recharge instead.
   SetUsable(RunBtn, false);
   SetShown(RunEffect, true);
-  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->RunSpeed = OtherSetting::Instance().Speed;
-  PlayerAnimSpeed(1.5f);
+  // The sprint raises the beast's own speed by the same share its run clip
+  // speeds up (the settings' fixed speed slowed every beast from 猛兽 up),
+  // and the end gives back the beast's own speed.
+  if (PlayerCtrl* pc = PlayerCtrl::Instance())
+    pc->RunSpeed = std::max(OtherSetting::Instance().Speed, kSprintShare * float(PlayerTable::Instance().runSpeed));
+  PlayerAnimSpeed(kSprintShare);
   Handle<UICanvasControllerInput> self(this);
   auto drained = [self] {
     if (!self) return;
     SetShown(self->RunEffect, false);
-    if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->RunSpeed = 6;
+    if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->RunSpeed = PlayerTable::Instance().runSpeed;
     PlayerAnimSpeed(1);
     self->Speed();
   };

@@ -25,7 +25,9 @@
 #include "game/hud/MusicManager.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/rules/Progression.h"
 #include "game/rules/Protection.h"
+#include "engine/prefs/Prefs.h"
 #include "game/world/BossFightPanel.h"
 #include "game/world/LevelMgr.h"
 
@@ -315,16 +317,25 @@ const DeathBand& GameManager::DeathBandFor(int lv) {
   return kDeathBands[std::size(kDeathBands) - 1];
 }
 
+// The band's first level and its requirement; the stats lose what the lost
+// levels gave (rules::StatAfterFall), so a restart never rewards a death.
 void GameManager::DeadPunishment(int lv) {
   PlayerTable& t = PlayerTable::Instance();
   const DeathBand& b = DeathBandFor(lv);
+  rules::LevelGain lost;
+  for (int l = b.lv + 1; l <= lv; ++l) {
+    const rules::LevelGain g = rules::GainOfLevel(l);
+    lost.maxHp += g.maxHp, lost.hpReceiveRate += g.hpReceiveRate, lost.atkValue += g.atkValue, lost.def += g.def;
+  }
+  PlayerPrefs::Batch batch;  // one act: a quit half-way cannot keep half a penalty
   t.exp = 0;
   t.lv = b.lv;
-  t.hpReceiveRate = b.hpReceiveRate;
+  t.hpReceiveRate = rules::StatAfterFall(t.hpReceiveRate, lost.hpReceiveRate);
   t.maxExp = b.maxExp;
-  t.maxHp = b.maxHp;
-  t.atkValue = b.atkValue;
-  t.def = b.def;
+  t.maxHp = rules::StatAfterFall(t.maxHp, lost.maxHp);
+  t.atkValue = rules::StatAfterFall(t.atkValue, lost.atkValue);
+  t.def = rules::StatAfterFall(t.def, lost.def);
+  if (PlayerCtrl* p = PlayerCtrl::Instance()) p->deathPaid = true;
 }
 
 void GameManager::Revive() {

@@ -67,6 +67,10 @@ void SceneCtrl::Start() {
   InitData();
   for (auto* realm : {&DesertScene, &ForestScene, &VolcanoScene, &SeaScene})
     if (GameObject* g = realm->Get()) g->SetActive(false);
+  // Every stay begins in the main world: a flag left by a stay that ended in
+  // a realm (a pause to the menu, a restart, the win panel's reincarnation)
+  // would keep the dragon and the divine egg away for good.
+  Write(keys::InBossRoom, 0);
   OpenPortals();
   Handle<SceneCtrl> self(this);
   EventBus::On(ev::BossComing, [self] {

@@ -36,8 +36,10 @@ inline ScenarioResult RunScenario(const std::string& script, const std::filesyst
   auto scriptFile = dataDir / "scenario.jsonl";
   auto logFile = dataDir / "log.txt";
   std::ofstream(scriptFile) << script;
+  // A fixed story unless the test chooses its seed (a run without one draws a fresh seed).
+  const std::string seed = extraFlags.find("--seed") == std::string::npos ? " --seed 1" : "";
   std::string cmd = std::string(YISHOU_EXE) + " --headless --data-dir '" + dataDir.string() + "' --script '" +
-                    scriptFile.string() + "' " + extraFlags + " 2>'" + logFile.string() + "'";
+                    scriptFile.string() + "' " + extraFlags + seed + " 2>'" + logFile.string() + "'";
   ScenarioResult r;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

@@ -87,13 +87,26 @@ TEST_F(JuKunTest, TheScheduleFiresTornadoesFromFiveSecondsAndTheWaveFromThirtyFi
   EXPECT_NEAR(heard[2][0], 45, 0.1f);
 }
 
-TEST_F(JuKunTest, LeavingAndEnteringTheRealmAgainDoesNotRestartTheSchedule) {
+// A step outside ends the showing's schedule (nothing fires in the main
+// world, not even the announcements still pending) and a return starts it
+// again; it used to stay stopped for good.
+TEST_F(JuKunTest, LeavingTheRealmStopsTheScheduleAndReturningStartsItAgain) {
   Run(6);
-  driverGo->transform().parent()->gameObject()->SetActive(false);
-  Run(1);
-  driverGo->transform().parent()->gameObject()->SetActive(true);
-  Run(6);
-  EXPECT_EQ(heard[0].size(), 1u);  // the cycle ended with the realm; no second schedule
+  ASSERT_EQ(heard[0].size(), 1u);
+  GameObject* realm = driverGo->transform().parent()->gameObject();
+  realm->SetActive(false);
+  Run(60);  // past the wave's 35 s and the shield's 45 s
+  EXPECT_EQ(heard[0].size(), 1u);
+  EXPECT_TRUE(heard[1].empty()) << "the wave of a realm left behind";
+  EXPECT_TRUE(heard[2].empty()) << "the shield of a realm left behind";
+  realm->SetActive(true);
+  Run(4.9);
+  EXPECT_EQ(heard[0].size(), 1u) << "five seconds of grace on each return";
+  Run(0.2);
+  EXPECT_EQ(heard[0].size(), 2u) << "the tornadoes again";
+  Run(45);
+  EXPECT_FALSE(heard[1].empty());
+  EXPECT_FALSE(heard[2].empty());
 }
 
 TEST_F(JuKunTest, TheCyclesStopAtTheirNextCheckAfterTheSeaBossDies) {

@@ -78,16 +78,46 @@ TEST_F(GameManagerTest, DeathPenaltyFallsToTheFirstLevelOfTheBand) {
     t.exp = 123;
     t.hp = 7;
     t.skillCD = 4;
+    t.maxHp = 12584, t.atkValue = 1926, t.def = 600, t.hpReceiveRate = 2000;
     GameManager::DeadPunishment(c.lvAtDeath);
     EXPECT_EQ(t.lv.get(), c.want.lv);
     EXPECT_EQ(t.exp.get(), 0.f);
-    EXPECT_EQ(t.hpReceiveRate.get(), c.want.hpReceiveRate);
     EXPECT_EQ(t.maxExp.get(), c.want.maxExp);
-    EXPECT_EQ(t.maxHp.get(), c.want.maxHp);
-    EXPECT_EQ(t.atkValue.get(), c.want.atkValue);
-    EXPECT_EQ(t.def.get(), c.want.def);
+    // The band's table stats were far above a real beast's: a death that
+    // raised them rewarded dying. A restart never leaves a stat higher.
+    EXPECT_LE(t.maxHp.get(), 12584.f);
+    EXPECT_LE(t.atkValue.get(), 1926.f);
+    EXPECT_LE(t.def.get(), 600.f);
+    EXPECT_LE(t.hpReceiveRate.get(), 2000.f);
     EXPECT_EQ(t.hp.get(), 7.f) << "refilled when the beast is set up again";
     EXPECT_EQ(t.skillCD.get(), 4.f);
+  }
+}
+
+// The lost levels take back what they gave; never more than half a stat (a
+// jump gives one level's stats for several levels).
+TEST_F(GameManagerTest, DeathPenaltyTakesBackWhatTheLostLevelsGave) {
+  struct Case {
+    int lvAtDeath;
+    float maxHp, atk, def, rate;       // before
+    float wantHp, wantAtk, wantDef, wantRate;
+  };
+  const Case cases[] = {
+      // 42..45 gave 4 x (600, 130, 60) and 293.25 + 292.5 + 288.75 + 302.5 regeneration.
+      {45, 12584, 1926, 600, 2000, 10184, 1406, 360, 823},
+      {41, 12584, 1926, 600, 2000, 12584, 1926, 600, 2000},  // the band's first level costs only experience
+      {15, 1238, 139, 60, 300, 758, 91, 36, 181.25f},         // 12..15: 4 x (120, 12, 6) and 118.75 regeneration
+      {45, 3000, 400, 100, 500, 1500, 200, 50, 250},          // a beast that jumped: half is the floor
+  };
+  PlayerTable& t = PlayerTable::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lvAtDeath);
+    t.maxHp = c.maxHp, t.atkValue = c.atk, t.def = c.def, t.hpReceiveRate = c.rate;
+    GameManager::DeadPunishment(c.lvAtDeath);
+    EXPECT_FLOAT_EQ(t.maxHp.get(), c.wantHp);
+    EXPECT_FLOAT_EQ(t.atkValue.get(), c.wantAtk);
+    EXPECT_FLOAT_EQ(t.def.get(), c.wantDef);
+    EXPECT_FLOAT_EQ(t.hpReceiveRate.get(), c.wantRate);
   }
 }
 

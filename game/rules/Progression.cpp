@@ -1,0 +1,31 @@
+#include "game/rules/Progression.h"
+
+#include <algorithm>
+
+#include "engine/core/Time.h"
+#include "game/data/PlayerTable.h"
+
+namespace yishou::rules {
+
+LevelGain GainOfLevel(int lv) {
+  if (lv >= 51) return {600, 350, 130, 60};  // the step PlayerTable::LvUp applies above 50
+  if (const LevelRow* row = LevelTableRow(lv)) return {row->hp, row->hpReceiveRate, row->atk, row->def};
+  return {};
+}
+
+float StatAfterFall(float now, float lostGain) { return std::clamp(now - lostGain, 0.5f * now, now); }
+
+namespace {
+float boostRate = 1;
+double boostEnds = 0;
+}  // namespace
+
+void ExpBoost::Start(float rate, double seconds) {
+  boostRate = rate;
+  boostEnds = Time::time + seconds;
+}
+float ExpBoost::Rate() { return Remaining() > 0 ? boostRate : 1.f; }
+double ExpBoost::Remaining() { return std::max(0.0, boostEnds - Time::time); }
+void ExpBoost::End() { boostEnds = 0; }
+
+}  // namespace yishou::rules

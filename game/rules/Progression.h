@@ -1,0 +1,32 @@
+// Progression rules that several folders apply: what a death costs, and the
+// timed experience boost. The level table itself lives with the player's
+// stats in game/data.
+#pragma once
+
+namespace yishou::rules {
+
+// What one level adds to the stats (the level table's row, or the fixed
+// step above level 50; nothing for a level no row describes).
+struct LevelGain {
+  float maxHp = 0, hpReceiveRate = 0, atkValue = 0, def = 0;
+};
+LevelGain GainOfLevel(int lv);
+
+// A restart falls from `fromLv` back to `toLv`, the first level of its band.
+// The band's table values are far above a real beast's at that level (a
+// level-45 beast with 12,584 hit points came back at 41 with 35,500), so a
+// restart takes away what the lost levels gave instead: never a stat higher
+// than before the death, and never below half of it (a multi-level jump
+// gives one level's stats, so the levels' sum can exceed what was gained).
+float StatAfterFall(float now, float lostGain);
+
+// The experience boost runs for a span of game time, wherever the player
+// goes (the menu, a restart, a realm): leaving the world no longer keeps it.
+struct ExpBoost {
+  static void Start(float rate, double seconds);
+  static float Rate();          // the multiplier now (1 when none runs)
+  static double Remaining();    // game seconds left (0 when none runs)
+  static void End();
+};
+
+}  // namespace yishou::rules
