@@ -104,7 +104,7 @@ TEST_F(GameManagerTest, DeathPenaltyTakesBackWhatTheLostLevelsGave) {
   };
   const Case cases[] = {
       // 42..45 gave 4 x (600, 130, 60) and 293.25 + 292.5 + 288.75 + 302.5 regeneration.
-      {45, 12584, 1926, 600, 2000, 10184, 1406, 360, 823},
+      {45, 12584, 1926, 600, 3000, 10184, 1406, 360, 1823},
       {41, 12584, 1926, 600, 2000, 12584, 1926, 600, 2000},  // the band's first level costs only experience
       {15, 1238, 139, 60, 300, 758, 91, 36, 181.25f},         // 12..15: 4 x (120, 12, 6) and 118.75 regeneration
       {45, 3000, 400, 100, 500, 1500, 200, 50, 250},          // a beast that jumped: half is the floor

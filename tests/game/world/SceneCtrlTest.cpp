@@ -133,8 +133,8 @@ TEST_F(SceneCtrlTest, LevelHookAnnouncesByLevel) {
 
 TEST_F(SceneCtrlTest, VisitedRegionAndRealmsSilenceTheirEvents) {
   Write(keys::HKPY, 1);
-  Write(keys::InBossRoom, 1);
   StartAt(20);
+  Write(keys::InBossRoom, 1);  // in a realm now
   sc->LvEvent(24);
   sc->LvEvent(26);  // egg level (the last before the next dragon)
   EXPECT_TRUE(events.empty()) << "no dragon or egg inside a realm, then or later";
@@ -142,6 +142,17 @@ TEST_F(SceneCtrlTest, VisitedRegionAndRealmsSilenceTheirEvents) {
   Seconds(30);
   EXPECT_TRUE(events.empty());
   EXPECT_FALSE(sc->HKPY->transform().Find("BornPoint/HudTip")->gameObject()->activeSelf());
+}
+
+// A stay that ended in a realm (a pause to the menu, a restart, the win
+// panel's reincarnation) left the flag set: the next stay's dragon and egg
+// never came.
+TEST_F(SceneCtrlTest, AStayStartsOutsideTheRealms) {
+  Write(keys::InBossRoom, 1);
+  StartAt(20);
+  EXPECT_EQ(Read(keys::InBossRoom), 0);
+  sc->LvEvent(24);
+  EXPECT_FALSE(events.empty()) << "the dragon comes again";
 }
 
 TEST_F(SceneCtrlTest, AJumpsLastLevelAnnouncesOnce) {
