@@ -1,6 +1,7 @@
 // SDL2 window, GL context and the frame pacing.
 #include "engine/platform/Window.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -64,7 +65,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& o, std::string* error)
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  // No stencil: nothing uses one, and beside a depth word that keeps stencil
+  // bits a software rasteriser clears the depth value by value.
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
   std::unique_ptr<Window> w(new Window());
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -167,17 +170,24 @@ void Window::PumpEvents() {
 
 int Window::frameCap() const { return Application::targetFrameRate > 0 ? Application::targetFrameRate : 60; }
 
+uint64_t FramePacer::Deadline(uint64_t now, uint64_t period) {
+  if (next == 0 || now >= next + period) {
+    next = now + period;
+    return now;
+  }
+  const uint64_t until = std::max(now, next);
+  next += period;
+  return until;
+}
+
 void Window::Present() {
   SDL_GL_SwapWindow(window_);
-  if (!capFrames || vsync_) return;
+  if (!capFrames || vsync_) return;  // a swap that waits for the screen paces itself
   const uint64_t freq = SDL_GetPerformanceFrequency();
-  const uint64_t period = freq / uint64_t(frameCap());
-  uint64_t now = SDL_GetPerformanceCounter();
-  if (nextFrame_ == 0 || now > nextFrame_ + period) nextFrame_ = now;  // first frame, or fell behind: no catch-up burst
-  nextFrame_ += period;
-  while ((now = SDL_GetPerformanceCounter()) < nextFrame_) {
-    uint64_t ms = (nextFrame_ - now) * 1000 / freq;
-    SDL_Delay(ms > 1 ? Uint32(ms - 1) : 0);
+  const uint64_t until = pacer_.Deadline(SDL_GetPerformanceCounter(), freq / uint64_t(frameCap()));
+  for (uint64_t now; (now = SDL_GetPerformanceCounter()) < until;) {
+    const uint64_t ms = (until - now) * 1000 / freq;
+    SDL_Delay(ms > 1 ? Uint32(ms - 1) : 0);  // the last millisecond by yielding: sleeps overshoot
   }
 }
 

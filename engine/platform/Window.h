@@ -6,6 +6,7 @@
 // display SDL falls back to its offscreen EGL driver, which still renders
 // real frames, so screenshots work without X.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,17 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = false;
   bool hidden = false;  // benchmarks and tests: no window on screen
+};
+
+// Frame-cap pacing on a grid of deadlines one period apart. A frame that
+// ends early waits for its deadline; one that ends late, but by less than a
+// period, lets the next start at once with what is left of its own period
+// (no sleep: sleeping there would lose a whole frame); one a whole period
+// behind starts a new grid (no burst of catch-up frames).
+struct FramePacer {
+  uint64_t next = 0;  // the deadline of the frame under way (0: none yet)
+  // When the frame that ended at `now` may give way to the next: `now` itself, or later.
+  uint64_t Deadline(uint64_t now, uint64_t period);
 };
 
 class Window {
@@ -75,7 +87,7 @@ class Window {
   GlBackend* renderer_ = nullptr;  // owned by RenderSystem while installed
   bool quit_ = false;
   bool vsync_ = false;
-  uint64_t nextFrame_ = 0;
+  FramePacer pacer_;
 };
 
 }  // namespace yishou

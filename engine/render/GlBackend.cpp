@@ -11,9 +11,11 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/render/Lighting.h"
 
 namespace yishou {
 
@@ -210,34 +212,35 @@ void main() {
 }
 )";
 
-// The sky's ray per corner of the screen triangle: the far-plane point's
-// homogeneous coordinates are linear across the screen and their w is the
-// same everywhere (1 / far), so the ray interpolates exactly.
-const char* kSkyVs = R"(
-uniform mat4 uInvViewProj;
+// The sky: a dome of directions round the camera, its colour worked out per
+// corner (gradient, two octaves of cloud noise, the sun's glow) and only
+// interpolated per pixel, so a sky pixel costs what a flat colour costs. The
+// rings crowd towards the horizon, where the clouds' plane is seen edge on
+// and its noise changes fastest. The sun's disc, too sharp for the corners,
+// is a small quad of its own added on top.
+const char* kSkyCommon = R"(
+uniform mat4 uViewProj;
 uniform vec3 uCamPos;
-out vec3 vRay;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vec4 ndc = vec4(p * 2.0 - 1.0, 1.0, 1.0);
-  vec4 h = uInvViewProj * ndc;
-  vRay = h.xyz - uCamPos * h.w;
-  gl_Position = ndc;
+uniform float uRadius;
+uniform vec3 uSunDir;
+uniform vec4 uTint;
+uniform float uExposure;
+// A point of the dome in direction `dir`, pinned to the far plane so that it
+// only shows where nothing else was drawn.
+vec4 OnFarPlane(vec3 dir) {
+  vec4 p = uViewProj * vec4(uCamPos + dir * uRadius, 1.0);
+  return p.xyww;
 }
 )";
 
-const char* kSkyFs = R"(
-in vec3 vRay;
-uniform vec3 uSunDir;
+const char* kSkyVs = R"(
+layout(location = 0) in vec3 aDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
-uniform vec4 uTint;
-uniform float uExposure;
 uniform vec2 uRotation;    // cos, sin of the turn
-uniform float uSunSize;
-out vec4 frag;
-float H2(vec2 p) {  // arithmetic hash: no sine, which is dear per pixel on a software rasteriser
+out vec3 vColor;
+float H2(vec2 p) {  // arithmetic hash (no sine)
   vec3 q = fract(vec3(p.xyx) * 0.1031);
   q += dot(q, q.yzx + 33.33);
   return fract((q.x + q.y) * q.z);
@@ -248,7 +251,7 @@ float Noise(vec2 p) {
   return mix(mix(H2(i), H2(i + vec2(1, 0)), f.x), mix(H2(i + vec2(0, 1)), H2(i + vec2(1, 1)), f.x), f.y);
 }
 void main() {
-  vec3 dir = normalize(vRay);
+  vec3 dir = aDir;
   vec3 rd = vec3(uRotation.x * dir.x - uRotation.y * dir.z, dir.y, uRotation.y * dir.x + uRotation.x * dir.z);
   float y = rd.y;
   vec3 c = y > 0.0 ? mix(uHorizon, uTop, pow(y, 0.6)) : mix(uHorizon, uGround, smoothstep(0.0, 0.5, -y));
@@ -262,10 +265,62 @@ void main() {
   float sun = max(dot(dir, -uSunDir), 0.0);
   float glow = sun * sun;  // sun^64 by squaring
   glow *= glow; glow *= glow; glow *= glow; glow *= glow; glow *= glow;
-  c += vec3(1.0, 0.9, 0.7) * (smoothstep(1.0 - uSunSize * 0.05, 1.0 - uSunSize * 0.04, sun) + glow * 0.3);
-  frag = vec4(c * uTint.rgb * uExposure, 1.0);
+  c += vec3(1.0, 0.9, 0.7) * glow * 0.3;
+  vColor = c * uTint.rgb * uExposure;
+  gl_Position = OnFarPlane(dir);
 }
 )";
+
+const char* kSkyFs = R"(
+in vec3 vColor;
+out vec4 frag;
+void main() { frag = vec4(vColor, 1.0); }
+)";
+
+// The sun's disc: a quad round the sun's direction, just wide enough for
+// the disc's soft edge, added to the sky behind it.
+const char* kSunVs = R"(
+uniform float uHalfSize;   // the quad's half width, in the tangent plane at unit distance
+out vec3 vDir;
+void main() {
+  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
+  vec3 centre = -uSunDir;
+  vec3 side = normalize(cross(abs(centre.y) < 0.99 ? vec3(0, 1, 0) : vec3(1, 0, 0), centre));
+  vec3 up = cross(centre, side);
+  vDir = centre + (side * p.x + up * p.y) * uHalfSize;
+  gl_Position = OnFarPlane(normalize(vDir));
+}
+)";
+
+const char* kSunFs = R"(
+in vec3 vDir;
+uniform float uSunSize;
+out vec4 frag;
+void main() {
+  float sun = dot(normalize(vDir), -uSunDir);
+  float disc = smoothstep(1.0 - uSunSize * 0.05, 1.0 - uSunSize * 0.04, sun);
+  frag = vec4(vec3(1.0, 0.9, 0.7) * disc * uTint.rgb * uExposure, 1.0);
+}
+)";
+
+// Unit directions of the sky dome and its triangles: rings from the nadir
+// to the zenith, a degree apart at the horizon and wider as they rise.
+void BuildSkyDome(std::vector<glm::vec3>& dirs, std::vector<uint32_t>& indices) {
+  std::vector<float> rings = {-90, -60, -35, -20, -10, -5, -2};
+  for (float e = 0; e < 90; e += std::max(1.f, e / 6)) rings.push_back(e);
+  rings.push_back(90);
+  constexpr int kAround = 128;
+  for (float e : rings)
+    for (int a = 0; a <= kAround; ++a) {
+      const float el = glm::radians(e), az = glm::two_pi<float>() * float(a) / kAround;
+      dirs.push_back({std::cos(el) * std::cos(az), std::sin(el), std::cos(el) * std::sin(az)});
+    }
+  for (uint32_t r = 0; r + 1 < rings.size(); ++r)
+    for (uint32_t a = 0; a < kAround; ++a) {
+      const uint32_t i = r * (kAround + 1) + a, up = i + kAround + 1;
+      indices.insert(indices.end(), {i, up, i + 1, i + 1, up, up + 1});
+    }
+}
 
 const char* kBlurFs = R"(
 in vec2 vUv;
@@ -387,7 +442,47 @@ struct GpuTexture {
   GLuint tex = 0;
   uint64_t version = 0;
   std::weak_ptr<Image> source;
+  bool opaque = false;    // every texel's alpha is full
+  glm::vec4 solid{0};     // u0, v0, u1, v1 whose filtered samples are all opaque (empty: none worth it)
 };
+
+// The largest box round an RGBA image's centre whose texels are all opaque,
+// shrunk to where bilinear filtering reads only those texels, in uv; empty
+// when it holds under a quarter of the image. A rounded button or panel is
+// then drawn as an opaque middle and blended rims.
+glm::vec4 SolidBox(const Image& img) {
+  const int w = img.width, h = img.height, cx = w / 2, cy = h / 2;
+  auto opaque = [&](int x, int y) { return img.pixels[(size_t(y) * w + x) * 4 + 3] == 255; };
+  // Per row, the run of opaque texels through the centre column (left > right: none).
+  std::vector<int> left(h), right(h);
+  for (int y = 0; y < h; ++y) {
+    int l = cx, r = cx - 1;
+    if (opaque(cx, y)) {
+      for (l = cx; l > 0 && opaque(l - 1, y);) --l;
+      for (r = cx; r + 1 < w && opaque(r + 1, y);) ++r;
+    }
+    left[y] = l;
+    right[y] = r;
+  }
+  glm::ivec4 best(0, 0, -1, -1);
+  long bestArea = 0;
+  int l0 = 0, r0 = w - 1;
+  for (int y0 = cy; y0 >= 0; --y0) {
+    l0 = std::max(l0, left[y0]);
+    r0 = std::min(r0, right[y0]);
+    if (r0 < l0) break;
+    int l = l0, r = r0;
+    for (int y1 = cy; y1 < h; ++y1) {
+      l = std::max(l, left[y1]);
+      r = std::min(r, right[y1]);
+      if (r < l) break;
+      const long area = long(r - l + 1) * (y1 - y0 + 1);
+      if (area > bestArea) { bestArea = area; best = {l, y0, r, y1}; }
+    }
+  }
+  if (bestArea * 4 < long(w) * h) return glm::vec4(0);
+  return {(best.x + 0.5f) / w, (best.y + 0.5f) / h, (best.z + 0.5f) / w, (best.w + 0.5f) / h};
+}
 
 struct LitProgram {
   Uniforms u;
@@ -417,7 +512,9 @@ struct OverlayVertex {
 struct GlBackend::Impl {
   bool ok = false;
   std::string error;
-  Uniforms sky, blur;
+  Uniforms sky, sun, blur;
+  GLuint skyVao = 0, skyVbo = 0, skyIbo = 0;
+  GLsizei skyCount = 0;
   Uniforms overlay[3];  // plain colour, RGBA image, R8 coverage (glyphs): a plain quad samples nothing
   std::unordered_map<uint32_t, LitProgram> litPrograms;  // by LitFeature set
   GLuint emptyVao = 0;
@@ -436,7 +533,9 @@ struct GlBackend::Impl {
 
   void Init() {
     LitFor(kFog | kVertexLit, error);  // the common variant: proves the lit source builds
-    sky.program = Link(kSkyVs, kSkyFs, error);
+    sky.program = Link(kSkyVs, kSkyFs, error, kSkyCommon);
+    sun.program = Link(kSunVs, kSunFs, error, kSkyCommon);
+    BuildSky();
     blur.program = Link(kFullVs, kBlurFs, error);
     overlay[0].program = Link(kOverlayVs, kOverlayFs, error);
     overlay[1].program = Link(kOverlayVs, kOverlayFs, error, "#define RGBA\n");
@@ -463,13 +562,35 @@ struct GlBackend::Impl {
     for (auto& [id, m] : meshes) Free(m);
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
     for (auto& [features, p] : litPrograms) glDeleteProgram(p.u.program);
-    for (GLuint p : {sky.program, blur.program, overlay[0].program, overlay[1].program, overlay[2].program}) glDeleteProgram(p);
+    for (GLuint p : {sky.program, sun.program, blur.program, overlay[0].program, overlay[1].program, overlay[2].program})
+      glDeleteProgram(p);
+    glDeleteVertexArrays(1, &skyVao);
+    glDeleteBuffers(1, &skyVbo);
+    glDeleteBuffers(1, &skyIbo);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteBuffers(1, &instanceVbo);
     glDeleteVertexArrays(1, &overlayVao);
     glDeleteBuffers(1, &overlayVbo);
     glDeleteBuffers(1, &overlayIbo);
     FreeFbo();
+  }
+
+  void BuildSky() {
+    std::vector<glm::vec3> dirs;
+    std::vector<uint32_t> idx;
+    BuildSkyDome(dirs, idx);
+    glGenVertexArrays(1, &skyVao);
+    glGenBuffers(1, &skyVbo);
+    glGenBuffers(1, &skyIbo);
+    glBindVertexArray(skyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(dirs.size() * sizeof(glm::vec3)), dirs.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+    skyCount = GLsizei(idx.size());
+    glBindVertexArray(0);
   }
 
   static void Free(GpuMesh& m) {
@@ -530,9 +651,9 @@ struct GlBackend::Impl {
     return g;
   }
 
-  GLuint TextureFor(const ImagePtr& img) {
+  GpuTexture& TextureFor(const ImagePtr& img) {
     GpuTexture& t = textures[img->id];
-    if (t.tex && t.version == img->version) return t.tex;
+    if (t.tex && t.version == img->version) return t;
     if (!t.tex) glGenTextures(1, &t.tex);
     t.version = img->version;
     t.source = img;
@@ -547,7 +668,14 @@ struct GlBackend::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return t.tex;
+    t.opaque = false;
+    t.solid = glm::vec4(0);
+    if (px && !r8 && img->width > 0 && img->height > 0) {
+      t.opaque = true;
+      for (size_t i = 3; i < need && t.opaque; i += 4) t.opaque = img->pixels[i] == 255;
+      if (!t.opaque) t.solid = SolidBox(*img);
+    }
+    return t;
   }
 
   // Meshes and images nobody holds any more give their GPU memory back.
@@ -571,10 +699,10 @@ struct GlBackend::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenRenderbuffers(1, &fboDepth);
     glBindRenderbuffer(GL_RENDERBUFFER, fboDepth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);  // no stencil, as the window
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fboColor, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fboDepth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     fboW = w;
     fboH = h;
@@ -800,25 +928,45 @@ struct GlBackend::Impl {
 
   void DrawSky(const RenderFrame& f) {
     const Material& m = *f.sky;
-    glUseProgram(sky.program);
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    glm::mat4 inv = glm::inverse(f.viewProjection);
-    glUniformMatrix4fv(sky["uInvViewProj"], 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(sky["uCamPos"], 1, glm::value_ptr(f.cameraPosition));
-    glUniform3fv(sky["uSunDir"], 1, glm::value_ptr(f.lightDirection));
+    // Inside the near and far clips whatever they are.
+    const float radius = std::sqrt(f.nearClip * f.farClip);
+    const glm::vec4 tint = m.GetColor("_Tint");
+    const float exposure = m.GetFloat("_Exposure", 1);
+    auto common = [&](Uniforms& u) {
+      glUseProgram(u.program);
+      glUniformMatrix4fv(u["uViewProj"], 1, GL_FALSE, glm::value_ptr(f.viewProjection));
+      glUniform3fv(u["uCamPos"], 1, glm::value_ptr(f.cameraPosition));
+      glUniform1f(u["uRadius"], radius);
+      glUniform3fv(u["uSunDir"], 1, glm::value_ptr(f.lightDirection));
+      glUniform4fv(u["uTint"], 1, glm::value_ptr(tint));
+      glUniform1f(u["uExposure"], exposure);
+    };
+    common(sky);
     glUniform3fv(sky["uTop"], 1, glm::value_ptr(glm::vec3(m.GetColor("_SkyTop"))));
     glUniform3fv(sky["uHorizon"], 1, glm::value_ptr(glm::vec3(m.GetColor("_SkyHorizon"))));
     glUniform3fv(sky["uGround"], 1, glm::value_ptr(glm::vec3(m.GetColor("_GroundColor"))));
-    glUniform4fv(sky["uTint"], 1, glm::value_ptr(m.GetColor("_Tint")));
-    glUniform1f(sky["uExposure"], m.GetFloat("_Exposure", 1));
     const float turn = glm::radians(m.GetFloat("_Rotation", 0));
     glUniform2f(sky["uRotation"], std::cos(turn), std::sin(turn));
-    glUniform1f(sky["uSunSize"], m.GetFloat("_SunSize", 0.04f));
-    glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(skyVao);
+    glDrawElements(GL_TRIANGLES, skyCount, GL_UNSIGNED_INT, nullptr);
     ++drawCalls;
+    // The disc, added where it falls on the sky.
+    const float sunSize = std::clamp(m.GetFloat("_SunSize", 0.04f), 0.f, 20.f);
+    if (sunSize > 0) {
+      const float edge = std::acos(std::clamp(1 - sunSize * 0.05f, -1.f, 1.f));
+      common(sun);
+      glUniform1f(sun["uHalfSize"], std::tan(std::min(edge * 1.1f, glm::radians(60.f))));
+      glUniform1f(sun["uSunSize"], sunSize);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      glBindVertexArray(emptyVao);
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      ++drawCalls;
+      glDisable(GL_BLEND);
+    }
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
   }
@@ -841,23 +989,74 @@ struct GlBackend::Impl {
   }
 
   // -------------------------------------------------------------------------
-  // [SECTION] Overlay: consecutive quads with one image and one clip share a draw.
+  // [SECTION] Overlay: consecutive pieces with one image, one clip and one
+  // blend state share a draw.
+  //
+  // Most of the interface's pixels are the opaque middles of rounded panels
+  // and buttons: those go without blending (a blended pixel reads the
+  // target too), and quads that paint nothing are left out.
+
+  // A part of a quad: its corners and uvs between s0..s1 across and t0..t1 down.
+  struct OverlayPiece {
+    const Quad2D* quad;
+    glm::vec4 st;  // s0, t0, s1, t1
+    bool blend;
+  };
+  std::vector<OverlayPiece> pieces;
+  std::vector<OverlayVertex> overlayVerts;
+
+  static constexpr float kInvisible = 0.5f / 255;  // rounds to nothing in an 8-bit target
+  static constexpr float kMinSplitPixels = 4096;   // smaller quads are not worth an extra draw
+
+  void AddPieces(const Quad2D& q) {
+    if (!RenderSettings::cheapOverlay) return pieces.push_back({&q, glm::vec4(0, 0, 1, 1), true});
+    if (q.color.a < kInvisible) return;
+    const bool image = q.image && q.image->width > 0 && q.image->height > 0;
+    const GpuTexture* tex = image ? &TextureFor(q.image) : nullptr;
+    const bool rgba = tex && q.image->format != PixelFormat::R8;
+    const glm::vec4 whole(0, 0, 1, 1);
+    if (q.color.a < 1 || (tex && !rgba)) return pieces.push_back({&q, whole, true});
+    if (!tex || tex->opaque) return pieces.push_back({&q, whole, false});
+    // The opaque middle in the quad's own 0..1 across and down.
+    const glm::vec4& b = tex->solid;
+    const float du = q.uv.z - q.uv.x, dv = q.uv.w - q.uv.y;
+    glm::vec4 m(0);
+    if (du > 0 && dv > 0 && b.z > b.x)
+      m = glm::clamp(glm::vec4((b.x - q.uv.x) / du, (b.y - q.uv.y) / dv, (b.z - q.uv.x) / du, (b.w - q.uv.y) / dv), 0.f, 1.f);
+    const glm::vec2 across = q.corners[1] - q.corners[0], down = q.corners[3] - q.corners[0];
+    const float pixels = std::abs(across.x * down.y - across.y * down.x) * (m.z - m.x) * (m.w - m.y);
+    if (!(m.z > m.x && m.w > m.y) || pixels < kMinSplitPixels) return pieces.push_back({&q, whole, true});
+    pieces.push_back({&q, m, false});
+    for (glm::vec4 rim : {glm::vec4(0, 0, 1, m.y), glm::vec4(0, m.w, 1, 1), glm::vec4(0, m.y, m.x, m.w), glm::vec4(m.z, m.y, 1, m.w)})
+      if (rim.z > rim.x && rim.w > rim.y) pieces.push_back({&q, rim, true});
+  }
+
+  void AddVertices(const OverlayPiece& p) {
+    const Quad2D& q = *p.quad;
+    auto at = [&](float s, float t) {
+      const glm::vec2 top = glm::mix(q.corners[0], q.corners[1], s), bottom = glm::mix(q.corners[3], q.corners[2], s);
+      const glm::vec2 pos = glm::mix(top, bottom, t);
+      const glm::vec2 uv(glm::mix(q.uv.x, q.uv.z, s), glm::mix(q.uv.y, q.uv.w, t));
+      overlayVerts.push_back({pos.x, pos.y, uv.x, uv.y, q.color.r, q.color.g, q.color.b, q.color.a});
+    };
+    at(p.st.x, p.st.y);
+    at(p.st.z, p.st.y);
+    at(p.st.z, p.st.w);
+    at(p.st.x, p.st.w);
+  }
 
   void DrawOverlay(const RenderFrame& f) {
     if (!f.overlay || f.overlay->quads().empty()) return;
-    const auto& quads = f.overlay->quads();
-    std::vector<OverlayVertex> verts;
-    verts.reserve(quads.size() * 4);
-    for (const Quad2D& q : quads) {
-      const glm::vec2 uvs[4] = {{q.uv.x, q.uv.y}, {q.uv.z, q.uv.y}, {q.uv.z, q.uv.w}, {q.uv.x, q.uv.w}};
-      for (int c = 0; c < 4; ++c)
-        verts.push_back({q.corners[c].x, q.corners[c].y, uvs[c].x, uvs[c].y, q.color.r, q.color.g, q.color.b, q.color.a});
-    }
+    pieces.clear();
+    for (const Quad2D& q : f.overlay->quads()) AddPieces(q);
+    if (pieces.empty()) return;
+    overlayVerts.clear();
+    for (const OverlayPiece& p : pieces) AddVertices(p);
     glBindVertexArray(overlayVao);
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(OverlayVertex)), verts.data(), GL_STREAM_DRAW);
-    if (overlayIndexQuads < quads.size()) {
-      overlayIndexQuads = std::max(quads.size(), overlayIndexQuads * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(overlayVerts.size() * sizeof(OverlayVertex)), overlayVerts.data(), GL_STREAM_DRAW);
+    if (overlayIndexQuads < pieces.size()) {
+      overlayIndexQuads = std::max(pieces.size(), overlayIndexQuads * 2);
       std::vector<uint32_t> idx;
       idx.reserve(overlayIndexQuads * 6);
       for (uint32_t k = 0; k < overlayIndexQuads; ++k)
@@ -867,7 +1066,6 @@ struct GlBackend::Impl {
     }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     for (Uniforms& u : overlay) {
       glUseProgram(u.program);
@@ -876,17 +1074,22 @@ struct GlBackend::Impl {
     }
     glActiveTexture(GL_TEXTURE0);
     int inUse = 2;  // the last program set up above
+    int blending = -1;
     size_t start = 0;
-    while (start < quads.size()) {
+    while (start < pieces.size()) {
+      const Quad2D& q = *pieces[start].quad;
+      const bool blend = pieces[start].blend;
       size_t end = start + 1;
-      while (end < quads.size() && quads[end].image == quads[start].image && quads[end].clip == quads[start].clip) ++end;
-      const Quad2D& q = quads[start];
+      while (end < pieces.size() && pieces[end].quad->image == q.image && pieces[end].quad->clip == q.clip &&
+             pieces[end].blend == blend)
+        ++end;
       int mode = 0;
       if (q.image && q.image->width > 0 && q.image->height > 0) {
-        glBindTexture(GL_TEXTURE_2D, TextureFor(q.image));
+        glBindTexture(GL_TEXTURE_2D, TextureFor(q.image).tex);
         mode = q.image->format == PixelFormat::R8 ? 2 : 1;
       }
       if (mode != inUse) glUseProgram(overlay[inUse = mode].program);
+      if (int(blend) != blending) (blending = blend) ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
       glm::vec4 c = q.clip;
       if (c.x <= 0 && c.y <= 0 && c.z >= f.width && c.w >= f.height) glDisable(GL_SCISSOR_TEST);
       else {
@@ -920,7 +1123,8 @@ struct GlBackend::Impl {
     glViewport(0, 0, post || scaled ? sceneW : f.width, post || scaled ? sceneH : f.height);
     glDepthMask(GL_TRUE);
     glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sky's dome covers every pixel the scene leaves: its colour needs no clear.
+    glClear(ok && f.hasCamera && f.sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!ok) return;
     if (f.hasCamera) DrawScene(f);
     if (post) DrawBlur(f);

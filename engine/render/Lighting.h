@@ -30,11 +30,15 @@ struct RenderSettings {
   static inline glm::vec4 ambientLight{0.42f, 0.45f, 0.52f, 1};
   static inline bool fog = true;               // distance haze toward the horizon colour
   static inline bool instancing = true;        // off: one draw per item (to measure what grouping saves)
+  // Off: every interface quad drawn whole and blended (the opaque middles of
+  // panels unblended and invisible quads skipped must paint the same).
+  static inline bool cheapOverlay = true;
   static void Reset() {
     skybox = nullptr;
     ambientLight = {0.42f, 0.45f, 0.52f, 1};
     fog = true;
     instancing = true;
+    cheapOverlay = true;
   }
 };
 

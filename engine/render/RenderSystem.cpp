@@ -74,13 +74,12 @@ void RenderSystem::Shutdown() {
 }
 const RenderFrame& RenderSystem::lastFrame() { return Last(); }
 
-namespace {
-// Opaque, written to depth and not blended: what it leaves on screen does
-// not depend on when it is drawn, so its draw may move to an earlier one's.
 bool OrderFree(const Material& m) {
   return m.queue() < 2500 && m.GetInt("_SrcBlend", 1) == 1 && m.GetInt("_DstBlend", 0) == 0 &&
          m.GetInt("_ZWrite", 1) != 0 && m.shader() != Shaders::Water && m.shader() != Shaders::Projector;
 }
+
+namespace {
 
 // How a material draws, looked up once a frame per material rather than
 // per renderer. Two materials of one kind draw alike (Material::DrawsLike).

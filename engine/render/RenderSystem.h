@@ -140,6 +140,11 @@ struct RenderScaleGovernor {
   float Step(float scale, float floor, float frameSeconds, float targetSeconds);
 };
 
+// Opaque, written to depth and not blended: what it leaves on screen does
+// not depend on when it is drawn, so its draw may move to an earlier one's
+// (or into another's mesh).
+bool OrderFree(const Material& m);
+
 // PNG through stb_image_write; R8 images are saved as grey.
 bool SavePng(const Image& image, const std::string& path);
 

@@ -21,6 +21,7 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/StaticBatch.h"
 #include "engine/text/RichText.h"
 #include "engine/terrain/Terrain.h"
 #include "engine/ui/Canvas.h"
@@ -350,12 +351,14 @@ void BuildRealm(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const Rea
   sky->ambient = look.ambient;
   sky->sun = look.sun;
 
+  GameObject* props = GameObject::Create("Props", realm);
   switch (id) {
-    case 0: DesertProps(realm, t, c); break;
-    case 1: ForestProps(realm, t, c); break;
-    case 2: VolcanoProps(realm, t, c); break;
-    default: SeaProps(realm, t, c); break;
+    case 0: DesertProps(props, t, c); break;
+    case 1: ForestProps(props, t, c); break;
+    case 2: VolcanoProps(props, t, c); break;
+    default: SeaProps(props, t, c); break;
   }
+  StaticBatching::Combine(props);  // the props never move: a draw or two for the lot
 
   glm::vec3 bossAt = Ground(t, c + glm::vec2(0, 12));
   GameObject* boss = BuildBoss(id, realm, bossAt);

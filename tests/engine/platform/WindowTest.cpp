@@ -135,6 +135,24 @@ TEST_F(WindowTest, FrameCapHoldsFramesApart) {
   EXPECT_EQ(window->frameCap(), 60);
 }
 
+// Ticks of 1 ms, a period of 16: the frame's end, and when it may give way.
+TEST(FramePacerTest, EarlyFramesWaitLateOnesGoOnAtOnceAndAWholeFrameBehindStartsAfresh) {
+  FramePacer p;
+  struct Step {
+    uint64_t end, until;
+  };
+  const Step steps[] = {
+      {100, 100},  // the first frame sets the grid: the next frame's deadline is 116
+      {110, 116},  // early: waits for its deadline (the next is 132)
+      {135, 135},  // 3 late: no sleep ...
+      {140, 148},  // ... and the next keeps the grid, with what is left of its period
+      {170, 170},  // 6 late: goes on at once
+      {200, 200},  // 16 late, a whole period: a new grid from here ...
+      {205, 216},  // ... with no burst of frames to catch up
+  };
+  for (const Step& s : steps) EXPECT_EQ(p.Deadline(s.end, 16), s.until) << "frame ending at " << s.end;
+}
+
 TEST(HeadlessTest, NullRendererAndFixedFrames) {
   Runtime::Reset();
   NullBackend* b = Headless::Install(800, 600);

@@ -48,6 +48,23 @@ ImagePtr HudAtlas() {
   }();
   return img;
 }
+// A rounded panel (soft rim, opaque middle) or, with `opaque`, a solid tile.
+ImagePtr PanelImage(bool opaque) {
+  auto im = std::make_shared<Image>();
+  im->width = im->height = 64;
+  im->pixels.resize(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const float dx = std::max(std::abs(x - 31.5f) - 20, 0.f), dy = std::max(std::abs(y - 31.5f) - 20, 0.f);
+      const float edge = std::clamp(12 - std::hypot(dx, dy), 0.f, 1.f);
+      uint8_t* p = &im->pixels[size_t(y * 64 + x) * 4];
+      p[0] = uint8_t(120 + x * 2);
+      p[1] = uint8_t(90 + y * 2);
+      p[2] = 160;
+      p[3] = opaque ? 255 : uint8_t(edge * 255);
+    }
+  return im;
+}
 }  // namespace
 
 void DemoScene::FillHud(int quads) {
@@ -62,6 +79,21 @@ void DemoScene::FillHud(int quads) {
   for (int i = 0; i < 6; ++i)
     d.AddRect({360.f + i * 28, 18}, {384.f + i * 28, 42}, {1, 0.95f, 0.6f, 1}, HudAtlas(),
               {i * 8 / 64.f, 0, (i * 8 + 8) / 64.f, 1});
+  // Panels as the game's interface draws them: whole and opaque but for
+  // their rims, see-through, invisible, on a solid tile, turned.
+  static const ImagePtr panel = PanelImage(false), tile = PanelImage(true);
+  d.AddRect({430, 80}, {830, 300}, {1, 1, 1, 1}, panel);
+  d.AddRect({470, 320}, {650, 400}, {1, 0.9f, 0.8f, 0.6f}, panel);
+  d.AddRect({0, 56}, {1280, 720}, {1, 1, 1, 0}, panel);
+  d.AddRect({860, 320}, {960, 420}, {1, 1, 1, 1}, tile);
+  Quad2D turned;
+  const glm::vec2 c(760, 380);
+  for (int k = 0; k < 4; ++k) {
+    const float a = glm::radians(20.f + 90.f * float(k) - 135.f);
+    turned.corners[k] = c + 90.f * glm::vec2(std::cos(a), std::sin(a));
+  }
+  turned.image = panel;
+  d.Add(turned);
   // Joystick and buttons, then filler quads up to the asked count.
   d.AddRect({60, 520}, {220, 680}, {1, 1, 1, 0.18f});
   d.AddRect({110, 570}, {170, 630}, {1, 1, 1, 0.45f});
@@ -115,6 +147,22 @@ void DemoScene::Build(int beasts, int hudQuads) {
       p->orthographicSize = 2.2f;
       p->material->SetColor("_Color", {1, 0.25f, 0.1f, 0.7f});
     }
+  }
+  // Props behind the beasts, each piece its own mesh and colour as the
+  // realms' are (one tilted), for static batching to merge.
+  GameObject* props = GameObject::Create("Props");
+  for (int i = 0; i < 12; ++i) {
+    const float x = -11 + 2 * float(i), z = 9 + float(i % 3) * 2.5f;
+    MeshPtr mesh = i % 3 == 0 ? Meshes::Box({1.2f, 1.6f + 0.2f * float(i % 4), 1.2f})
+                 : i % 3 == 1 ? Meshes::Sphere(0.8f, 10, 7) : Meshes::Cylinder(0.5f, 0.2f, 2.4f, 8);
+    GameObject* g = GameObject::Create("Prop", props);
+    g->transform().SetPosition({x, Height(x, z) + 0.4f, z});
+    g->transform().SetRotation(Euler({0, float(i * 37), i == 4 ? 25.f : 0.f}));
+    auto* r = g->AddComponent<MeshRenderer>();
+    r->mesh = std::move(mesh);
+    auto m = std::make_shared<Material>();
+    m->SetColor({0.45f + 0.04f * float(i), 0.4f, 0.55f - 0.03f * float(i), 1});
+    r->SetMaterial(std::move(m));
   }
   FloatingText::Spawn({0, 2.5f, 2}, "-128", {1, 1, 1, 1}, 100);
   FillHud(hudQuads);

@@ -9,6 +9,9 @@
 // up, the interface at full size (the low preset's floor).
 // --no-instancing: every item in a draw of its own (the same picture, to
 // compare against the grouped draws).
+// --blend-overlay: every interface quad blended whole (the same picture, to
+// compare against opaque middles unblended and invisible quads skipped).
+// --merge-props: the props behind the beasts merged by static batching.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +21,7 @@
 #include "engine/platform/Window.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
+#include "engine/render/StaticBatch.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
@@ -32,7 +36,7 @@ using namespace yishou;
 int main(int argc, char** argv) {
   std::string out = "render_demo.png";
   int frames = 3, beasts = 3;
-  bool hidden = false, effects = false, hudText = false;
+  bool hidden = false, effects = false, hudText = false, mergeProps = false;
   for (int i = 1; i < argc; ++i) {
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
     if (!std::strcmp(argv[i], "--out")) out = next();
@@ -42,9 +46,11 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--effects")) effects = true;
     else if (!std::strcmp(argv[i], "--hud-text")) hudText = true;
     else if (!std::strcmp(argv[i], "--no-instancing")) RenderSettings::instancing = false;
+    else if (!std::strcmp(argv[i], "--blend-overlay")) RenderSettings::cheapOverlay = false;
+    else if (!std::strcmp(argv[i], "--merge-props")) mergeProps = true;
     else if (!std::strcmp(argv[i], "--render-scale")) QualitySettings::renderScale = QualitySettings::minRenderScale = float(std::atof(next()));
     else {
-      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects] [--hud-text] [--render-scale S] [--no-instancing]\n");
+      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects] [--hud-text] [--render-scale S] [--no-instancing] [--blend-overlay] [--merge-props]\n");
       return 2;
     }
   }
@@ -58,6 +64,7 @@ int main(int argc, char** argv) {
     return 3;
   }
   DemoScene::Build(beasts);
+  if (mergeProps) StaticBatching::Combine(GameObject::Find("Props"));
   if (hudText) {
     // The interface refills the overlay each frame, replacing the stand-in quads.
     UiSystem::Install();

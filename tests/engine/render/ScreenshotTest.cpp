@@ -87,19 +87,51 @@ std::vector<unsigned char> DemoPixels(const std::string& flags, const std::strin
   stbi_image_free(px);
   return out;
 }
+
+// Pixels of the demo's picture with `flags` and with `flags + other` whose
+// colour differs by more than `tolerance` steps in some channel, of `pixels`;
+// -1 when no display or GL is available.
+long DifferingPixels(const std::string& flags, const std::string& other, int tolerance, size_t* pixels = nullptr) {
+  std::vector<unsigned char> a = DemoPixels(flags, "yishou-compare-a.png");
+  if (a.empty()) return -1;
+  std::vector<unsigned char> b = DemoPixels(flags + " " + other, "yishou-compare-b.png");
+  if (b.size() != a.size()) return long(a.size());
+  if (pixels) *pixels = a.size() / 3;
+  long differ = 0;
+  for (size_t i = 0; i < a.size(); i += 3) {
+    bool d = false;
+    for (size_t c = 0; c < 3; ++c) d = d || std::abs(int(a[i + c]) - int(b[i + c])) > tolerance;
+    differ += d;
+  }
+  return differ;
+}
 }  // namespace
 
 // Forty beasts share part meshes (grouped), some faded (blended neighbours)
 // and some dissolving (a material state of their own), under outlines and
 // a ground circle: grouping must not move a single pixel.
 TEST(InstancingScreenshotTest, GroupedDrawsPaintWhatSingleDrawsPaint) {
-  const std::string flags = "--beasts 40 --effects --frames 3";
-  std::vector<unsigned char> grouped = DemoPixels(flags, "yishou-instanced.png");
-  if (grouped.empty()) GTEST_SKIP() << "no display or GL available";
-  std::vector<unsigned char> single = DemoPixels(flags + " --no-instancing", "yishou-single.png");
-  ASSERT_EQ(grouped.size(), single.size());
-  size_t differ = 0;
-  for (size_t i = 0; i < grouped.size(); i += 3)
-    differ += grouped[i] != single[i] || grouped[i + 1] != single[i + 1] || grouped[i + 2] != single[i + 2];
-  EXPECT_EQ(differ, 0u) << "pixels that differ between grouped and single draws";
+  const long differ = DifferingPixels("--beasts 40 --effects --frames 3", "--no-instancing", 0);
+  if (differ < 0) GTEST_SKIP() << "no display or GL available";
+  EXPECT_EQ(differ, 0) << "pixels that differ between grouped and single draws";
+}
+
+// Rounded panels whole, see-through, invisible, solid and turned, over the
+// world: their opaque middles drawn unblended and the invisible quad left
+// out must leave every pixel as blending each quad whole does (give or take
+// one step of rounding where a middle meets its rim).
+TEST(OverlayScreenshotTest, OpaqueMiddlesAndSkippedQuadsPaintWhatBlendingEverythingPaints) {
+  const long differ = DifferingPixels("--beasts 10 --frames 2", "--blend-overlay", 1);
+  if (differ < 0) GTEST_SKIP() << "no display or GL available";
+  EXPECT_EQ(differ, 0) << "pixels that differ by more than one step";
+}
+
+// The demo's props, each its own mesh and colour (one tilted), merged into
+// one mesh: the same picture, but where a corner moved by a rounding step
+// flips a pixel along an edge.
+TEST(StaticBatchScreenshotTest, MergedPropsPaintWhatSeparatePiecesPaint) {
+  size_t pixels = 0;
+  const long differ = DifferingPixels("--beasts 3 --frames 2", "--merge-props", 3, &pixels);
+  if (differ < 0) GTEST_SKIP() << "no display or GL available";
+  EXPECT_LT(differ, long(pixels / 2000)) << "pixels that differ between merged and separate props";
 }
