@@ -20,7 +20,8 @@
 //
 // The render scale stays whole (the floor draws every pixel). Environment:
 // YISHOU_BENCH_SPACING scales the game time between drawn windows (default
-// 1; 0.5 draws twice as often), YISHOU_BENCH_SEED picks another game.
+// 1; 0.5 draws twice as often), YISHOU_BENCH_SEED picks another game,
+// YISHOU_BENCH_SHOTS=DIR saves each scene's first measured frame there.
 //
 //   scripts/bench-window [CORES]   (xvfb-run; CORES through taskset)
 #include <benchmark/benchmark.h>
@@ -239,6 +240,8 @@ void PlayTheGame() {
     std::vector<SceneStats*> into{&Results()[scene]};
     if (window == top && fight) into.push_back(&Results()[top]);
     MeasuredFrame(*w, floor, into, windowFrame >= kWarm);
+    if (const char* dir = std::getenv("YISHOU_BENCH_SHOTS"); dir && windowFrame == kWarm && into[0]->game.size() == 1)
+      RenderSystem::Screenshot(std::string(dir) + "/" + scene + ".png");
     DrawFrames(false);
     if (++windowFrame >= kWindow) window.clear();
   }
