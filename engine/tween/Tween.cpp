@@ -267,7 +267,8 @@ void TweenSystem::Update(float scaledDt, float unscaledDt) {
   for (size_t i = 0; i < count; ++i) {
     Record& r = *s.list[i];
     if (r.bornFrame >= Time::frameCount) continue;
-    Advance(r, r.unscaled ? unscaledDt : scaledDt);
+    const bool paused = scaledDt <= 0 && unscaledDt > 0 && r.hasTarget && TweenSystem::runsWhilePaused;
+    Advance(r, r.unscaled || (paused && TweenSystem::runsWhilePaused(r.target.Get())) ? unscaledDt : scaledDt);
   }
   --s.passing;
   Compact();

@@ -115,6 +115,10 @@ struct TweenSystem {
   static void Install();
   // One advance of every tween made before this frame (the hook calls it).
   static void Update(float scaledDt, float unscaledDt);
+  // While game time stands still (a panel pauses the world), tweens whose
+  // target this accepts advance by unscaled time: the interface keeps
+  // animating over a frozen world. Unset: every game-time tween waits.
+  static inline std::function<bool(const Object*)> runsWhilePaused;
 };
 
 }  // namespace yishou

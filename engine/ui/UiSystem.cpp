@@ -15,6 +15,95 @@ namespace yishou {
 
 using namespace ui;
 
+// ---------------------------------------------------------------------------
+// Modal panels: one shown at a time, the rest waiting their turn
+
+namespace ui {
+struct ModalState {
+  std::vector<Handle<FocusScope>> shown;    // opened in this order; the last is on top
+  std::vector<Handle<FocusScope>> waiting;  // opened by the game while another showed
+  bool pausedWorld = false;
+
+  static ModalState& Get() {
+    static ModalState m;
+    return m;
+  }
+
+  // Scopes that open during a press are the player's own step from the
+  // panel below (the settings from the pause panel): they go over it.
+  struct PlayerPress {
+    std::vector<FocusScope*> before;
+    PlayerPress() {
+      for (FocusScope* f : FocusScope::All())
+        if (f->modal && f->isActiveAndEnabled()) before.push_back(f);
+    }
+    ~PlayerPress() {
+      for (FocusScope* f : FocusScope::All())
+        if (f->modal && f->isActiveAndEnabled() && std::find(before.begin(), before.end(), f) == before.end())
+          f->byPress_ = true;
+    }
+  };
+
+  static bool Tracked(const std::vector<Handle<FocusScope>>& v, const FocusScope* f) {
+    return std::any_of(v.begin(), v.end(), [f](const Handle<FocusScope>& h) { return h.Get() == f; });
+  }
+  static bool Above(const GameObject* go, const GameObject* root) {
+    for (const Transform* t = go ? go->transform().parent() : nullptr; t; t = t->parent())
+      if (t->gameObject() == root) return true;
+    return false;
+  }
+
+  // An own group on the panel hides it without touching the panel's own fades.
+  static void Hide(FocusScope* f, bool hide) {
+    if (f->hidden_ == hide) return;
+    f->hidden_ = hide;
+    auto* g = static_cast<CanvasGroup*>(f->hideGroup_.Get());
+    if (!g) {
+      g = f->gameObject()->AddComponent<CanvasGroup>();
+      f->hideGroup_ = Handle<Component>(g);
+    }
+    g->alpha = hide ? 0.f : 1.f;
+    g->blocksRaycasts = g->interactable = !hide;
+  }
+
+  void Update() {
+    auto closed = [](const Handle<FocusScope>& h) {
+      FocusScope* f = h.Get();
+      if (f && !f->isActiveAndEnabled()) {
+        Hide(f, false);  // opened again, it starts seen
+        f->byPress_ = false;
+      }
+      return !f || !f->isActiveAndEnabled();
+    };
+    std::erase_if(shown, closed);
+    std::erase_if(waiting, closed);
+    for (FocusScope* f : FocusScope::All()) {
+      if (!f->modal || !f->isActiveAndEnabled() || Tracked(shown, f) || Tracked(waiting, f)) continue;
+      if (shown.empty() || f->byPress_) shown.push_back(Handle<FocusScope>(f));
+      else waiting.push_back(Handle<FocusScope>(f));
+      f->byPress_ = false;
+    }
+    if (shown.empty() && !waiting.empty()) {
+      shown.push_back(waiting.front());
+      waiting.erase(waiting.begin());
+    }
+    // The top panel and the panels it lies inside are seen; every other waits.
+    GameObject* top = shown.empty() ? nullptr : shown.back()->gameObject();
+    bool pause = false;
+    for (auto& h : shown) {
+      const bool seen = h->gameObject() == top || Above(top, h->gameObject());
+      Hide(h.Get(), !seen);
+      pause |= h->pausesWorld;
+    }
+    for (auto& h : waiting) Hide(h.Get(), true);
+    // Other writers of the time scale (a hit-stop) must not wake a paused world.
+    if (pause) Time::timeScale = 0;
+    else if (pausedWorld) Time::timeScale = 1;
+    pausedWorld = pause;
+  }
+};
+}  // namespace ui
+
 namespace {
 
 // Depth-first in sibling order; fn(graphic, groupAlpha, blocksRaycasts).
@@ -72,6 +161,8 @@ struct UiState {
   Handle<GameObject> focused;
   Handle<FocusScope> focusScope;  // the scope `focused` belongs to
   bool focusChosen = false;       // moved there by the player (keys, hover, click)
+  glm::vec2 lastHover{-1e9f};     // where the pointer last moved focus
+  int64_t cancelFrame = -1;       // the frame Escape closed a panel in
 };
 UiState& US() {
   static UiState s;
@@ -92,13 +183,18 @@ void Hover(glm::vec2 pos) {
   auto& s = US();
   GameObject* now = Ui::PressTargetAt(pos);
   GameObject* before = s.hovered.Get();
-  if (now == before) return;
-  PointerPress none{Handle<GameObject>(), pos, pos};
-  const PointerEventData e = EventFor(kMousePointerId, pos, none);
-  if (PointerHandler* h = LiveHandler(before)) h->OnPointerExit(e);
-  s.hovered = Handle<GameObject>(now);
-  if (PointerHandler* h = LiveHandler(now)) h->OnPointerEnter(e);
-  if (now) Ui::SetFocus(now);
+  // A panel opening under a resting pointer, or a motion event that did not
+  // move it, leaves the keyboard's focus where it is.
+  const bool moved = glm::distance(pos, s.lastHover) >= 1;
+  s.lastHover = pos;
+  if (now != before) {
+    PointerPress none{Handle<GameObject>(), pos, pos};
+    const PointerEventData e = EventFor(kMousePointerId, pos, none);
+    if (PointerHandler* h = LiveHandler(before)) h->OnPointerExit(e);
+    s.hovered = Handle<GameObject>(now);
+    if (PointerHandler* h = LiveHandler(now)) h->OnPointerEnter(e);
+  }
+  if (now && moved && Ui::Focused() != now) Ui::SetFocus(now);
 }
 
 void OnDown(const PointerEvent& ev) {
@@ -141,6 +237,7 @@ void OnUp(const PointerEvent& ev) {
   if (PointerHandler* h = LiveHandler(p.target.Get()); h && p.dragging) h->OnEndDrag(e);
   if (ev.phase == PointerPhase::Cancel || p.dragging) return;
   if (Ui::PressTargetAt(ev.position) != p.target.Get()) return;  // released elsewhere: no click
+  ModalState::PlayerPress press;
   if (PointerHandler* h = LiveHandler(p.target.Get())) h->OnPointerClick(e);
 }
 
@@ -272,8 +369,9 @@ std::string Ui::WhyNotPressable(GameObject* widget) {
   return {};
 }
 
-PressResult Ui::Press(GameObject* widget) {
-  if (std::string why = WhyNotPressable(widget); !why.empty()) return Fail(std::move(why));
+namespace {
+void Click(GameObject* widget) {
+  ModalState::PlayerPress press;
   Handle<GameObject> keep(widget);
   PointerEventData e;
   e.pointerId = -2;
@@ -281,8 +379,41 @@ PressResult Ui::Press(GameObject* widget) {
   LiveHandler(widget)->OnPointerDown(e);
   if (PointerHandler* live = LiveHandler(keep.Get())) live->OnPointerUp(e);
   if (PointerHandler* live = LiveHandler(keep.Get())) live->OnPointerClick(e);
+}
+}  // namespace
+
+PressResult Ui::Press(GameObject* widget) {
+  if (std::string why = WhyNotPressable(widget); !why.empty()) return Fail(std::move(why));
+  Click(widget);
   return PressResult{true, {}};
 }
+
+GameObject* Ui::CloseButtonOf(ui::FocusScope* scope) {
+  if (!scope) return nullptr;
+  auto usable = [](Selectable* s) { return s && s->isActiveAndEnabled() && LiveHandler(s->gameObject()) && s->IsInteractable(); };
+  if (Selectable* c = scope->closeButton.Get(); usable(c)) return c->gameObject();
+  // Else the nearest button named "...CloseBtn" (a confirmation inside the
+  // panel is a scope of its own and answers for itself).
+  GameObject* best = nullptr;
+  int bestDepth = 1 << 30;
+  for (Selectable* s : scope->gameObject()->GetComponentsInChildren<Selectable>()) {
+    if (!usable(s) || !s->gameObject()->name.ends_with("CloseBtn")) continue;
+    int depth = 0;
+    for (const Transform* t = &s->transform(); t && t != &scope->transform(); t = t->parent()) ++depth;
+    if (depth < bestDepth) best = s->gameObject(), bestDepth = depth;
+  }
+  return best;
+}
+
+bool Ui::CloseTopPanel() {
+  GameObject* close = CloseButtonOf(TopFocusScope());
+  if (!close) return false;
+  // Escape closes what is on top even where a stray widget lies over its button.
+  Click(close);
+  return true;
+}
+
+bool Ui::CancelTakenThisFrame() { return US().cancelFrame == Time::frameCount; }
 
 // ---------------------------------------------------------------------------
 // Focus
@@ -356,7 +487,7 @@ std::vector<FocusScope*> ScopesTopFirst() {
   std::vector<std::pair<std::vector<int>, FocusScope*>> keyed;
   std::vector<Canvas*> canvases;
   for (FocusScope* f : FocusScope::All()) {
-    if (!f->isActiveAndEnabled()) continue;
+    if (!f->isActiveAndEnabled() || f->Waiting()) continue;
     if (canvases.empty()) canvases = Canvas::RootCanvases();
     std::vector<int> key = DrawKey(f->gameObject(), canvases);
     if (key.front() >= 0) keyed.emplace_back(std::move(key), f);  // else not under a live canvas
@@ -471,6 +602,7 @@ void UiSystem::SetScreenSize(glm::vec2 size) {
 
 void UiSystem::ProcessInput() {
   Input::BeginFrame();  // no-op when engine/input's hook already ran this frame
+  ModalState::Get().Update();
   for (const PointerEvent& ev : Input::pointerEvents()) {
     switch (ev.phase) {
       case PointerPhase::Down: OnDown(ev); break;
@@ -487,6 +619,13 @@ void UiSystem::ProcessInput() {
   else if (Input::GetActionDown("FocusLeft")) move = Ui::FocusMove::Left;
   else if (Input::GetActionDown("FocusRight")) move = Ui::FocusMove::Right;
   else if (Input::GetActionDown("FocusNext")) move = back ? Ui::FocusMove::Prev : Ui::FocusMove::Next;
+  // Escape (the pad's Back) closes the top panel on every screen; a panel
+  // without a close button waits for its own answer, and the game decides
+  // what Escape means with no panel open.
+  if ((Input::GetActionDown("Cancel") || Input::GetActionDown("Pause")) && !Input::capturing() && Ui::CloseTopPanel()) {
+    US().cancelFrame = Time::frameCount;
+    return;
+  }
   const bool submit = Input::GetActionDown("Submit");
   if ((move || submit) && Ui::TopFocusScope()) {
     if (move) Ui::MoveFocus(*move);
@@ -539,6 +678,7 @@ void DrawFocusFrame(DrawList2D& list, RectTransform& rt) {
 void UiSystem::Render() {
   DrawList2D& list = DrawList2D::Overlay();
   list.Clear();
+  ModalState::Get().Update();  // a panel the game opened this frame waits unseen
   if (!DrawList2D::overlayWanted) return;  // a back end that draws nothing
   DrawContext ctx;
   ctx.list = &list;
@@ -557,6 +697,7 @@ void UiSystem::Render() {
 
 void UiSystem::Install() {
   US() = UiState{};
+  ModalState::Get() = ModalState{};
   InputSystem::Install();
   Runtime::AddHook(Hook::Input, [] { ProcessInput(); });
   Runtime::AddHook(Hook::Render, [] { Render(); });

@@ -73,6 +73,14 @@ struct Ui {
   // Up/Down/Left/Right: the nearest candidate that way (none: focus stays);
   // Next/Prev: reading order, wrapping round. Returns the focused widget.
   static GameObject* MoveFocus(FocusMove move);
+  // The close control of a scope: its `closeButton`, else its nearest button
+  // named "...CloseBtn" that is shown and enabled; null when it has none.
+  static GameObject* CloseButtonOf(ui::FocusScope* scope);
+  // Clicks the top scope's close control (Escape does); false without one.
+  static bool CloseTopPanel();
+  // Whether Escape already closed a panel this frame (so the world's own
+  // Escape, the pause panel, waits for the next press).
+  static bool CancelTakenThisFrame();
 };
 
 struct UiSystem {

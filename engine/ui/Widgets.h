@@ -206,10 +206,24 @@ class FocusScope : public Component {
   // scope's "Confirm" button, else its first in reading order.
   std::vector<Handle<Selectable>> preferred;
   Handle<Selectable> lastSelected;   // kept while another scope lies over this one
+  // A modal panel shows one at a time: opened by the game while another
+  // shows, it waits (active but unseen and out of reach) until the others
+  // close; opened by a press on the panel below, it goes over it and the one
+  // below is hidden until it closes, so shades never compound.
+  bool modal = false;
+  bool pausesWorld = false;  // while shown, game time stands still
+  Handle<Selectable> closeButton;  // what Escape presses (else a "...CloseBtn" inside)
+  bool Waiting() const { return hidden_; }  // queued or under another modal: not seen, not focused
   void Awake() override;
   void OnDisable() override { lastSelected = {}; }  // a panel opened again starts afresh
   // Live scopes, in creation order (active or not).
   static std::vector<FocusScope*> All();
+
+ private:
+  friend struct ModalState;
+  bool hidden_ = false;
+  bool byPress_ = false;      // became active during a player's press
+  Handle<Component> hideGroup_;  // the CanvasGroup that hides it, its own, beside the panel's fades
 };
 
 // The PointerHandler of an object (first component implementing it), if any.

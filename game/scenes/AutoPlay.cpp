@@ -125,7 +125,7 @@ void AutoPlay::RunToWin(double maxSeconds) {
 }
 
 void AutoPlay::Update() {
-  pressCooldown_ -= Time::deltaTime;
+  pressCooldown_ -= Time::unscaledDeltaTime;  // a hand's pace: panels that hold the world still are answered too
   Milestones();
   int scene = SceneManager::activeSceneIndex();
   if (scene == 1) InMenu();

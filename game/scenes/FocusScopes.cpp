@@ -85,8 +85,9 @@ std::string KeyCommand(const nlohmann::json& a) {
 
 int FocusScopes::MarkPanels(int scene) {
   int added = 0;
+  // A builder may have given its panel a scope already (to name its close button).
   auto mark = [&added](GameObject& g) -> ui::FocusScope* {
-    if (g.GetComponent<ui::FocusScope>()) return nullptr;
+    if (auto* s = g.GetComponent<ui::FocusScope>()) return s;
     ++added;
     return g.AddComponent<ui::FocusScope>();
   };
@@ -94,10 +95,20 @@ int FocusScopes::MarkPanels(int scene) {
   // screens, so that focus moves to a screen's own button as it opens.
   if (scene == 1)
     for (ui::Canvas* c : ui::Canvas::RootCanvases())
-      if (c->gameObject()->scene() == 1)
-        if (ui::FocusScope* s = mark(*c->gameObject())) PreferOnMenu(*s);
-  for (GameObject* g : GameObject::All())
-    if (IsModalPanel(*g) || IsCardOverTheWorld(*g) || (scene == 1 && g->scene() == 1 && IsScreen(*g))) mark(*g);
+      if (c->gameObject()->scene() == 1 && !c->gameObject()->GetComponent<ui::FocusScope>())
+        PreferOnMenu(*mark(*c->gameObject()));
+  for (GameObject* g : GameObject::All()) {
+    const bool overWorld = IsModalPanel(*g) || IsCardOverTheWorld(*g);
+    if (!overWorld && !(scene == 1 && g->scene() == 1 && IsScreen(*g))) continue;
+    ui::FocusScope* s = mark(*g);
+    // Over the world a panel shows one at a time and holds the world still;
+    // the loading cover belongs to the scene change and always shows. A dead
+    // beast has nothing left to lose: the world goes on behind the lose panel.
+    if (s && scene == 2 && overWorld && g->name != "LoadingPanel") {
+      s->modal = true;
+      s->pausesWorld = g->name != "LosePanel";
+    }
+  }
   return added;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/Widgets.h"
 #include "game/world/LevelMgr.h"
@@ -63,6 +64,12 @@ void InstallEngine(const GameOptions& o) {
   PhysicsSystem::Install();
   NavSystem::Install();
   TweenSystem::Install();
+  // A panel that holds the world still keeps its own animations running.
+  TweenSystem::runsWhilePaused = [](const Object* target) {
+    const GameObject* go = dynamic_cast<const GameObject*>(target);
+    if (const auto* c = dynamic_cast<const Component*>(target)) go = c->gameObject();
+    return go && go->GetComponent<ui::RectTransform>() != nullptr;
+  };
   // The interface fills the overlay in its render hook, so it goes before the renderer.
   UiSystem::Install();
   if (o.installRenderer) o.installRenderer();

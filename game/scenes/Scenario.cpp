@@ -144,12 +144,16 @@ void Scenario::AdvanceFrames(int count) {
 }
 
 void Scenario::AdvanceSeconds(double seconds) {
-  // Game time: with a time scale below 1 more frames are needed.
-  double target = Time::time + seconds;
+  // Game time: with a time scale below 1 more frames are needed. While a
+  // panel holds the world still, real time passes instead, as it would for
+  // a player who waits with the panel open.
+  double passed = 0;
   int guard = 0;
-  while (Time::time + 1e-9 < target && guard++ < 10'000'000) {
+  while (passed + 1e-9 < seconds && guard++ < 10'000'000) {
+    const double t0 = Time::time, u0 = Time::unscaledTime;
     if (!TickOrStop(frameTime)) break;
-    if (Time::timeScale <= 0) break;  // paused game time cannot advance
+    const double dt = Time::time - t0;
+    passed += dt > 0 ? dt : Time::unscaledTime - u0;
   }
 }
 

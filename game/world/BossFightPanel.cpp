@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/SpriteFactory.h"
 #include "engine/ui/UiBuild.h"
+#include "engine/ui/Widgets.h"
 #include "game/data/Events.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
@@ -71,8 +72,12 @@ void BossFightPanel::Later() {
   Analytics("firstClickLater");
   FadeImage(Bg, 0, 0.1f);
   Handle<BossFightPanel> self(this);
+  // Shrunk away it closes: nothing of it stays drawn over the world.
   DOScale(transform(), 0.f, 0.5f).OnComplete([self] {
-    if (BossFightPanel* p = self.Get()) MyTools::SetActive(p->BtnEffect.Get(), true);
+    BossFightPanel* p = self.Get();
+    if (!p) return;
+    MyTools::SetActive(p->BtnEffect.Get(), true);
+    p->gameObject()->SetActive(false);
   });
 }
 
@@ -97,6 +102,8 @@ BossFightPanel* BuildBossFightPanel(GameObject* canvas) {
   UiBuild::Label(UiBuild::Box("Tip", node, {0.5f, 0.5f}, {0, -128}, {560, 40}), "强大的Boss出现了,是否前往挑战?", 26);
   ui::Button* later = UiBuild::TextButton("ReturnBtn", node, {0.5f, 0}, {-140, 56}, {220, 72}, "稍后", 30);
   ui::Button* enter = UiBuild::TextButton("EnterBtn", node, {0.5f, 0}, {140, 56}, {220, 72}, "前往挑战", 30);
+  // "Later" is its way out: Escape presses it.
+  root->AddComponent<ui::FocusScope>()->closeButton = Handle<ui::Selectable>(later);
   auto* p = root->AddComponent<BossFightPanel>();
   p->BossIcons = BossIcons();
   p->BossImg = Handle<ui::Image>(img);

@@ -73,12 +73,6 @@ bool EndsWith(const std::string& s, std::string_view tail) {
 }
 
 // The first active button under `root` whose object name ends in "CloseBtn".
-GameObject* CloseButtonOf(GameObject* root) {
-  for (ui::Button* b : root->GetComponentsInChildren<ui::Button>())
-    if (EndsWith(b->gameObject()->name, "CloseBtn")) return b->gameObject();
-  return nullptr;
-}
-
 // Absolute values of each band; a level below 1 cannot come from play and
 // falls in the first band rather than being lifted to the top one.
 constexpr DeathBand kDeathBands[] = {
@@ -467,32 +461,15 @@ std::vector<std::string> GameManager::OpenPanels() {
 }
 
 void GameManager::OnCancel() {
+  // The top panel's close button first (the interface already pressed it
+  // when the key came from a player this frame).
+  if (Ui::CancelTakenThisFrame() || Ui::CloseTopPanel()) return;
   // Choices that end a stay are made on their panel, not dismissed.
   for (auto* h : {&LoadingPanel, &LosePanel, &WinPanel})
     if (IsOpen(*h)) return;
   if (IsOpen(PausePanel)) { ClosePausePanel(); return; }
-  if (IsOpen(RevivePanel)) { SetActive(RevivePanel, false); return; }
-  // Otherwise the top panel that offers a close button, pressed as a player would.
-  std::vector<GameObject*> panels;
-  for (GameObject* g : GameObject::All())
-    if (g->activeInHierarchy() && EndsWith(g->name, "Panel") && ui::Rt(g)->canvas()) panels.push_back(g);
-  std::vector<std::string> order = Ui::ActiveNames();
-  GameObject* best = nullptr;
-  size_t bestAt = 0;
-  for (GameObject* g : panels) {
-    GameObject* close = CloseButtonOf(g);
-    if (!close || !close->activeInHierarchy()) continue;
-    // Draw order: the later a panel's name appears, the higher it stacks.
-    for (size_t i = order.size(); i-- > 0;)
-      if (order[i] == g->name) {
-        if (!best || i > bestAt) { best = close; bestAt = i; }
-        break;
-      }
-  }
-  if (best) {
-    if (auto r = Ui::Press(best); !r) Log::Info("GameManager: Escape could not close the panel: {}", r.error);
-    return;
-  }
+  // A panel without a close button waits for its own answer.
+  if (Ui::TopFocusScope()) return;
   OpenPausePanel();
 }
 

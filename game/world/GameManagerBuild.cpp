@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SpriteFactory.h"
 #include "engine/ui/UiBuild.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "game/effects/UiAni.h"
 #include "game/player/PlayerCtrl.h"
@@ -252,8 +253,8 @@ void BuildPause(GameObject* canvas, GameManager* gm) {
   wire(Btn(m.card, "ContinueBtn", "继续游戏", {0, 60}, {300, 76}), &GameManager::ClosePausePanel);
   ui::Button* settings = Btn(m.card, "PauseSettingBtn", "设置", {0, -40}, {300, 76});
   settings->onClick.AddListener([self] {
-    // The settings panel lives with the menus' panels; when the scene has one, show it.
-    GameObject* s = GameObject::Find("SettingPanel");
+    // The settings panel lives with the menus' panels, hidden until asked for.
+    GameObject* s = Ui::FindWidget("SettingPanel");
     if (!s) { Log::Info("GameManager: no settings panel in this scene"); return; }
     if (GameManager* g = self.Get()) g->ClosePausePanel();
     s->SetActive(true);

@@ -135,7 +135,13 @@ TEST(BossScenario, EachBossAtItsLevelThroughItsPortalBeatenEatenAndLeftThenTheWi
     ASSERT_TRUE(FellAndAte(game, b.kind));
     game.Send(scn::Advance(4));  // the record is written once the meal is over
     d = game.Dump();
-    EXPECT_EQ(d["prefs"][b.key], 1);
+    if (scn::Has(d["panels"], "BossTipPanel")) {  // the exit rose under the beast and asks: not yet
+      const json& me = d["player"]["pos"];
+      game.Send(scn::Press("BossTipCloseBtn") +
+                scn::Teleport(me[0].get<double>() + 12, me[1].get<double>(), me[2].get<double>()) + scn::Advance(4));
+      d = game.Dump();
+    }
+    EXPECT_EQ(d["prefs"][b.key], 1) << d["panels"];
     if (i == 3) {
       EXPECT_TRUE(scn::Has(d["panels"], "WinPanel")) << "eating the sea boss wins";
       break;

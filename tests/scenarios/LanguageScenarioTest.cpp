@@ -29,8 +29,11 @@ TEST(LanguageScenario, EnglishMenuHudAndSettingsThenALiveSwitchAndTheNextStartKe
   auto dir = FreshDataDir("lang");
   auto run = RunScenario(
       scn::Advance(3) + scn::kDump + scn::NewPlayerIntoWorld() + scn::kDump +
-      "{\"cmd\":\"press\",\"target\":\"GuideCloseBtn\"}\n"
+      // The gift first: the guide waits its turn behind it.
       "{\"cmd\":\"press\",\"target\":\"RewardCloseBtn\"}\n"
+      "{\"cmd\":\"advance\",\"seconds\":2}\n"
+      "{\"cmd\":\"dump\"}\n"
+      "{\"cmd\":\"press\",\"target\":\"GuideCloseBtn\"}\n"
       "{\"cmd\":\"press\",\"target\":\"SetBtn\"}\n"
       "{\"cmd\":\"advance\",\"seconds\":1}\n"
       "{\"cmd\":\"dump\"}\n"
@@ -39,7 +42,7 @@ TEST(LanguageScenario, EnglishMenuHudAndSettingsThenALiveSwitchAndTheNextStartKe
       "{\"cmd\":\"dump\"}\n",
       dir, "--seed 4 --lang en --strict");
   ASSERT_EQ(run.exitCode, 0) << run.log;
-  ASSERT_EQ(run.dumps.size(), 4u);
+  ASSERT_EQ(run.dumps.size(), 5u);
   const auto& menu = run.dumps[0];
   EXPECT_EQ(menu["lang"], "en");
   EXPECT_TRUE(Shows(menu["texts"], "Start Game")) << menu["texts"];
@@ -47,14 +50,17 @@ TEST(LanguageScenario, EnglishMenuHudAndSettingsThenALiveSwitchAndTheNextStartKe
 
   const auto& world = run.dumps[1];
   ASSERT_EQ(world["scene"], 2);
-  for (const char* t : {"Lv 1", "How to Play", "Got It", "Sprint"}) EXPECT_TRUE(Shows(world["texts"], t)) << t << world["texts"];
+  for (const char* t : {"Lv 1", "Starter Gift", "No Thanks", "Sprint"}) EXPECT_TRUE(Shows(world["texts"], t)) << t << world["texts"];
   EXPECT_FALSE(AnyChinese(world["texts"])) << world["texts"];
+  const auto& guide = run.dumps[2];  // its turn once the gift is answered
+  for (const char* t : {"How to Play", "Got It"}) EXPECT_TRUE(Shows(guide["texts"], t)) << t << guide["texts"];
+  EXPECT_FALSE(AnyChinese(guide["texts"])) << guide["texts"];
 
-  const auto& settings = run.dumps[2];
+  const auto& settings = run.dumps[3];
   for (const char* t : {"Settings", "Music Volume", "Camera Distance", "Back to World", "English", "中文"})
     EXPECT_TRUE(Shows(settings["texts"], t)) << t << settings["texts"];
 
-  const auto& chinese = run.dumps[3];  // the settings switch changes every visible text at once
+  const auto& chinese = run.dumps[4];  // the settings switch changes every visible text at once
   EXPECT_EQ(chinese["lang"], "zh");
   for (const char* t : {"设置", "音乐音量", "等级 1", "返回主世界"}) EXPECT_TRUE(Shows(chinese["texts"], t)) << t << chinese["texts"];
   EXPECT_FALSE(Shows(chinese["texts"], "Settings"));

@@ -84,7 +84,9 @@ TEST(Scenario, GarbageStoreIsMovedAsideAndPlayStarts) {
 // The whole world, enemies and player, from one seed and one script twice.
 TEST(Scenario, SameSeedSameWorld) {
   const std::string script =
-      scn::EnterWorld("{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":0,\"monsterId\":0,\"lv\":1}}", 3) +
+      // Past the first stay's gift and guide, which would hold the world still.
+      scn::EnterWorld("{\"cmd\":\"prefs\",\"int\":{\"isHaveRole\":1,\"stateType\":0,\"monsterId\":0,\"lv\":1,"
+                      "\"isFirstGame\":1,\"ShowGuide\":1}}", 3) +
       "{\"cmd\":\"move\",\"x\":0.3,\"y\":1}\n"
       "{\"cmd\":\"advance\",\"seconds\":6}\n"
       "{\"cmd\":\"dump\"}\n";

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "engine/core/Time.h"
 #include "engine/render/Draw2D.h"
 #include "UiFixture.h"
 
@@ -231,6 +232,112 @@ TEST_F(FocusTest, AFrameIsDrawnRoundTheFocusedButton) {
   UiSystem::Render();
   for (const Quad2D& q : DrawList2D::Overlay().quads())
     EXPECT_FALSE(isFrame(q)) << "a frame with nothing focused";
+}
+
+}  // namespace
+}  // namespace yishou::ui
+
+namespace yishou::ui {
+namespace {
+
+// Modal panels over a world: what the game opens while one shows waits its
+// turn unseen; what a press on the top panel opens goes over it.
+struct ModalTest : FocusTest {
+  GameObject* Modal(const char* name, const char* closeName, int* closes, bool pauses = true) {
+    GameObject* p = Panel(name, canvasGo, {0, 0}, {1280, 720});
+    auto* s = p->AddComponent<FocusScope>();
+    s->modal = true;
+    s->pausesWorld = pauses;
+    Button* b = MakeButton(closeName, p, {0, -200}, {200, 80}, closes);
+    Handle<GameObject> h(p);
+    b->onClick.AddListener([h] { if (GameObject* g = h.Get()) g->SetActive(false); });
+    return p;
+  }
+  static bool Seen(GameObject* p) { return GroupStateOf(p).alpha > 0.99f && GroupStateOf(p).blocksRaycasts; }
+  void SetUp() override {
+    FocusTest::SetUp();
+    menu->SetActive(false);  // the world: no scope below
+    Frame();
+  }
+};
+
+TEST_F(ModalTest, PanelsTheGameOpensTogetherShowOneAtATimeAndFocusEndsOnTheWorld) {
+  int a = 0, b = 0, c = 0;
+  GameObject* egg = Modal("EggPopPanel", "EggPopCloseBtn", &a);
+  GameObject* boss = Modal("BossFightPanel", "ReturnBtn", &b);
+  boss->GetComponent<FocusScope>()->closeButton = Handle<Selectable>(Go("ReturnBtn")->GetComponent<Selectable>());
+  GameObject* card = Modal("LevelUpPanel", "LvUpCloseBtn", &c);
+  Frame();
+  EXPECT_TRUE(Seen(egg));
+  EXPECT_FALSE(Seen(boss));
+  EXPECT_FALSE(Seen(card));
+  EXPECT_EQ(FocusName(), "EggPopCloseBtn");
+  EXPECT_EQ(Time::timeScale, 0.f) << "a panel over the world holds it still";
+  const char* order[] = {"ReturnBtn", "LvUpCloseBtn"};
+  for (const char* next : order) {
+    Key(KeyCode::Escape);
+    EXPECT_EQ(FocusName(), next);
+  }
+  EXPECT_TRUE(Seen(card));
+  Key(KeyCode::Escape);
+  EXPECT_EQ(a + b + c, 3) << "Escape pressed each panel's way out once";
+  EXPECT_EQ(Ui::Focused(), nullptr) << "the keys are the world's again";
+  EXPECT_EQ(Time::timeScale, 1.f);
+  // The hidden panels come back whole when opened again.
+  egg->SetActive(true);
+  Frame();
+  EXPECT_TRUE(Seen(egg));
+}
+
+TEST_F(ModalTest, APanelOpenedFromTheTopOneGoesOverItAndHidesItUntilItCloses) {
+  int closes = 0, settingsCloses = 0, escapeOnPause = 0;
+  GameObject* pause = Modal("PausePanel", "ContinueBtn", &closes);
+  GameObject* settings = Modal("SettingPanel", "SettingCloseBtn", &settingsCloses);
+  settings->SetActive(false);
+  Handle<GameObject> hs(settings);
+  MakeButton("PauseSettingBtn", pause, {0, 0}, {200, 80}, &escapeOnPause)->onClick.AddListener([hs] { hs->SetActive(true); });
+  Frame();
+  ASSERT_TRUE(Ui::Press("PauseSettingBtn"));
+  Frame();
+  EXPECT_TRUE(Seen(settings)) << "the player's own step is not queued";
+  EXPECT_FALSE(Seen(pause)) << "one shade at a time";
+  EXPECT_EQ(FocusName(), "SettingCloseBtn");
+  Key(KeyCode::Escape);
+  EXPECT_FALSE(settings->activeSelf());
+  EXPECT_TRUE(Seen(pause));
+  EXPECT_EQ(settingsCloses, 1);
+  EXPECT_EQ(closes, 0) << "one Escape closes one panel";
+}
+
+TEST_F(ModalTest, EscapeReachesACloseButtonThatAnotherWidgetCovers) {
+  int closes = 0, props = 0;
+  GameObject* map = Modal("MapPanel", "MapCloseBtn", &closes, false);
+  GameObject* hud = GameObject::Create("ControlCanvas");
+  hud->AddComponent<Canvas>()->sortingOrder = 10;
+  MakeButton("PropBtn", hud, {0, -200}, {200, 80}, &props);  // right over the map's close button
+  Frame();
+  EXPECT_FALSE(Ui::WhyNotPressable(Go("MapCloseBtn")).empty());
+  Key(KeyCode::Escape);
+  EXPECT_FALSE(map->activeSelf());
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(props, 0);
+}
+
+TEST_F(ModalTest, APanelOpeningUnderARestingPointerLeavesTheFocusAlone) {
+  int a = 0, b = 0;
+  GameObject* p = Modal("GuidePanel", "GuideCloseBtn", &a);
+  MakeButton("OtherBtn", p, {0, 100}, {200, 80}, &b)->action = "Confirm";
+  p->SetActive(false);
+  Input::PushMouseMove(Screen({640, 360 - 200}));  // rests where the close button will be
+  Frame();
+  p->SetActive(true);
+  Frame();
+  Input::PushMouseMove(Screen({640, 360 - 200}));  // a motion event that did not move (a window event)
+  Frame();
+  EXPECT_EQ(FocusName(), "OtherBtn");
+  Input::PushMouseMove(Screen({641, 360 - 200}));  // a real move over it takes the focus
+  Frame();
+  EXPECT_EQ(FocusName(), "GuideCloseBtn");
 }
 
 }  // namespace

@@ -245,6 +245,7 @@ TEST_F(GameManagerTest, EscapeClosesTheTopPanelOrPauses) {
   EXPECT_EQ(Time::timeScale, 1.f);
   EXPECT_FALSE(pc->isGod());
 
+  gm->BossTipPanel->AddComponent<ui::FocusScope>()->modal = true;  // as the world scene marks its panels
   gm->ShowBossTipPanel(true, "message", [] {}, "Boss挑战");
   Seconds(0.6);
   gm->OnCancel();  // presses the panel's own cancel
