@@ -208,8 +208,13 @@ int Main(int argc, char** argv) {
     return rc == 0 ? 0 : 2;
   }
   if (version) {
-    std::cout << "yishou " << YISHOU_VERSION << "\n";
+    std::cout << "yishou " << YISHOU_VERSION << " (" << BuildConfig::preset << (BuildConfig::isRelease ? ", release" : ", developer")
+              << " build)\n";
     return 0;
+  }
+  if (!nativeAdBase.empty() && !BuildConfig::allowDownloads) {
+    std::cerr << "yishou: --native-ad-base: this build was made without downloads (YISHOU_ALLOW_DOWNLOADS=OFF)" << std::endl;
+    return 2;
   }
   Log::Init(verbose);
   if (!exportSave.empty() || !importSave.empty()) {
@@ -260,6 +265,7 @@ int Main(int argc, char** argv) {
     return 2;
   }
   Log::Info("random seed {} (--seed {} plays this game again)", opt.seed, opt.seed);
+  Log::Info("content from {}", Content::Dir().string());
   if (window) {
     // The last run's window comes back unless the command line says otherwise.
     const int w = widthGiven ? width : PlayerPrefs::GetInt(kWindowWidthKey, width);

@@ -23,27 +23,35 @@ std::filesystem::path& DirRef() {
   static std::filesystem::path dir;
   return dir;
 }
-std::filesystem::path FindDefault() {
-  if (const char* env = std::getenv("YISHOU_CONTENT"); env && *env) return env;
+std::filesystem::path OwnExecutable() {
   char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) {
-    std::filesystem::path exe = std::string(buf, size_t(n));
-    for (auto p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
-      if (std::filesystem::exists(p / "share/yishou/content")) return p / "share/yishou/content";
-      if (std::filesystem::exists(p / "content/PlayerTable.json")) return p / "content";
-    }
-  }
-#ifdef YISHOU_SOURCE_DIR
-  return std::filesystem::path(YISHOU_SOURCE_DIR) / "content";
-#else
-  return "content";
-#endif
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::filesystem::path(std::string(buf, size_t(n))) : std::filesystem::path();
+}
+bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const auto rel = path.lexically_normal().lexically_relative(folder.lexically_normal());
+  return !rel.empty() && *rel.begin() != "..";
 }
 }  // namespace
 
+std::filesystem::path Content::Locate(const char* env, const std::filesystem::path& exe) {
+  if (env && *env) return env;
+  // Installed: <prefix>/bin/yishou beside <prefix>/share/yishou, wherever the
+  // prefix was unpacked (the symlinks to the binary are already resolved).
+  if (!exe.empty()) {
+    const auto installed = exe.parent_path().parent_path() / "share" / "yishou";
+    std::error_code ec;
+    if (std::filesystem::exists(installed / "PlayerTable.json", ec)) return installed;
+  }
+#if defined(YISHOU_SOURCE_DIR) && defined(YISHOU_BINARY_DIR)
+  // A developer's build tree reads the source tree's content as it is edited.
+  if (!exe.empty() && IsWithin(exe, YISHOU_BINARY_DIR)) return std::filesystem::path(YISHOU_SOURCE_DIR) / "content";
+#endif
+  return "content";
+}
+
 const std::filesystem::path& Content::Dir() {
-  if (DirRef().empty()) DirRef() = FindDefault();
+  if (DirRef().empty()) DirRef() = Locate(std::getenv("YISHOU_CONTENT"), OwnExecutable());
   return DirRef();
 }
 void Content::SetDir(std::filesystem::path dir) { DirRef() = std::move(dir); }

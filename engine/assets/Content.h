@@ -20,9 +20,12 @@ class ContentError : public std::runtime_error {
 };
 
 struct Content {
-  // The folder: --content, else $YISHOU_CONTENT, else ../share/yishou/content
-  // beside the executable, else the source tree's content/.
+  // The folder: --content (SetDir), else Locate($YISHOU_CONTENT, this executable).
   static const std::filesystem::path& Dir();
+  // `env` when set; else <exe>/../../share/yishou when it holds the content
+  // (an installed or unpacked game); else, for an executable inside the build
+  // tree of a developer build, the source tree's content/; else "content".
+  static std::filesystem::path Locate(const char* env, const std::filesystem::path& exe);
   static void SetDir(std::filesystem::path dir);
   // Parses content/<relative> within JsonLimits (size, depth, entries);
   // throws ContentError on a missing, malformed or oversized file.

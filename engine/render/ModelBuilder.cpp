@@ -15,6 +15,7 @@
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtx/quaternion.hpp>
 
+#include "engine/assets/Content.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/ImplicitMesh.h"
@@ -202,8 +203,7 @@ RecipeLoad ModelBuilder::LoadFile(const std::string& path) {
 }
 
 std::string ModelBuilder::ModelsDir() {
-  const char* c = std::getenv("YISHOU_CONTENT");
-  return std::string(c && *c ? c : "content") + "/models";
+  return (Content::Dir() / "models").string();
 }
 
 std::vector<std::string> ModelBuilder::RecipeFiles() {

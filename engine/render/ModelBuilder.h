@@ -76,7 +76,7 @@ struct ModelBuilder {
   // Loads and builds; on any error logs it and builds the fallback box. Never null.
   static GameObject* BuildFile(const std::string& path, GameObject* parent = nullptr);
   static GameObject* BuildFallback(const std::string& name, GameObject* parent = nullptr);
-  // $YISHOU_CONTENT (or "content") + "/models".
+  // models/ of the content folder (Content::Dir).
   static std::string ModelsDir();
   static std::vector<std::string> RecipeFiles();  // every *.json in ModelsDir, sorted
   static const char* PlanName(BodyPlan p);

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/Content.h"
 #include "engine/core/Log.h"
 #include "engine/text/Font.h"
 #include "engine/text/RichText.h"
@@ -375,8 +376,7 @@ bool SpriteFactory::LoadRecipes(const std::string& path) {
 void SpriteFactory::LoadDefault() {
   if (F().defaultLoaded) return;
   F().defaultLoaded = true;
-  const char* env = std::getenv("YISHOU_CONTENT");
-  LoadRecipes(std::string(env && *env ? env : "content") + "/ui/sprites.json");
+  LoadRecipes((Content::Dir() / "ui" / "sprites.json").string());
 }
 
 SpritePtr SpriteFactory::Get(std::string_view name) {

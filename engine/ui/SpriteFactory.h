@@ -20,7 +20,7 @@ struct SpriteFactory {
   // Adds (or replaces) recipes from a JSON file {"sprites":[...]}. False on an unreadable file.
   static bool LoadRecipes(const std::string& path);
   static bool LoadRecipesFromText(std::string_view json, std::string_view sourceName);
-  // Loads $YISHOU_CONTENT/ui/sprites.json (default "content") once.
+  // Loads ui/sprites.json of the content folder (Content::Dir) once.
   static void LoadDefault();
   // The drawn sprite (cached by name).
   static SpritePtr Get(std::string_view name);

@@ -45,7 +45,7 @@ std::optional<BatteryReading> Power::Read() {
 }
 
 void BatteryManager::Start() {
-  Application::targetFrameRate = BuildConfig::islockFPS ? 60 : -1;
+  Application::targetFrameRate = BuildConfig::islockFPS ? BuildConfig::frameCap : -1;
   m_LastUpdateShowTime = float(Time::realtimeSinceStartup);
   if (!BuildConfig::isRelease) battery = Power::Read();
 }

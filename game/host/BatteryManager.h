@@ -11,19 +11,9 @@
 #include <vector>
 
 #include "game/data/SharedTools.h"
+#include "game/host/BuildConfig.h"
 
 namespace yishou {
-
-// The build's switches (the build configuration): a release build hides the
-// developer figures; islockFPS caps the frame rate at 60.
-struct BuildConfig {
-#ifdef YISHOU_RELEASE_BUILD
-  static inline bool isRelease = true;
-#else
-  static inline bool isRelease = false;
-#endif
-  static inline bool islockFPS = true;
-};
 
 // One reading of a battery.
 struct BatteryReading {

@@ -88,7 +88,28 @@ TEST_F(BatteryTest, NoBatteryFolderMeansNoReadingAndTheCapIsSetAtStart) {
   Application::targetFrameRate = -1;
   BatteryManager::Instance();
   Runtime::Tick(1.0 / 60);
-  EXPECT_EQ(Application::targetFrameRate, 60);
+  EXPECT_EQ(Application::targetFrameRate, BuildConfig::islockFPS ? BuildConfig::frameCap : -1);
+}
+
+TEST_F(BatteryTest, TheBuildsSwitchesSetTheCap) {
+  const bool lock = BuildConfig::islockFPS;
+  const int cap = BuildConfig::frameCap;
+  struct Case {
+    bool lock;
+    int cap;
+    int want;
+  } cases[] = {{true, 60, 60}, {true, 144, 144}, {false, 60, -1}};
+  for (const Case& c : cases) {
+    Runtime::Reset();
+    BuildConfig::islockFPS = c.lock;
+    BuildConfig::frameCap = c.cap;
+    Application::targetFrameRate = 30;
+    BatteryManager::Instance();
+    Runtime::Tick(1.0 / 60);
+    EXPECT_EQ(Application::targetFrameRate, c.want) << "lock " << c.lock << ", cap " << c.cap;
+  }
+  BuildConfig::islockFPS = lock;
+  BuildConfig::frameCap = cap;
 }
 
 }  // namespace
