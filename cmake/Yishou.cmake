@@ -24,9 +24,10 @@ macro(yishou_use_pch name from)
     target_link_libraries(${name} PRIVATE spdlog::spdlog)
     # Inside a precompiled header the standard library no longer counts as a
     # system header, so GCC 12's false bounds alarms in inlined std::string
-    # code show up; the sanitizer build checks bounds for real.
+    # code show up (and, at -O3, overlap alarms); the sanitizer build checks
+    # bounds for real.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+      target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
     endif()
   endif()
 endmacro()

@@ -28,10 +28,12 @@ std::filesystem::path OwnExecutable() {
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   return n > 0 ? std::filesystem::path(std::string(buf, size_t(n))) : std::filesystem::path();
 }
+#if defined(YISHOU_SOURCE_DIR) && defined(YISHOU_BINARY_DIR)
 bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& folder) {
   const auto rel = path.lexically_normal().lexically_relative(folder.lexically_normal());
   return !rel.empty() && *rel.begin() != "..";
 }
+#endif
 }  // namespace
 
 std::filesystem::path Content::Locate(const char* env, const std::filesystem::path& exe) {
