@@ -114,10 +114,17 @@ Routine JuKun::Skill3() {
 
 namespace {
 
-void WaterHit(Component& effect, Collider& other) {
+// The player's body only (the sphere it notices enemies with is tagged too
+// and reached 15 m beyond the water), and, for a volume with a warning disc,
+// only a body standing on the disc.
+void WaterHit(Component& effect, Collider& other, float warnRadius = 0) {
   if (!other.gameObject()->CompareTag("Player")) return;
   PlayerCtrl* pc = PlayerCtrl::Instance();
-  if (!pc || pc->isGod()) return;
+  if (!pc || other.gameObject() != pc->gameObject() || pc->isGod()) return;
+  if (warnRadius > 0) {
+    const glm::vec3 d = pc->transform().position() - effect.transform().position();
+    if (glm::length(glm::vec2(d.x, d.z)) > warnRadius) return;
+  }
   JuKun* driver = JuKun::Instance();
   EnemyAi* boss = driver ? driver->bossAI.Get() : nullptr;
   if (!boss) return;
@@ -256,7 +263,7 @@ void WaterImpact::StartSkill() {
   });
 }
 
-void WaterImpact::OnTriggerEnter(Collider& other) { WaterHit(*this, other); }
+void WaterImpact::OnTriggerEnter(Collider& other) { WaterHit(*this, other, warnRadius); }
 
 void BigWaterImpact::Start() {
   Handle<BigWaterImpact> self(this);

@@ -67,6 +67,7 @@ class WaterRoll : public Component {
 class WaterImpact : public Component {
  public:
   Handle<GameObject> SkillArea, Skill;
+  float warnRadius = 0;  // the warning disc's radius: the wave hurts what stands on it (0: the whole volume)
   Handle<MeshRenderer> meshRenderer;
   Handle<BoxCollider> boxCollider;
 

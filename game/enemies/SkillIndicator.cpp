@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
 #include "game/data/SharedTools.h"
@@ -52,6 +53,8 @@ glm::vec3 SkillIndicator::GetSkillPos() const {
 void SkillIndicator::ShowSkillArea(const glm::vec3& pos, float dis, float time, BossAI* bossAI) {
   (void)time;
   targetAI = bossAI;
+  shownAt_ = Time::time;
+  ++showing_;
   gameObject()->SetActive(true);
   transform().SetPosition(pos);
   AlignToGround();
@@ -83,15 +86,35 @@ Routine SkillIndicator::StartTimer() {
 
 void SkillIndicator::CheckDamage(float value) {
   (void)value;
+  // A projectile thrown close lands before its warning could be read: the
+  // circle keeps showing and judges once it has been up long enough.
+  const double early = shownAt_ + kReadSeconds - Time::time;
+  if (early > 1e-6) {
+    Handle<SkillIndicator> self(this);
+    const uint64_t showing = showing_;
+    TimeManager::DelayCallBack(float(early), [self, showing] {
+      if (SkillIndicator* s = self.Get(); s && s->showing_ == showing) s->Judge();
+    });
+    return;
+  }
+  Judge();
+}
+
+// What stands inside the circle shown is hurt, once: the player's body, its
+// feet within the radius on the ground. Every collider on the player's layer
+// used to count, the 15 m sphere it notices enemies with too, so a circle
+// reached its radius plus 15 m and hit twice inside it.
+void SkillIndicator::Judge() {
+  ++showing_;
   gameObject()->SetActive(false);
   BossAI* boss = targetAI.Get();
   PlayerCtrl* pc = PlayerCtrl::Instance();
   bool hit = false;
-  for (Collider* c : Physics::OverlapSphere(transform().position(), radius, LayerMask::GetMask({"Player"}))) {
-    (void)c;
-    hit = true;
-    if (pc && boss) pc->UpdatePlayerHp(boss->currentEnemyInfo.atkValue * 1.5f * Random::Range(0.85f, 1.15f));
+  if (pc) {
+    const glm::vec3 d = pc->transform().position() - transform().position();
+    hit = glm::length(glm::vec2(d.x, d.z)) <= radius;
   }
+  if (hit && boss) pc->UpdatePlayerHp(boss->currentEnemyInfo.atkValue * 1.5f * Random::Range(0.85f, 1.15f));
   if (!boss) return;
   if (boss->enemyType == EnemyType::巨蝎) {
     if (hit) {

@@ -16,6 +16,9 @@ class BossAI;
 class SkillIndicator : public Component {
  public:
   int readyTime = 30;  // 0.1-second fade steps
+  // A circle lands no sooner than this after it appears: the time to see it
+  // and take the few steps out of it.
+  static constexpr double kReadSeconds = 1.2;
   float oriRadius = 0.5f;
   float oriSpeed = 0;
   MaterialPtr material;
@@ -37,6 +40,9 @@ class SkillIndicator : public Component {
   void ApplyAlpha(float a);
   void AlignToGround();
   RoutineId fade_ = 0;
+  double shownAt_ = 0;      // game time the circle appeared
+  uint64_t showing_ = 0;    // counts the circles shown; a late judgement of an old one lapses
+  void Judge();
 };
 
 }  // namespace yishou

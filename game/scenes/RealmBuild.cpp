@@ -239,6 +239,8 @@ void SeaProps(GameObject* root, const Terrain& t, glm::vec2 c) {
 // ---------------------------------------------------------------------------
 // [SECTION] The sea boss's water effects
 
+constexpr float kWaveRadius = 4.5f;  // the sea boss's wave and its warning disc
+
 template <class T> T* WaterVolume(const char* name, GameObject* parent, glm::vec3 size, float warnRadius, MeshPtr effect,
                                   glm::vec4 effectColour) {
   GameObject* g = GameObject::Create(name, parent);
@@ -286,8 +288,9 @@ void BuildSeaSkills(GameObject* realm, EnemyAi* boss) {
     roll->waterRolls.emplace_back(w);
   }
   auto* impact = GameObject::Create("BigWaterImpact", realm)->AddComponent<BigWaterImpact>();
-  impact->waterImpact = Handle<WaterImpact>(WaterVolume<WaterImpact>("WaterImpact", impact->gameObject(), {9, 4, 9}, 4.5f,
-                                                                     Meshes::Cylinder(4.5f, 2.5f, 4, 20), {0.6f, 0.85f, 1, 0.6f}));
+  impact->waterImpact = Handle<WaterImpact>(WaterVolume<WaterImpact>("WaterImpact", impact->gameObject(), {9, 4, 9}, kWaveRadius,
+                                                                     Meshes::Cylinder(kWaveRadius, 2.5f, 4, 20), {0.6f, 0.85f, 1, 0.6f}));
+  impact->waterImpact->warnRadius = kWaveRadius;  // the wave hurts what its disc shows
   GameObject* coverGo = GameObject::Create("DefenseCover", realm);
   auto* sphere = coverGo->AddComponent<SphereCollider>();
   sphere->isTrigger = true;

@@ -227,6 +227,49 @@ TEST_F(BossAITest, AProjectileOnThePlayerHurtsItWithoutDefenceAndTheScorpionSlow
   EXPECT_FLOAT_EQ(ctrl->_speed, 6);
 }
 
+// The player carries its body and the 15 m sphere it notices enemies with,
+// both on its layer. A circle hurts what stands inside what it shows, once,
+// and lands no sooner than its warning can be read.
+TEST_F(BossAITest, ACircleHurtsTheBodyInsideItOnceAndNoSoonerThanItCanBeRead) {
+  GameObject* sense = GameObject::Create("CheckEnemy", player);
+  sense->tag = "Player";
+  sense->layer = LayerMask::NameToLayer("Player");
+  auto* sphere = sense->AddComponent<SphereCollider>();
+  sphere->isTrigger = true;
+  sphere->radius = 15;
+  struct Case {
+    float fromCentre;  // the body's distance from the circle's centre (radius 2.5)
+    bool hurt;
+  };
+  const Case cases[] = {{0, true}, {2.3f, true}, {3.5f, false}, {10, false}, {16, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fromCentre);
+    PlacePlayer({0, 0, 20});
+    BossAI* b = Fighting(*this, EnemyType::血猿);
+    b->isSkillTime = true;
+    b->skillIndicator->nearObj = player;
+    Physics::SyncTransforms();
+    b->skillIndicator->ShowSkillArea(b->skillIndicator->GetSkillPos(), 5, 20, b);
+    PlacePlayer({0, 0, 20 + c.fromCentre});
+    Run(0.04);
+    const float before = Hp();
+    b->skillIndicator->CheckDamage(0);  // the projectile lands at once
+    Run(SkillIndicator::kReadSeconds - 0.1);
+    EXPECT_FLOAT_EQ(Hp(), before) << "not before the warning could be read";
+    Run(0.2);
+    EXPECT_FALSE(b->skillIndicator->gameObject()->activeSelf());
+    const float lost = before - Hp();
+    if (c.hurt) {
+      EXPECT_GE(lost, 150 * 0.85f - 1e-2f);
+      EXPECT_LE(lost, 150 * 1.15f + 1e-2f) << "the body counts once";
+    } else {
+      EXPECT_FLOAT_EQ(lost, 0);
+    }
+    Destroy(b->gameObject());
+    Run(0.04);
+  }
+}
+
 TEST_F(BossAITest, AGroundCircleWithNoTerrainBelowThePlayerGoesToTheOrigin) {
   PlacePlayer({0, 30, 20});  // 30 m up: the ray reaches 10 m
   BossAI* b = Fighting(*this, EnemyType::血猿);
