@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/events/EventBus.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/ui/SpriteFactory.h"
 #include "game/data/EffectTable.h"
 #include "game/data/Events.h"
@@ -17,6 +18,7 @@
 #include "game/hud/LevelUpPanel.h"
 #include "game/hud/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/rules/Progression.h"
 #include "game/world/GameManager.h"
 
 namespace yishou {
@@ -189,7 +191,7 @@ void GamePanel::UpdatePlayerHp() {
 
 void GamePanel::UpdatePlayerExp(float gain) {
   MusicManager::PlaySound(6);
-  gain *= rate;
+  gain *= rules::ExpBoost::Rate();
   // A broken gain would poison the stored experience for good.
   if (!std::isfinite(gain) || gain < 0) {
     Log::Warn("GamePanel: experience gain {} ignored", gain);
@@ -205,7 +207,18 @@ void GamePanel::UpdatePlayerExp(float gain) {
   AddExp(gain);
 }
 
+namespace {
+bool BeastAlive() {
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  return !(pc && pc->isDie);
+}
+}  // namespace
+
+// A gain is one act: the experience, and any level it reaches with the
+// level's stats, its requirement and the model's scale, stored together in
+// one commit. The card opens a second later and only shows what is stored.
 void GamePanel::AddExp(float gain) {
+  PlayerPrefs::Batch act;
   PlayerTable& t = PlayerTable::Instance();
   tmpLv = t.lv;
   Write(keys::CurrentLv, int(t.lv));
@@ -214,26 +227,28 @@ void GamePanel::AddExp(float gain) {
     CheckExp(gain);
     return;
   }
-  t.exp = t.exp + gain;
-  SetFill(expProgress, t.exp / t.maxExp);
-  if (t.exp < t.maxExp) return;
-  const float extra = t.exp - t.maxExp;
-  t.exp = t.maxExp;
-  SetFill(expProgress, t.exp / t.maxExp);
-  if (FillOf(expProgress) < 1) return;
+  if (t.exp + gain < t.maxExp) {
+    t.exp = t.exp + gain;
+    SetFill(expProgress, t.exp / t.maxExp);
+    return;
+  }
+  const float extra = t.exp + gain - t.maxExp;
+  SetFill(expProgress, 1);
   Handle<GameObject> fx(SpawnEffect(EffectType::LvUp, ModelNode()));
   if (t.lv <= 50 && glm::vec3(t.originalScale).y >= kScaleCap) t.originalScale = glm::vec3(kScaleCap);
   ScaleModelTo(t.originalScale);
+  const rules::LevelSnapshot before = rules::TakeSnapshot();
+  rules::RaiseLevel(t.lv + 1, BeastAlive());
+  t.exp = extra;
   levelUpPending_ = true;
   Handle<GamePanel> self(this);
-  TimeManager::DelayCallBack(1, [self, extra, fx] {
+  TimeManager::DelayCallBack(1, [self, before, fx] {
     GamePanel* p = self.Get();
     if (!p) return;
-    if (LevelUpPanel* panel = p->LvUpPanel.Get()) panel->LvUp(0);
+    if (LevelUpPanel* panel = p->LvUpPanel.Get()) panel->Show(before);
     MusicManager::PlaySound(3);
     PlayerTable& t = PlayerTable::Instance();
-    SetFill(p->expProgress, extra / t.maxExp);
-    t.exp = extra;
+    SetFill(p->expProgress, t.exp / t.maxExp);
     DestroyLater(fx, 2);
     p->FinishLevelUp();
   });
@@ -241,6 +256,7 @@ void GamePanel::AddExp(float gain) {
 
 void GamePanel::CheckExp(float gain) {
   PlayerTable& t = PlayerTable::Instance();
+  const rules::LevelSnapshot before = rules::TakeSnapshot();
   while (t.maxExp < gain) {
     const float m = t.maxExp;
     if (m <= 0) {  // a broken requirement would never let the loop end
@@ -263,13 +279,14 @@ void GamePanel::CheckExp(float gain) {
         t.originalScale = Capped(s);
       }
       ScaleModelTo(t.originalScale);
+      // The level with the requirement it has already moved to, at once.
+      rules::RaiseLevel(tmpLv, BeastAlive());
       levelUpPending_ = true;
       Handle<GamePanel> self(this);
-      const int target = tmpLv;
-      TimeManager::DelayCallBack(1, [self, target, fx] {
+      TimeManager::DelayCallBack(1, [self, before, fx] {
         GamePanel* p = self.Get();
         if (!p) return;
-        if (LevelUpPanel* panel = p->LvUpPanel.Get()) panel->LvUp(target);
+        if (LevelUpPanel* panel = p->LvUpPanel.Get()) panel->Show(before);
         p->count = 0;
         p->tmpLv = 0;
         MusicManager::PlaySound(3);

@@ -30,10 +30,6 @@ class GamePanel : public Component {
   static constexpr const char* kTypeName = "GamePanel";
   static GamePanel* Instance();
 
-  // Experience multiplier of every gain; the experience boost sets it to
-  // OtherSetting::ExpRate for a while and back to 1.
-  static inline float rate = 1;
-
   Handle<ui::Image> HeadProtrait;
   Handle<ui::Image> hurtProgress, hpProgress, expProgress;
   Handle<ui::Text> nameText, classText, lvText;
@@ -55,7 +51,7 @@ class GamePanel : public Component {
   // centre from the top centre (x, y) and its display scale (z).
   static glm::vec3 BannerPlace(glm::vec2 canvas);
 
-  // The tip line of a gain (already multiplied by `rate`): the points truncated.
+  // The tip line of a gain (already multiplied by the boost): the points truncated.
   static std::string ExpTip(float gain);
 
   void InitData();

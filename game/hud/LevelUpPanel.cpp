@@ -1,6 +1,7 @@
 #include "game/hud/LevelUpPanel.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/events/EventBus.h"
 #include "engine/tween/Tween.h"
 #include "game/data/Events.h"
@@ -19,6 +20,16 @@ void Put(const Handle<ui::Text>& t, float v) {
 }  // namespace
 
 void LevelUpPanel::LvUp(int count) {
+  const rules::LevelSnapshot before = rules::TakeSnapshot();
+  {
+    PlayerPrefs::Batch act;
+    PlayerTable& t = PlayerTable::Instance();
+    rules::RaiseLevel(count != 0 ? count : t.lv + 1, true);
+  }
+  Show(before);
+}
+
+void LevelUpPanel::Show(const rules::LevelSnapshot& before) {
   PlayerTable& t = PlayerTable::Instance();
   rules::Protection::Hold(rules::Guard::LevelUp);
   if (!gameObject()->activeSelf()) {
@@ -29,13 +40,10 @@ void LevelUpPanel::LvUp(int count) {
     if (t.lv >= 6 && ad && ad->isNotTapTap) ad->showInsertDelay(0.8f, 2);
   }
   Put(CurrentLv, float(Read(keys::CurrentLv)));
-  Put(CurrentMaxHp, t.maxHp);
-  Put(CurrentLifeBack, t.hpReceiveRate);
-  Put(CurrentAtk, t.atkValue);
-  Put(CurrentDef, t.def);
-
-  t.lv = count != 0 ? count : t.lv + 1;
-  t.LvUp(t.lv, false);
+  Put(CurrentMaxHp, before.maxHp);
+  Put(CurrentLifeBack, before.hpReceiveRate);
+  Put(CurrentAtk, before.atkValue);
+  Put(CurrentDef, before.def);
 
   Put(NextLv, float(t.lv));
   Put(NextMaxHp, t.maxHp);

@@ -31,6 +31,7 @@
 #include "game/player/PlayerInputs.h"
 #include "game/world/BossFightPanel.h"
 #include "game/world/GameManager.h"
+#include "game/rules/Progression.h"
 #include "game/rules/Protection.h"
 
 namespace yishou {
@@ -177,6 +178,7 @@ using rules::Guard;
 using rules::Protection;
 
 constexpr float kSprintShare = 1.5f;  // a sprint's speed over the beast's own
+constexpr float kBoostSeconds = 180;  // the experience boost's game time
 
 void SetShown(Handle<GameObject> h, bool on) { MyTools::SetActive(h.Get(), on); }
 template <class C>
@@ -358,6 +360,7 @@ void UICanvasControllerInput::Start() {
   AttachButtons();
   SetShown(TurnBtn, Read(keys::GameOver) == 2);
   SetShown(SkillSelectBtn, PlayerTable::Instance().lv > 9);
+  WaitForBoostEnd();
   Handle<UICanvasControllerInput> self(this);
   TimeManager::DelayCallBack(0.05f, [self] {
     if (self && PlayerTable::Instance().IsCanBig(PlayerTable::Instance().lv)) SetShown(self->EvolveBtn, true);
@@ -517,9 +520,9 @@ void UICanvasControllerInput::Update() {
   VirtualLookInput((Ui::TopFocusScope() ? glm::vec2(0) : Input::GetLook()) + dragDelta_);
   dragDelta_ = glm::vec2(0);
 
-  // The boost runs while its button is disabled.
+  // The boost runs while its button is disabled; its clock is the boost's own.
   if (ExpUpBtn && !ExpUpBtn->interactable) {
-    totalTime = std::max(0.f, totalTime - float(Time::deltaTime));
+    totalTime = float(rules::ExpBoost::Remaining());
     if (ui::Text* t = expText.Get()) t->text = std::to_string(int(totalTime)) + "s";
   }
 
@@ -659,18 +662,26 @@ void UICanvasControllerInput::StartExpBoost() {
   SetUsable(ExpUpBtn, false);
   Protection::End(videoGuard_);
   Tip("3分钟内,击败怪物将大幅提升经验值!");
-  GamePanel::rate = OtherSetting::Instance().ExpRate;
+  rules::ExpBoost::Start(OtherSetting::Instance().ExpRate, kBoostSeconds);
+  WaitForBoostEnd();
+}
+
+// A boost started in an earlier stay still runs for what is left of it (and
+// no longer): its button stays taken until then.
+void UICanvasControllerInput::WaitForBoostEnd() {
+  const double left = rules::ExpBoost::Remaining();
+  if (left <= 0) return;
+  SetUsable(ExpUpBtn, false);
   Handle<UICanvasControllerInput> self(this);
-  TimeManager::DelayCallBack(180, [self] {
-    if (self) self->EndExpBoost();
+  TimeManager::DelayCallBack(float(left), [self] {
+    if (self && rules::ExpBoost::Remaining() <= 0) self->EndExpBoost();
   });
 }
 
 void UICanvasControllerInput::EndExpBoost() {
-  GamePanel::rate = 1;
   SetUsable(ExpUpBtn, true);
   if (ui::Text* t = expText.Get()) t->text = "经验提升";
-  totalTime = 180;
+  totalTime = kBoostSeconds;
 }
 
 void UICanvasControllerInput::EggFallVideo() {

@@ -96,6 +96,7 @@ class UICanvasControllerInput : public Component {
   void PressEvolve();
   void StartExpBoost();
   void EndExpBoost();
+  void WaitForBoostEnd();
   glm::vec2 dragDelta_{0};  // look-area drags since the last Update
   int hintsForPad_ = -1;    // whether the hints name pad buttons (-1: not written yet)
   uint64_t hintsForBindings_ = 0;  // the bindings the hints were written for

@@ -15,6 +15,19 @@ LevelGain GainOfLevel(int lv) {
 
 float StatAfterFall(float now, float lostGain) { return std::clamp(now - lostGain, 0.5f * now, now); }
 
+LevelSnapshot TakeSnapshot() {
+  PlayerTable& t = PlayerTable::Instance();
+  return {t.lv, t.maxHp, t.hpReceiveRate, t.atkValue, t.def};
+}
+
+void RaiseLevel(int toLv, bool alive) {
+  PlayerTable& t = PlayerTable::Instance();
+  const float hp = t.hp;
+  t.lv = toLv;
+  t.LvUp(toLv, false);
+  if (!alive) t.hp = hp;
+}
+
 namespace {
 float boostRate = 1;
 double boostEnds = 0;

@@ -20,6 +20,19 @@ LevelGain GainOfLevel(int lv);
 // gives one level's stats, so the levels' sum can exceed what was gained).
 float StatAfterFall(float now, float lostGain);
 
+// The stats a level-up card shows as "before".
+struct LevelSnapshot {
+  int lv = 0;
+  float maxHp = 0, hpReceiveRate = 0, atkValue = 0, def = 0;
+};
+LevelSnapshot TakeSnapshot();
+
+// Raises the stored beast to `toLv` with that level's gains, stored whole at
+// once (the card that shows it opens a second later: a quit in between used
+// to keep a moved requirement without the level). A level that lands on a
+// dead beast does not refill it. Call inside the act's PlayerPrefs::Batch.
+void RaiseLevel(int toLv, bool alive);
+
 // The experience boost runs for a span of game time, wherever the player
 // goes (the menu, a restart, a realm): leaving the world no longer keeps it.
 struct ExpBoost {

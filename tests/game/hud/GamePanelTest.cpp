@@ -8,6 +8,7 @@
 #include "game/data/Events.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/PrefKeys.h"
+#include "game/rules/Progression.h"
 
 namespace yishou::test {
 namespace {
@@ -33,7 +34,11 @@ TEST_F(GamePanelTest, GainsFillTheBarAndAFullBarLevelsUpOneSecondLater) {
     SetUp();
     MakeHud(9, 320, c.exp);
     Gain(c.gain);
-    EXPECT_EQ(T().lv, 9) << "the level waits for the panel";
+    // Stored at once with its requirement (a quit in the second before the
+    // card lost the level); the card waits.
+    EXPECT_EQ(T().lv, c.lv) << "the level is stored at once";
+    EXPECT_NEAR(T().exp, c.expAfter, 1e-3f);
+    EXPECT_FALSE(Panel().gameObject()->activeSelf());
     Seconds(1.1);
     EXPECT_EQ(T().lv, c.lv);
     EXPECT_NEAR(T().exp, c.expAfter, 1e-3f);
@@ -43,9 +48,51 @@ TEST_F(GamePanelTest, GainsFillTheBarAndAFullBarLevelsUpOneSecondLater) {
   }
 }
 
+// The store's durable commits, counted.
+class CountingStore : public MemoryPrefsStore {
+ public:
+  void Save() override { ++commits; }
+  int commits = 0;
+};
+
+// Moves every key of the installed store into a counting one.
+CountingStore* CountCommits() {
+  auto store = std::make_unique<CountingStore>();
+  PrefsStore& old = PlayerPrefs::Store();
+  for (const std::string& k : old.Keys()) switch (*old.KindOf(k)) {
+      case PrefKind::Int: store->SetInt(k, old.GetInt(k)); break;
+      case PrefKind::Float: store->SetFloat(k, old.GetFloat(k)); break;
+      case PrefKind::Text: store->SetString(k, old.GetString(k)); break;
+    }
+  CountingStore* raw = store.get();
+  PlayerPrefs::Install(std::move(store));
+  return raw;
+}
+
+// A level-up is one act: the experience, the level, its stats, its
+// requirement and the model's scale reach the disk in one commit (seven
+// before), from the gain to the card's close.
+TEST_F(GamePanelTest, OneLevelUpIsOneDurableCommit) {
+  for (float gain : {320.f, 2.5f * 320}) {  // one level, and a jump over two
+    SCOPED_TRACE(gain);
+    SetUp();
+    MakeHud(9, 320, 0);
+    CountingStore* store = CountCommits();
+    Gain(gain);
+    EXPECT_EQ(store->commits, 1);
+    Seconds(1.1);
+    ASSERT_TRUE(Panel().gameObject()->activeSelf());
+    Panel().Close();
+    Frames(2);
+    EXPECT_EQ(store->commits, 1);
+    EXPECT_GT(T().lv, 9);
+    TearDown();
+  }
+}
+
 TEST_F(GamePanelTest, BoostMultipliesTheGainAndTheTipTruncatesIt) {
   MakeHud(9, 320, 0);
-  GamePanel::rate = 1.3f;
+  rules::ExpBoost::Start(1.3f, 1e9);
   Gain(45.7f);
   EXPECT_NEAR(T().exp, 45.7f * 1.3f, 1e-3f);
   EXPECT_EQ(GamePanel::ExpTip(45.7f * 1.3f), "恭喜获得<color=#eee443>59</color>点经验");

@@ -5,6 +5,7 @@
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/hud/HudBuild.h"
+#include "game/rules/Progression.h"
 
 namespace yishou::test {
 namespace {
@@ -27,7 +28,7 @@ MonsterData Record(MonsterId id, const char* prefab, glm::vec3 scale) {
 void HudWorld::SetUp() {
   PlayerWorld::SetUp();
   UiSystem::Install();
-  GamePanel::rate = 1;
+  rules::ExpBoost::End();
   // PlayerWorld's first pool, plus one beast in each higher class; the
   // 荒兽 one stands tall so that growth runs into the scale cap.
   PlayerTable base(PlayerTable::Instance());
@@ -45,7 +46,7 @@ void HudWorld::SetUp() {
 }
 
 void HudWorld::TearDown() {
-  GamePanel::rate = 1;
+  rules::ExpBoost::End();
   PlayerWorld::TearDown();
 }
 

@@ -15,6 +15,7 @@
 #include "game/host/ScriptedHost.h"
 #include "game/hud/GamePanel.h"
 #include "game/player/UICanvasControllerInput.h"
+#include "game/rules/Progression.h"
 
 namespace yishou::test {
 namespace {
@@ -29,7 +30,7 @@ class TouchControls : public PlayerWorld {
     host = std::make_shared<ScriptedHost>();
     host->adMode = 1;  // real videos: the host answers each one
     HostBridge::Install(host);
-    GamePanel::rate = 1;
+    rules::ExpBoost::End();
     OtherSetting s;
     s.Speed = 9;
     s.SpeedCd = 4;
@@ -38,7 +39,7 @@ class TouchControls : public PlayerWorld {
     OtherSetting::SetInstance(s);
   }
   void TearDown() override {
-    GamePanel::rate = 1;
+    rules::ExpBoost::End();
     HostBridge::Install(nullptr);
     PlayerWorld::TearDown();
   }
@@ -120,14 +121,14 @@ TEST_F(TouchControls, ExperienceBoostCountsDownForThreeMinutesAfterAWatchedVideo
   Frames(1, kFrame);
   EXPECT_FALSE(pc->isGod());
   EXPECT_FALSE(Shown("ExpPopupPanel"));
-  EXPECT_FLOAT_EQ(GamePanel::rate, 1.3f);
+  EXPECT_FLOAT_EQ(rules::ExpBoost::Rate(), 1.3f);
   EXPECT_FALSE(canvas->ExpUpBtn->interactable);
   Advance(1.5);
   EXPECT_EQ(canvas->expText->text, "178s");
   Advance(178.4);
-  EXPECT_FLOAT_EQ(GamePanel::rate, 1.3f);
+  EXPECT_FLOAT_EQ(rules::ExpBoost::Rate(), 1.3f);
   Advance(0.2);
-  EXPECT_FLOAT_EQ(GamePanel::rate, 1);
+  EXPECT_FLOAT_EQ(rules::ExpBoost::Rate(), 1);
   EXPECT_EQ(canvas->expText->text, "经验提升");
   EXPECT_FLOAT_EQ(canvas->totalTime, 180);
   EXPECT_TRUE(Press("ExpUpBtn"));
@@ -142,7 +143,7 @@ TEST_F(TouchControls, AVideoThatDoesNotCompleteGrantsNothingAndLiftsGodMode) {
     ASSERT_TRUE(fail ? host->Fail() : host->Close());
     Frames(1, kFrame);
     EXPECT_FALSE(pc->isGod());
-    EXPECT_FLOAT_EQ(GamePanel::rate, 1);
+    EXPECT_FLOAT_EQ(rules::ExpBoost::Rate(), 1);
     EXPECT_TRUE(canvas->ExpUpBtn->interactable);
     ASSERT_TRUE(Press("ExpPopupCloseBtn"));
   }
