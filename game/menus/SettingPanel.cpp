@@ -248,7 +248,8 @@ void SettingPanel::ReturnToMainWorld() {
   GameObject* player = sc->Player.Get();
   Transform* born = sc->GetBornPoint(PlayerTable::Instance().lv);
   if (!player || !born) return;
-  player->transform().SetPosition(born->position());
+  player->transform().SetPosition(sc->SafeLanding(PlayerTable::Instance().lv));
+  SceneCtrl::LandingGrace();
   if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->_verticalVelocity = 0;
   Physics::SyncTransforms();
   Handle<SceneCtrl> scH(sc);

@@ -168,8 +168,10 @@ void PlayerCtrl::InitInfo(bool IsPlayScaleAni) {
 
   _animator = model->GetComponentInChildren<Animator>(true);
 
-  if (SceneCtrl* sc = SceneCtrl::Instance())
-    if (Transform* born = sc->GetBornPoint(t.lv)) transform().SetPosition(born->position());
+  if (SceneCtrl* sc = SceneCtrl::Instance()) {
+    transform().SetPosition(sc->SafeLanding(t.lv));
+    SceneCtrl::LandingGrace();
+  }
   if (CameraCtrl* cam = CameraCtrl::Instance()) cam->CameraAdjust();
 }
 

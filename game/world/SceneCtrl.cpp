@@ -16,6 +16,10 @@
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
 #include "game/enemies/BornPoint.h"
+#include "game/enemies/EnemyAi.h"
+#include "game/rules/Protection.h"
+#include "engine/nav/NavMesh.h"
+#include <glm/gtc/constants.hpp>
 #include "game/host/ADManager.h"
 #include "game/hud/MusicManager.h"
 #include "game/player/CameraCtrl.h"
@@ -172,6 +176,47 @@ Transform* SceneCtrl::GetBornPoint(int lv) const {
   return g ? &g->transform() : nullptr;
 }
 
+namespace {
+constexpr float kLandingClear = 20;       // metres to the nearest living enemy
+constexpr float kLandingGraceSeconds = 3;
+
+float NearestLivingEnemy(const glm::vec3& p) {
+  float best = 1e9f;
+  for (EnemyAi* e : EnemyAi::All()) {
+    if (!e->gameObject()->activeInHierarchy() || e->isDying || e->currentEnemyInfo.hp <= 0) continue;
+    const glm::vec3 d = e->transform().position() - p;
+    best = std::min(best, glm::length(glm::vec2(d.x, d.z)));
+  }
+  return best;
+}
+}  // namespace
+
+glm::vec3 SceneCtrl::SafeLanding(int lv) const {
+  Transform* born = GetBornPoint(lv);
+  if (!born) return PlayerCtrl::Instance() ? PlayerCtrl::Instance()->transform().position() : glm::vec3(0);
+  const glm::vec3 centre = born->position();
+  glm::vec3 best = centre;
+  float bestClear = NearestLivingEnemy(centre);
+  for (float ring : {0.f, 12.f, 24.f, 36.f, 48.f}) {
+    for (int k = 0; k < (ring > 0 ? 8 : 1); ++k) {
+      if (bestClear >= kLandingClear) return best;
+      const float a = glm::two_pi<float>() * float(k) / 8;
+      const glm::vec3 p = centre + ring * glm::vec3(std::cos(a), 0, std::sin(a));
+      const auto ground = ring > 0 ? NavMesh::SamplePosition(p, 4) : std::nullopt;
+      if (ring > 0 && !ground) continue;
+      const glm::vec3 at = ground ? ground->position + glm::vec3(0, 0.5f, 0) : p;
+      const float clear = NearestLivingEnemy(at);
+      if (clear > bestClear) best = at, bestClear = clear;
+    }
+  }
+  return best;
+}
+
+void SceneCtrl::LandingGrace() {
+  const rules::Protection::Token t = rules::Protection::Grant(rules::Guard::Landing);
+  TimeManager::DelayCallBack(kLandingGraceSeconds, [t] { rules::Protection::End(rules::Protection::Token(t)); });
+}
+
 void SceneCtrl::OpenPortals() {
   const int lv = PlayerTable::Instance().lv;
   struct Rule {
@@ -200,6 +245,12 @@ void SceneCtrl::InitScene(bool IsBack) {
 void SceneCtrl::EnterBossScene(int realm) {
   static const char* const kEvents[] = {"enterFirstBossRoom", "enterSecondBossRoom", "enterThirdBossRoom",
                                         "enterFourthBossRoom"};
+  // The confirmation's three seconds can end in a death: a realm is never
+  // entered dead.
+  if (PlayerCtrl* pc = PlayerCtrl::Instance(); pc && pc->isDie) {
+    Log::Info("SceneCtrl: the beast fell before realm {} opened; it stays", realm);
+    return;
+  }
   Write(keys::InBossRoom, 1);
   InitScene(false);
   const bool known = realm >= 0 && realm <= 3;

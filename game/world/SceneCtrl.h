@@ -49,6 +49,14 @@ class SceneCtrl : public Component {
   // --- operations ---
   // The spawn region of a level (null when the scene lacks it).
   Transform* GetBornPoint(int lv) const;
+  // Where the beast lands in the region of `lv` (a new stay, a restart, a
+  // growth, the settings' return): the spawn point when no living enemy is
+  // near it, else the nearest walkable point around it clear of them (the
+  // spawn point sits in the middle of the region's spawner: a new 猛兽 died
+  // three times in three minutes there).
+  glm::vec3 SafeLanding(int lv) const;
+  // A short protection after a landing, ended by itself.
+  static void LandingGrace();
   // The level hook: runs at the start of every PlayerTable::LvUp.
   void LvEvent(int lv);
   void ShowLandTip(int lv);
