@@ -248,8 +248,9 @@ void SettingPanel::ReturnToMainWorld() {
   GameObject* player = sc->Player.Get();
   Transform* born = sc->GetBornPoint(PlayerTable::Instance().lv);
   if (!player || !born) return;
-  player->transform().SetPosition(sc->SafeLanding(PlayerTable::Instance().lv));
-  SceneCtrl::LandingGrace();
+  const glm::vec3 at = sc->SafeLanding(PlayerTable::Instance().lv);
+  player->transform().SetPosition(at);
+  SceneCtrl::LandingGrace(at);
   if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->_verticalVelocity = 0;
   Physics::SyncTransforms();
   Handle<SceneCtrl> scH(sc);

@@ -169,8 +169,9 @@ void PlayerCtrl::InitInfo(bool IsPlayScaleAni) {
   _animator = model->GetComponentInChildren<Animator>(true);
 
   if (SceneCtrl* sc = SceneCtrl::Instance()) {
-    transform().SetPosition(sc->SafeLanding(t.lv));
-    SceneCtrl::LandingGrace();
+    const glm::vec3 at = sc->SafeLanding(t.lv);
+    transform().SetPosition(at);
+    SceneCtrl::LandingGrace(at);
   }
   if (CameraCtrl* cam = CameraCtrl::Instance()) cam->CameraAdjust();
 }

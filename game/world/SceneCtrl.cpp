@@ -212,7 +212,8 @@ glm::vec3 SceneCtrl::SafeLanding(int lv) const {
   return best;
 }
 
-void SceneCtrl::LandingGrace() {
+void SceneCtrl::LandingGrace(const glm::vec3& at) {
+  if (NearestLivingEnemy(at) >= kLandingClear) return;
   const rules::Protection::Token t = rules::Protection::Grant(rules::Guard::Landing);
   TimeManager::DelayCallBack(kLandingGraceSeconds, [t] { rules::Protection::End(rules::Protection::Token(t)); });
 }

@@ -55,8 +55,9 @@ class SceneCtrl : public Component {
   // spawn point sits in the middle of the region's spawner: a new 猛兽 died
   // three times in three minutes there).
   glm::vec3 SafeLanding(int lv) const;
-  // A short protection after a landing, ended by itself.
-  static void LandingGrace();
+  // A short protection after a landing that found no point clear of
+  // enemies (ended by itself); a clear landing needs none.
+  static void LandingGrace(const glm::vec3& at);
   // The level hook: runs at the start of every PlayerTable::LvUp.
   void LvEvent(int lv);
   void ShowLandTip(int lv);

@@ -168,7 +168,8 @@ double GrowToSix(scn::LiveGame& game) {
   for (int step = 0; step < 2000; ++step) {
     json d = game.Dump();
     if (d["player"]["lv"] >= 6) {
-      game.Send(scn::Move(0, 0) + scn::Advance(0.5));
+      // The level is stored at the meal; its card opens a second later.
+      game.Send(scn::Move(0, 0) + scn::Advance(1.2));
       if (scn::Has(game.Dump()["panels"], "LevelUpPanel")) game.Send(scn::Press("LvUpCloseBtn"));
       return d["time"].get<double>();
     }
