@@ -262,6 +262,11 @@ int Main(int argc, char** argv) {
   if (seedOpt->count() == 0) opt.seed = (uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
   if (std::string err = Game::Boot(opt); !err.empty()) {
     std::cerr << "yishou: cannot start: " << err << std::endl;
+    std::error_code ec;
+    if (!std::filesystem::exists(Content::Dir() / "PlayerTable.json", ec))
+      std::cerr << "yishou: no game content in " << Content::Dir().string()
+                << " (an installed game keeps it in ../share/yishou beside its binary; give --content DIR or set YISHOU_CONTENT)"
+                << std::endl;
     return 2;
   }
   Log::Info("random seed {} (--seed {} plays this game again)", opt.seed, opt.seed);

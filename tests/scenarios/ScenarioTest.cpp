@@ -69,6 +69,24 @@ TEST(Scenario, BrokenContentStopsWithCodeTwo) {
   EXPECT_NE(r.log.find("Y_Pool"), std::string::npos) << r.log;
 }
 
+// A folder without the game's tables says where an installed game keeps
+// them; a folder with a bad table names the table and nothing else.
+TEST(Scenario, MissingContentSaysWhereToLook) {
+  auto dir = FreshDataDir("nocontent");
+  std::filesystem::create_directories(dir / "bad");
+  std::ofstream(dir / "bad" / "PlayerTable.json") << "{\"Y_Pool\": 3}";
+  struct Case {
+    std::filesystem::path content;
+    bool hint;
+  } cases[] = {{dir / "missing", true}, {dir / "bad", false}};
+  for (const Case& c : cases) {
+    auto r = RunScenario("{\"cmd\":\"dump\"}\n", dir, "--content '" + c.content.string() + "'");
+    EXPECT_EQ(r.exitCode, 2) << c.content;
+    EXPECT_EQ(r.log.find("no game content in") != std::string::npos, c.hint) << r.log;
+    if (c.hint) EXPECT_NE(r.log.find("../share/yishou"), std::string::npos) << r.log;
+  }
+}
+
 TEST(Scenario, GarbageStoreIsMovedAsideAndPlayStarts) {
   auto dir = FreshDataDir("garbage");
   std::ofstream(dir / "prefs.sqlite3") << "this is not a database, just some text that fills a page";
