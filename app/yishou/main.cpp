@@ -2,6 +2,7 @@
 // benchmarks (--headless, --script, --autoplay).
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "game/host/HostBridge.h"
 #include "game/scenes/AutoPlay.h"
 #include "game/scenes/Game.h"
+#include "game/scenes/SaveNotice.h"
 #include "game/scenes/HostTestScene.h"
 #include "game/world/LevelMgr.h"
 #include "game/scenes/Scenario.h"
@@ -147,6 +149,15 @@ int RunWindow(Window& window, long frames, const std::string& screenshot) {
   }
   return 0;
 }
+
+// CLI11's ranges let NaN through (every comparison with it is false).
+const CLI::Validator kFinite(
+    [](const std::string& text) {
+      char* end = nullptr;
+      const double v = std::strtod(text.c_str(), &end);
+      return std::isfinite(v) ? std::string() : "must be a finite number, not " + text;
+    },
+    "FINITE");
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -173,12 +184,12 @@ int Main(int argc, char** argv) {
   app.add_option("--width", width, "Window width")->check(CLI::Range(320, 7680));
   app.add_option("--height", height, "Window height")->check(CLI::Range(240, 4320));
   app.add_option("--frames", frames, "Stop after this many frames");
-  app.add_option("--frame-time", frameTime, "Seconds per frame when headless")->check(CLI::Range(0.001, 0.25));
+  app.add_option("--frame-time", frameTime, "Seconds per frame when headless")->check(kFinite)->check(CLI::Range(0.001, 0.25));
   app.add_option("--screenshot", screenshot, "Save a PNG of the last frame to FILE (with --frames)");
   app.add_option("--font", font, "Font file (path[#face]) or fontconfig pattern; default WenQuanYi Micro Hei");
   app.add_option("--ad-mode", adMode, "Desktop host's ad mode: 0 rewards without videos, 1 simulated videos")
       ->check(CLI::IsMember({0, 1}));
-  app.add_option("--ad-seconds", adSeconds, "Length of a simulated rewarded video")->check(CLI::Range(0.0, 60.0));
+  app.add_option("--ad-seconds", adSeconds, "Length of a simulated rewarded video")->check(kFinite)->check(CLI::Range(0.0, 60.0));
   std::string nativeAdBase;
   app.add_option("--native-ad-base", nativeAdBase,
                  "Desktop host: answer native adverts with pictures from this http(s) address (with --ad-mode 1; "
@@ -217,6 +228,18 @@ int Main(int argc, char** argv) {
     return 2;
   }
   Log::Init(verbose);
+  for (auto [flag, value] : {std::pair{"--export-save", &exportSave}, {"--import-save", &importSave}, {"--script", &script}})
+    if (app.count(flag) > 0 && value->empty()) {
+      std::cerr << "yishou: " << flag << " needs a file name" << std::endl;
+      return 2;
+    }
+  if (!script.empty() && script != "-") {
+    std::error_code ec;
+    if (std::filesystem::is_directory(script, ec)) {
+      std::cerr << "yishou: --script " << script << " is a folder, not a scenario file" << std::endl;
+      return 2;
+    }
+  }
   if (!exportSave.empty() || !importSave.empty()) {
     const std::filesystem::path store = (dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir)) / "prefs.sqlite3";
     return exportSave.empty() ? SaveTransfer::ImportFile(store, importSave, std::cout, std::cerr)
@@ -310,6 +333,15 @@ int Main(int argc, char** argv) {
     AutoPlay::RunToWin();  // the demo: until the win panel (or four hours of game time)
   } else {
     Scenario::AdvanceFrames(frames < 0 ? 600 : int(frames));
+  }
+  // The last try at quit; what it could not save is told everywhere the
+  // player may look: the log, the terminal and, with a window, a message box.
+  if (std::string lost = SaveNotice::LastSave(); !lost.empty()) {
+    Log::Error("Preferences: {}", lost);
+    std::cerr << "yishou: " << lost << std::endl;
+    if (window)
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "异兽: 进度未能保存 / progress not saved",
+                               ("进度未能保存。The " + lost + ".").c_str(), window->sdl());
   }
   Game::Shutdown();
   DevOverlay::Shutdown();

@@ -1,5 +1,6 @@
 // Controller files: parse, check every field (collecting all messages rather
 // than stopping at the first, so one pass fixes a file) and register.
+#include "engine/assets/JsonLimits.h"
 #include "engine/anim/AnimatorController.h"
 
 #include <algorithm>
@@ -46,8 +47,9 @@ struct Checker {
       if (required) Fail(where, std::string("missing \"") + key + "\"");
       return false;
     }
-    if (!it->is_number()) { Fail(where, std::string("\"") + key + "\" must be a number"); return false; }
-    out = it->get<float>();
+    const auto f = JsonFiniteFloat(*it);
+    if (!f) { Fail(where, std::string("\"") + key + "\" must be a number, and finite"); return false; }
+    out = *f;
     return true;
   }
   bool Text(const json& j, const char* key, const std::string& where, std::string& out, bool required = false) {
@@ -88,7 +90,7 @@ void ParseParameters(const json& root, AnimatorController& c, Checker& k) {
   if (auto f = it->find("floats"); f != it->end()) {
     if (!f->is_object()) k.Fail("parameters", "\"floats\" must be an object of name: default");
     else for (auto& [n, v] : f->items()) {
-      if (!v.is_number()) k.Fail("parameters.floats \"" + n + "\"", "default must be a number");
+      if (!JsonFiniteFloat(v)) k.Fail("parameters.floats \"" + n + "\"", "default must be a finite number");
       else c.floats[n] = v.get<float>();
     }
   }
@@ -201,11 +203,10 @@ Registry& R() { static Registry r; return r; }
 ControllerLoadResult AnimatorControllers::Parse(std::string_view text, const std::string& fileName) {
   ControllerLoadResult out;
   Checker k{fileName, {}};
-  json root;
-  try {
-    root = json::parse(text.begin(), text.end());
-  } catch (const json::parse_error& e) {
-    out.errors.push_back(fileName + ": not valid JSON: " + e.what());
+  std::string error;
+  const json root = ParseJsonLimited(std::string(text), &error);
+  if (!error.empty()) {
+    out.errors.push_back(fileName + ": " + error);
     return out;
   }
   if (!root.is_object()) {
@@ -228,15 +229,10 @@ ControllerLoadResult AnimatorControllers::Parse(std::string_view text, const std
 }
 
 ControllerLoadResult AnimatorControllers::LoadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
   ControllerLoadResult out;
-  if (!in) {
-    out.errors.push_back(path + ": cannot be read");
-  } else {
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = Parse(ss.str(), path);
-  }
+  std::string text, error;
+  if (!ReadFileLimited(path, JsonLimits{}.maxBytes, &text, &error)) out.errors.push_back(path + ": " + error);
+  else out = Parse(text, path);
   for (const auto& e : out.errors) Log::Error("animator controller {}", e);
   if (out.ok()) Register(out.controller);
   return out;

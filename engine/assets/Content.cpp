@@ -59,11 +59,8 @@ const std::filesystem::path& Content::Dir() {
 void Content::SetDir(std::filesystem::path dir) { DirRef() = std::move(dir); }
 
 nlohmann::json Content::LoadJson(const std::string& relative) {
-  auto path = Dir() / relative;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ContentError(relative, "", "", "cannot open " + path.string());
   std::string error;
-  nlohmann::json j = ParseJsonLimited(in, &error);
+  nlohmann::json j = ParseJsonFile(Dir() / relative, &error);
   if (!error.empty()) throw ContentError(relative, "", "", error);
   return j;
 }
@@ -99,9 +96,9 @@ const nlohmann::json& Fields::Get(const char* field) const {
 float Fields::Float(const char* field) const {
   const auto& v = Get(field);
   if (!v.is_number()) Fail(field, "expected a number, found " + v.dump());
-  double d = v.get<double>();
-  if (!std::isfinite(d)) Fail(field, "not a finite number");
-  return float(d);
+  const auto f = JsonFiniteFloat(v);
+  if (!f) Fail(field, "not a finite number that fits a float: " + v.dump());
+  return *f;
 }
 float Fields::Float(const char* field, float def) const { return Has(field) ? Float(field) : def; }
 float Fields::FloatIn(const char* field, float lo, float hi) const {
@@ -113,10 +110,9 @@ float Fields::FloatIn(const char* field, float lo, float hi) const {
 int Fields::Int(const char* field) const {
   const auto& v = Get(field);
   if (!v.is_number_integer()) Fail(field, "expected a whole number, found " + v.dump());
-  const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(INT_MAX)
-                                           : v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX;
-  if (!fits) Fail(field, "out of the 32-bit range: " + v.dump());
-  return v.get<int>();
+  const auto i = JsonInt32(v);
+  if (!i) Fail(field, "out of the 32-bit range: " + v.dump());
+  return *i;
 }
 int Fields::Int(const char* field, int def) const { return Has(field) ? Int(field) : def; }
 int Fields::IntIn(const char* field, int lo, int hi) const {
@@ -155,8 +151,9 @@ std::array<float, 3> Fields::Vec3(const char* field) const {
   if (!v.is_array() || v.size() != 3) Fail(field, "expected [x, y, z]");
   std::array<float, 3> out{};
   for (int i = 0; i < 3; ++i) {
-    if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) Fail(field, "expected [x, y, z] of numbers");
-    out[i] = v[i].get<float>();
+    const auto f = JsonFiniteFloat(v[i]);
+    if (!f) Fail(field, "expected [x, y, z] of finite numbers");
+    out[i] = *f;
   }
   return out;
 }

@@ -1,12 +1,22 @@
-// Parsing a content file with limits, so that a mutated or hostile file
+// Reading outside input with limits, so that a mutated or hostile file
 // stops with a clear message instead of exhausting the stack (every later
-// copy, comparison or dump of a JSON value recurses once per level) or
-// slowing start-up to a crawl. Header-only, so that every loader (tables,
-// models, sounds, sprites, animation, terrain) can share it without a link.
+// copy, comparison or dump of a JSON value recurses once per level), the
+// memory (a /dev/zero never ends) or start-up time. Every reader of outside
+// input goes through these: content files, scenario lines, imported saves,
+// the controls file, translations. Each check is linear in the input, so the
+// size cap is also the time cap. Header-only, so that every loader (tables,
+// models, sounds, sprites, animation, terrain, input) shares it without a link.
 #pragma once
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <istream>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +71,7 @@ inline nlohmann::json ParseJsonLimited(const std::string& text, std::string* err
     j = json::parse(text, cb, /*allow_exceptions=*/true, ignoreComments);
   } catch (const json::exception& e) {
     if (!tooDeep && !tooMany) {
-      *error = std::string("malformed JSON: ") + e.what();
+      *error = std::string("not valid JSON: ") + e.what();
       return json(json::value_t::discarded);
     }
   }
@@ -69,6 +79,90 @@ inline nlohmann::json ParseJsonLimited(const std::string& text, std::string* err
   else if (tooMany) *error = "more than " + std::to_string(lim.maxEntries) + " entries in one array or object";
   if (!error->empty()) return json(json::value_t::discarded);
   return j;
+}
+
+// Reads a whole regular file of at most maxBytes. A folder, a device or a
+// pipe is refused before a byte is read (a folder "opens" as an empty file,
+// a device may never end).
+inline bool ReadFileLimited(const std::filesystem::path& file, size_t maxBytes, std::string* text,
+                            std::string* error) {
+  text->clear();
+  std::error_code ec;
+  const auto st = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::exists(st)) {
+    *error = file.string() + " cannot be opened (missing or unreadable)";
+    return false;
+  }
+  if (std::filesystem::is_directory(st)) {
+    *error = file.string() + " is a folder, not a file";
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(st)) {
+    *error = file.string() + " is not a regular file";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *error = "cannot open " + file.string();
+    return false;
+  }
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text->append(buf, size_t(in.gcount()));
+    if (text->size() > maxBytes) {
+      *error = "file too large (more than " + std::to_string(maxBytes) + " bytes)";
+      text->clear();
+      return false;
+    }
+  }
+  if (in.bad()) {
+    *error = "cannot read " + file.string();
+    return false;
+  }
+  error->clear();
+  return true;
+}
+
+// One line of at most maxBytes, without its '\n'; false at the end of the
+// input. A longer line sets *tooLong and stops there (the caller refuses it;
+// nothing more is read, so an endless line costs maxBytes and no more).
+inline bool GetLineLimited(std::istream& in, std::string* line, size_t maxBytes, bool* tooLong) {
+  line->clear();
+  *tooLong = false;
+  std::streambuf* sb = in.rdbuf();
+  if (!in || !sb) return false;
+  for (;;) {
+    const int c = sb->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return !line->empty();
+    }
+    if (c == '\n') return true;
+    if (line->size() >= maxBytes) {
+      *tooLong = true;
+      return true;
+    }
+    line->push_back(char(c));
+  }
+}
+
+// A JSON whole number within the 32-bit range (2^64-1 does not read as -1).
+inline std::optional<int> JsonInt32(const nlohmann::json& v) {
+  if (!v.is_number_integer()) return std::nullopt;
+  if (v.is_number_unsigned())
+    return v.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max()) ? std::optional<int>(int(v.get<uint64_t>()))
+                                                                          : std::nullopt;
+  const int64_t n = v.get<int64_t>();
+  if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return std::nullopt;
+  return int(n);
+}
+
+// A JSON number that is finite and fits a float ("3E33333" parses as infinity).
+inline std::optional<float> JsonFiniteFloat(const nlohmann::json& v) {
+  if (!v.is_number()) return std::nullopt;
+  const double d = v.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > double(FLT_MAX)) return std::nullopt;
+  return float(d);
 }
 
 inline nlohmann::json ParseJsonLimited(std::istream& in, std::string* error, const JsonLimits& lim = {},
@@ -79,6 +173,15 @@ inline nlohmann::json ParseJsonLimited(std::istream& in, std::string* error, con
     text.append(buf, size_t(in.gcount()));
     if (text.size() > lim.maxBytes) break;  // no need to read the rest to refuse it
   }
+  return ParseJsonLimited(text, error, lim, ignoreComments);
+}
+
+// A file read and parsed within the limits; a discarded value and *error
+// (which names the problem, not the file) when anything is wrong.
+inline nlohmann::json ParseJsonFile(const std::filesystem::path& file, std::string* error, const JsonLimits& lim = {},
+                                    bool ignoreComments = false) {
+  std::string text;
+  if (!ReadFileLimited(file, lim.maxBytes, &text, error)) return nlohmann::json(nlohmann::json::value_t::discarded);
   return ParseJsonLimited(text, error, lim, ignoreComments);
 }
 

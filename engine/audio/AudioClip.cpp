@@ -1,4 +1,5 @@
 // Loading the clip recipes of a content folder.
+#include "engine/assets/JsonLimits.h"
 #include "engine/audio/AudioClip.h"
 
 #include <algorithm>
@@ -89,13 +90,9 @@ void AudioClips::LoadFile(const fs::path& path) {
   const std::string file = path.string();
   std::vector<std::string> found;
   nlohmann::json doc;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    found.push_back(file + ": cannot open");
-  } else {
-    doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
-    if (doc.is_discarded()) found.push_back(file + ": not valid JSON (fix the syntax; no clips loaded from it)");
-  }
+  std::string error;
+  doc = ParseJsonFile(path, &error, JsonLimits{}, /*ignoreComments=*/true);
+  if (!error.empty()) found.push_back(file + ": " + error + " (no clips loaded from it)");
   if (found.empty()) {
     auto clips = doc.is_object() ? doc.find("clips") : doc.end();
     if (!doc.is_object() || clips == doc.end() || !clips->is_object()) {

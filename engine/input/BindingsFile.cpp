@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/assets/JsonLimits.h"
 #include "engine/core/Log.h"
 
 namespace yishou {
@@ -264,23 +265,30 @@ std::string BindingsFile::Format(const InputBindings& b) {
   return out;
 }
 
-void BindingsFile::Use(const std::filesystem::path& file) {
+std::string BindingsFile::Use(const std::filesystem::path& file) {
   path = file;
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) {
+  const auto st = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(st)) {
     Input::SetBindings(InputBindings::Defaults());
-    return;
+    return {};
   }
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  if (!in && !in.eof()) {
-    Log::Warn("Controls: cannot read {}; using the default controls", file.string());
+  // Nothing could ever be saved there: the player would rebind in vain.
+  if (!std::filesystem::is_regular_file(st))
+    return file.string() + " is " + (std::filesystem::is_directory(st) ? "a folder" : "not a regular file") +
+           ", not the controls file; move it away";
+  // The file is a few kilobytes; one far larger (or a folder, or a device)
+  // is not a controls file, and reading it whole would stall the start.
+  std::string text, error;
+  if (!ReadFileLimited(file, kMaxBytes, &text, &error)) {
+    Log::Warn("Controls: {}: {}; using the default controls (delete or fix the file)", file.string(), error);
     Input::SetBindings(InputBindings::Defaults());
-    return;
+    return {};
   }
   std::vector<std::string> problems;
   Input::SetBindings(Parse(text, &problems));
   for (const std::string& p : problems) Log::Warn("Controls: {}: {}", file.string(), p);
+  return {};
 }
 
 bool BindingsFile::Save() {

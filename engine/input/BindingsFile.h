@@ -24,6 +24,7 @@ namespace yishou {
 
 struct BindingsFile {
   static constexpr const char* kFileName = "controls.txt";
+  static constexpr size_t kMaxBytes = 64 << 10;  // a written file is about 1.5 KB
 
   // The defaults with every usable line of `text` applied; `problems` gets
   // one message per refused line ("line 3: ...").
@@ -32,9 +33,11 @@ struct BindingsFile {
 
   // Where the game keeps the file; empty (tests) keeps everything in memory.
   static inline std::filesystem::path path;
-  // Reads `file` (the defaults when it does not exist), installs the result
-  // with Input::SetBindings and remembers `file` as the path.
-  static void Use(const std::filesystem::path& file);
+  // Reads `file` (the defaults when it does not exist or is too large to be
+  // one), installs the result with Input::SetBindings and remembers `file`
+  // as the path. Returns why the game cannot start when `file` is a folder
+  // or a device (nothing could be saved there), else an empty text.
+  static std::string Use(const std::filesystem::path& file);
   // Writes the current bindings to the path; false (logged) when it cannot.
   static bool Save();
   // Input::SetBindings and Save in one.

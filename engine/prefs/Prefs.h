@@ -61,6 +61,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -92,6 +93,18 @@ class PrefsStore {
   // True when the store may hold more than it shows (rows it could not read,
   // or a file it could not read at all): it must not be taken for empty.
   virtual bool Incomplete() const { return false; }
+  // Why writes do not reach the disk now (a full disk, a lock...); empty
+  // while they do. The game shows it to the player while it lasts.
+  virtual std::string Problem() const { return {}; }
+  // Keys changed since the last save that reached the disk, sorted: what
+  // would be lost if the game ended now.
+  virtual std::vector<std::string> Unsaved() const { return {}; }
+  // The last try at quit (a lock held elsewhere is waited for a moment).
+  // True when everything reached the disk.
+  virtual bool SaveLast() {
+    Save();
+    return Problem().empty();
+  }
 };
 
 // The in-memory map; the store of tests and the cache in front of SQLite.
@@ -161,8 +174,16 @@ class SqlitePrefsStore : public PrefsStore {
   bool Incomplete() const override { return incomplete_; }
 
   bool Persistent() const { return db_ != nullptr; }  // false: in memory until the file can be reached
-  const std::string& Problem() const { return problem_; }  // empty while saves reach the file
+  std::string Problem() const override { return problem_; }  // empty while saves reach the file
+  std::vector<std::string> Unsaved() const override;
+  bool SaveLast() override;
   const std::filesystem::path& File() const { return file_; }
+  // What `file` holds, read without writing, creating, locking or moving
+  // anything (an export reads this way). A missing file reads as empty.
+  // False, with *error naming the file and the fault, when it is damaged,
+  // not ours, or holds rows that cannot be read.
+  static bool ReadOnly(const std::filesystem::path& file, MemoryPrefsStore* values, std::string* error,
+                       const Options& options = {});
   // Files set aside beside `file` (newest first).
   static std::vector<std::filesystem::path> SetAsideFiles(const std::filesystem::path& file);
   // Puts a set-aside save back in place of the current file, which is set
@@ -187,6 +208,7 @@ class SqlitePrefsStore : public PrefsStore {
   void Disconnect();
   void TryReconnect(bool forQuit);
   void MarkPending(std::string_view key);
+  void ClearPending();
 
   sqlite3* db_ = nullptr;
   std::unique_ptr<Statements> stmts_;
@@ -200,6 +222,7 @@ class SqlitePrefsStore : public PrefsStore {
   // A vector, cleared after each commit with its capacity kept: a burst of
   // writes to the same few keys allocates nothing.
   std::vector<std::string> pending_;
+  std::unordered_set<std::string> pendingIndex_;  // the same keys, once there are many
   bool pendingDeleteAll_ = false;
   bool replayNeeded_ = false;
   double lastAttempt_ = 0;  // steady-clock seconds of the last reconnect attempt

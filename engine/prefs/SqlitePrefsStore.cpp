@@ -246,7 +246,10 @@ struct SqlitePrefsStore::Attempt {
 
 namespace {
 
-// The file holds nothing but our table (or nothing at all).
+// The file holds our table (or nothing at all). A later version of the game
+// may add tables, indexes or columns beside ours: that is still our save, so
+// only a file of someone else's tables, or a prefs table without our three
+// columns, counts as not ours.
 std::string SchemaProblem(sqlite3* db, int* rc) {
   std::vector<std::string> foreign;
   bool ours = false;
@@ -256,13 +259,19 @@ std::string SchemaProblem(sqlite3* db, int* rc) {
     else foreign.push_back(type + " " + name);
   });
   if (*rc != SQLITE_OK) return {};
-  if (!foreign.empty()) return "holds tables of another program (" + foreign.front() + ")";
-  if (!ours) return {};
-  std::string columns;
-  *rc = ForEachRow(db, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid",
-                   [&](sqlite3_stmt* s) { columns += ColumnText(s, 0) + ","; });
+  if (!ours) return foreign.empty() ? std::string() : "holds tables of another program (" + foreign.front() + ")";
+  std::set<std::string> columns;
+  std::string listed;
+  *rc = ForEachRow(db, "SELECT name FROM pragma_table_info('prefs') ORDER BY cid", [&](sqlite3_stmt* s) {
+    columns.insert(ColumnText(s, 0));
+    listed += ColumnText(s, 0) + ",";
+  });
   if (*rc != SQLITE_OK) return {};
-  if (columns != "key,kind,value,") return "its prefs table has other columns (" + columns + ")";
+  for (const char* c : {"key", "kind", "value"})
+    if (!columns.count(c)) return "its prefs table lacks the column \"" + std::string(c) + "\" (" + listed + ")";
+  if (!foreign.empty() || columns.size() > 3)
+    spdlog::info("Preferences: the store also holds {} (a later version's, kept as they are)",
+                 foreign.empty() ? "columns " + listed : foreign.front());
   return {};
 }
 
@@ -324,12 +333,23 @@ SqlitePrefsStore::SqlitePrefsStore(fs::path file, Options options)
     : file_(std::move(file)), options_(options) {}
 
 SqlitePrefsStore::~SqlitePrefsStore() {
-  if (!db_ && (!pending_.empty() || pendingDeleteAll_)) TryReconnect(true);
-  Save();
-  if (!pending_.empty() || pendingDeleteAll_)
+  if (!SaveLast())
     spdlog::error("Preferences: {} changed keys could not be written to {} and are lost ({})", pending_.size(),
                   file_.string(), problem_.empty() ? "no connection" : problem_);
   Disconnect();
+}
+
+bool SqlitePrefsStore::SaveLast() {
+  const bool unsaved = !pending_.empty() || pendingDeleteAll_;
+  if (!db_ && unsaved) TryReconnect(true);
+  Save();
+  return pending_.empty() && !pendingDeleteAll_;
+}
+
+std::vector<std::string> SqlitePrefsStore::Unsaved() const {
+  std::vector<std::string> keys = pending_;
+  std::sort(keys.begin(), keys.end());
+  return keys;
 }
 
 void SqlitePrefsStore::Disconnect() {
@@ -519,6 +539,29 @@ void SqlitePrefsStore::TryReconnect(bool forQuit) {
   spdlog::info("Preferences: {} can be written again", file_.string());
 }
 
+bool SqlitePrefsStore::ReadOnly(const fs::path& file, MemoryPrefsStore* values, std::string* error,
+                                const Options& options) {
+  *values = MemoryPrefsStore();
+  if (!Exists(file)) return true;
+  bool unreadable = false;
+  if (std::string problem = HeaderProblem(file, &unreadable); !problem.empty()) {
+    *error = file.string() + " is damaged (" + problem + ")";
+    return false;
+  }
+  std::error_code ec;
+  if (!unreadable && fs::file_size(file, ec) == 0 && !ec) return true;
+  bool skipped = false;
+  if (unreadable || !ReadOnlyLoad(file, options.vfs, values, &skipped)) {
+    *error = file.string() + " cannot be read as a sound save (damaged, not a save of this game, or unreadable)";
+    return false;
+  }
+  if (skipped) {
+    *error = file.string() + " holds keys that cannot be read (see the log)";
+    return false;
+  }
+  return true;
+}
+
 std::vector<fs::path> SqlitePrefsStore::SetAsideFiles(const fs::path& file) {
   std::vector<fs::path> out;
   std::error_code ec;
@@ -557,7 +600,7 @@ bool SqlitePrefsStore::Restore(const fs::path& setAside, std::string* error) {
     spdlog::info("Preferences: the replaced save is kept as {}", current.string());
   }
   if (!MoveWithCompanions(setAside, file_, error)) return false;
-  pending_.clear();
+  ClearPending();
   pendingDeleteAll_ = replayNeeded_ = false;
   Attempt a = Connect();
   if (a.fault != Attempt::Fault::None) {
@@ -575,8 +618,21 @@ bool SqlitePrefsStore::Restore(const fs::path& setAside, std::string* error) {
 // ---------------------------------------------------------------------------
 // Writing
 
+// A few keys are found by a scan; a long run of them (an import of a whole
+// save) through an index, so that writing n keys stays linear in n.
 void SqlitePrefsStore::MarkPending(std::string_view key) {
-  if (std::find(pending_.begin(), pending_.end(), key) == pending_.end()) pending_.emplace_back(key);
+  constexpr size_t kScanned = 64;
+  if (pending_.size() < kScanned) {
+    if (std::find(pending_.begin(), pending_.end(), key) == pending_.end()) pending_.emplace_back(key);
+    return;
+  }
+  if (pendingIndex_.empty()) pendingIndex_.insert(pending_.begin(), pending_.end());
+  if (pendingIndex_.emplace(key).second) pending_.emplace_back(key);
+}
+
+void SqlitePrefsStore::ClearPending() {
+  pending_.clear();
+  pendingIndex_.clear();
 }
 
 void SqlitePrefsStore::Write(std::string_view key, PrefValue v) {
@@ -599,7 +655,7 @@ void SqlitePrefsStore::DeleteKey(std::string_view key) {
 void SqlitePrefsStore::DeleteAll() {
   values_.DeleteAll();
   incomplete_ = false;
-  pending_.clear();
+  ClearPending();
   pendingDeleteAll_ = true;
   if (!db_ || replayNeeded_) return;
   if (!Begin() || !ClearTable()) Abandon("erasing the preferences");
@@ -621,7 +677,7 @@ void SqlitePrefsStore::Save() {
     spdlog::info("Preferences: wrote {} pending keys to {} after an earlier failure", pending_.size(),
                  file_.string());
   inTransaction_ = false;
-  pending_.clear();
+  ClearPending();
   pendingDeleteAll_ = false;
   problem_.clear();
 }

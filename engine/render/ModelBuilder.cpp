@@ -1,5 +1,6 @@
 // Recipe parsing (with file-and-field errors) and the body-plan geometry of
 // the procedural models.
+#include "engine/assets/JsonLimits.h"
 #include "engine/render/ModelBuilder.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ struct Reader {
   void Num(const json& obj, const char* key, const std::string& path, float& out, float lo, float hi) {
     const json* v = Find(obj, key);
     if (!v) return;
-    if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < lo || v->get<double>() > hi) {
+    if (!JsonFiniteFloat(*v) || v->get<double>() < lo || v->get<double>() > hi) {
       Fail(path, "expected a number from " + Fmt(lo) + " to " + Fmt(hi) + ", got " + v->dump());
       return;
     }
@@ -187,14 +188,10 @@ RecipeLoad ModelBuilder::Parse(const json& j, std::string_view source) {
 
 RecipeLoad ModelBuilder::LoadFile(const std::string& path) {
   RecipeLoad out;
-  std::ifstream in(path);
-  if (!in) {
-    out.errors.push_back(path + ": cannot open the model recipe");
-    return out;
-  }
-  json j = json::parse(in, nullptr, false);
-  if (j.is_discarded()) {
-    out.errors.push_back(path + ": not valid JSON");
+  std::string error;
+  json j = ParseJsonFile(path, &error);
+  if (!error.empty()) {
+    out.errors.push_back(path + ": " + error);
     return out;
   }
   out = Parse(j, path);

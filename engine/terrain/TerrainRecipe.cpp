@@ -24,6 +24,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "engine/assets/JsonLimits.h"
 #include "engine/terrain/Terrain.h"
 
 namespace yishou {
@@ -457,14 +458,9 @@ TerrainLoadResult Terrain::FromJson(const json& recipe, const std::string& fileL
 
 TerrainLoadResult Terrain::Load(const std::filesystem::path& file) {
   const std::string label = file.string();
-  std::ifstream in(file);
-  if (!in) return {nullptr, TerrainError{label, "", "", "cannot be opened (missing or unreadable)"}};
-  json j;
-  try {
-    j = json::parse(in);
-  } catch (const json::parse_error& e) {
-    return {nullptr, TerrainError{label, "", "", std::string("is not valid JSON: ") + e.what()}};
-  }
+  std::string error;
+  const json j = ParseJsonFile(file, &error);
+  if (!error.empty()) return {nullptr, TerrainError{label, "", "", error}};
   return FromJson(j, label);
 }
 

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/Content.h"
+#include "engine/assets/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/text/Font.h"
 #include "engine/text/RichText.h"
@@ -55,8 +56,9 @@ struct Ctx {
   }
   float Num(const json& j, const char* key, float def) const {
     if (!j.contains(key)) return def;
-    if (!j[key].is_number()) { Bad(key, "must be a number"); return def; }
-    return j[key].get<float>();
+    const auto f = JsonFiniteFloat(j[key]);
+    if (!f) { Bad(key, "must be a finite number"); return def; }
+    return *f;
   }
   glm::vec4 Color(const json& j, const char* key, glm::vec4 def) const {
     if (!j.contains(key)) return def;
@@ -68,14 +70,15 @@ struct Ctx {
   glm::vec2 Vec2(const json& j, const char* key, glm::vec2 def) const {
     if (!j.contains(key)) return def;
     const json& v = j[key];
-    if (v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number()) return {v[0].get<float>(), v[1].get<float>()};
+    if (v.is_array() && v.size() == 2 && JsonFiniteFloat(v[0]) && JsonFiniteFloat(v[1]))
+      return {v[0].get<float>(), v[1].get<float>()};
     Bad(key, "must be [x, y] numbers");
     return def;
   }
   glm::vec4 Vec4(const json& j, const char* key, glm::vec4 def) const {
     if (!j.contains(key)) return def;
     const json& v = j[key];
-    if (v.is_array() && v.size() == 4 && std::all_of(v.begin(), v.end(), [](const json& e) { return e.is_number(); }))
+    if (v.is_array() && v.size() == 4 && std::all_of(v.begin(), v.end(), [](const json& e) { return JsonFiniteFloat(e).has_value(); }))
       return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
     Bad(key, "must be [x, y, w, h] numbers");
     return def;
@@ -334,11 +337,12 @@ SpritePtr WhiteSprite() {
 }  // namespace
 
 bool SpriteFactory::LoadRecipesFromText(std::string_view text, std::string_view sourceName) {
-  json doc = json::parse(text.begin(), text.end(), nullptr, false);
+  std::string error;
+  json doc = ParseJsonLimited(std::string(text), &error);
   const std::string src(sourceName);
-  if (doc.is_discarded()) {
+  if (!error.empty()) {
     ++F().problems;
-    Log::Error("SpriteFactory: {}: not valid JSON", src);
+    Log::Error("SpriteFactory: {}: {}", src, error);
     return false;
   }
   if (!doc.is_object() || !doc.contains("sprites") || !doc["sprites"].is_array()) {
@@ -362,15 +366,13 @@ bool SpriteFactory::LoadRecipesFromText(std::string_view text, std::string_view 
 }
 
 bool SpriteFactory::LoadRecipes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text, error;
+  if (!ReadFileLimited(path, JsonLimits{}.maxBytes, &text, &error)) {
     ++F().problems;
-    Log::Error("SpriteFactory: cannot read \"{}\"", path);
+    Log::Error("SpriteFactory: {}: {}", path, error);
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return LoadRecipesFromText(ss.str(), path);
+  return LoadRecipesFromText(text, path);
 }
 
 void SpriteFactory::LoadDefault() {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/assets/Content.h"
+#include "engine/assets/JsonLimits.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/text/Utf8.h"
@@ -155,24 +156,36 @@ bool PoCatalog::Has(const std::string& msgid) const {
 }
 
 namespace {
-// Matches `text` from `at` against literals[k..] with non-empty captures between them.
-bool MatchFrom(const std::vector<std::string>& lits, size_t k, std::string_view text, size_t at,
-               std::vector<std::string_view>& caps) {
-  if (k == lits.size()) return at == text.size();
-  const std::string& lit = lits[k];
-  if (k == 0) return text.substr(0, lit.size()) == lit && MatchFrom(lits, 1, text, lit.size(), caps);
-  // A capture of at least one byte, then this literal; the last literal ends the text.
-  if (k + 1 == lits.size()) {
-    if (text.size() < at + 1 + lit.size() || text.substr(text.size() - lit.size()) != lit) return false;
-    caps.push_back(text.substr(at, text.size() - lit.size() - at));
-    return true;
-  }
-  for (size_t hit = text.find(lit, at + 1); hit != std::string_view::npos; hit = text.find(lit, hit + 1)) {
+// The first byte after the character that starts at `at` (a capture never
+// splits a character).
+size_t NextChar(std::string_view text, size_t at) {
+  for (++at; at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;) ++at;
+  return at;
+}
+
+// Matches `text` against literals with a capture of at least one character
+// between each two. Each middle literal is taken at its first place after
+// the capture before it: an earlier place never leaves less room for the
+// rest, so there is nothing to backtrack, and a match costs one pass per
+// literal (twenty adjacent placeholders no longer try every split).
+bool Match(const std::vector<std::string>& lits, std::string_view text, std::vector<std::string_view>& caps) {
+  const std::string& first = lits.front();
+  const std::string& last = lits.back();
+  if (text.substr(0, first.size()) != first) return false;
+  size_t at = first.size();
+  for (size_t k = 1; k + 1 < lits.size(); ++k) {
+    if (at >= text.size()) return false;
+    const size_t hit = text.find(lits[k], NextChar(text, at));
+    if (hit == std::string_view::npos) return false;
     caps.push_back(text.substr(at, hit - at));
-    if (MatchFrom(lits, k + 1, text, hit + lit.size(), caps)) return true;
-    caps.pop_back();
+    at = hit + lits[k].size();
   }
-  return false;
+  // The last capture runs up to the last literal, which ends the text.
+  if (at >= text.size() || text.size() < NextChar(text, at) + last.size() ||
+      text.substr(text.size() - last.size()) != last)
+    return false;
+  caps.push_back(text.substr(at, text.size() - last.size() - at));
+  return true;
 }
 }  // namespace
 
@@ -180,7 +193,7 @@ std::optional<std::string> PoCatalog::Lookup(const std::string& text) const {
   if (auto it = exact_.find(text); it != exact_.end()) return it->second;
   for (const Pattern& p : patterns_) {
     std::vector<std::string_view> caps;
-    if (!MatchFrom(p.literals, 0, text, 0, caps)) continue;
+    if (!Match(p.literals, text, caps)) continue;
     std::string out;
     for (size_t i = 0; i < p.msgstr.size(); ++i) {
       const size_t close = p.msgstr[i] == '{' ? p.msgstr.find('}', i) : std::string::npos;
@@ -208,6 +221,9 @@ std::optional<std::string> PoCatalog::Lookup(const std::string& text) const {
 // The current language
 
 namespace {
+// The catalogue is some tens of kilobytes; a file far larger is not one.
+constexpr size_t kMaxPoBytes = size_t(4) << 20;
+
 struct State {
   std::string language{Localization::kChinese};
   PoCatalog english;
@@ -244,15 +260,13 @@ bool Localization::HasHan(std::string_view text) {
 
 void Localization::Install(std::string_view lang) {
   const std::filesystem::path file = Content::Dir() / "i18n" / "en.po";
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    Log::Warn("Language: cannot read {}; English texts fall back to Chinese", file.string());
+  std::string text, error;
+  if (!ReadFileLimited(file, kMaxPoBytes, &text, &error)) {
+    Log::Warn("Language: {}; English texts fall back to Chinese", error);
     S().english = PoCatalog{};
   } else {
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::vector<std::string> errors;
-    S().english = PoCatalog::Parse(ss.str(), &errors);
+    S().english = PoCatalog::Parse(text, &errors);
     for (const std::string& e : errors) Log::Warn("Language: {} {} (skipped)", file.string(), e);
   }
   S().reported.clear();

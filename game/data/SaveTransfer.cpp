@@ -7,6 +7,8 @@
 #include <limits>
 #include <sstream>
 
+#include "engine/assets/JsonLimits.h"
+
 namespace yishou {
 
 namespace {
@@ -46,24 +48,22 @@ bool ParseValue(const std::string& key, const nlohmann::json& e, PrefValue* out,
   const nlohmann::json& v = e["value"];
   if (kind == "int") {
     if (!v.is_number_integer()) return fail("an int value must be a whole number");
-    const auto n = v.get<int64_t>();
-    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-      return fail("an int value must fit 32 bits");
-    *out = int(n);
+    const auto n = JsonInt32(v);
+    if (!n) return fail("an int value must fit 32 bits, not " + v.dump());
+    *out = *n;
   } else if (kind == "float") {
+    // An export writes a stored NaN or infinity as a word; such a value
+    // stops play (a beast at NaN never moves again), so it does not come in.
     if (v.is_string()) {
       const std::string w = v.get<std::string>();
-      if (w == "nan") *out = std::numeric_limits<float>::quiet_NaN();
-      else if (w == "inf") *out = std::numeric_limits<float>::infinity();
-      else if (w == "-inf") *out = -std::numeric_limits<float>::infinity();
-      else return fail("a float value must be a number, \"nan\", \"inf\" or \"-inf\"");
-    } else if (v.is_number()) {
-      const double d = v.get<double>();
-      if (std::abs(d) > double(std::numeric_limits<float>::max())) return fail("a float value must fit a float");
-      *out = float(d);
-    } else {
+      if (w == "nan" || w == "inf" || w == "-inf")
+        return fail("the float value \"" + w + "\" is not a finite number; the game cannot play with it");
       return fail("a float value must be a number");
     }
+    if (!v.is_number()) return fail("a float value must be a number");
+    const auto f = JsonFiniteFloat(v);
+    if (!f) return fail("a float value must fit a float, not " + v.dump());
+    *out = *f;
   } else if (kind == "text") {
     if (!v.is_string()) return fail("a text value must be a string");
     if (v.get_ref<const std::string&>().size() > SaveTransfer::kMaxTextBytes) return fail("the text is too long");
@@ -80,6 +80,21 @@ std::string Stamp() {
   std::strftime(s, sizeof s, "%Y%m%d-%H%M%S", std::localtime(&t));
   return s;
 }
+
+// "prefs-before-import-<time>.json", or "-2", "-3"... when an import in the
+// same second already left one: a backup never replaces another.
+std::filesystem::path BackupPath(const std::filesystem::path& dir) {
+  const std::string stem = "prefs-before-import-" + Stamp();
+  std::filesystem::path p = dir / (stem + ".json");
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(p, ec)); ++n)
+    p = dir / (stem + "-" + std::to_string(n) + ".json");
+  return p;
+}
+
+// An imported file is at most this large and this deep (kind and value
+// under each key); both are checked before anything else, the checksum too.
+constexpr JsonLimits kSaveLimits{size_t(64) << 20, 8, SaveTransfer::kMaxKeys + 16};
 
 bool WriteFile(const std::filesystem::path& file, const std::string& text, std::string* error) {
   // Written beside and renamed, so a crash never leaves half a save file.
@@ -119,12 +134,14 @@ nlohmann::json SaveTransfer::Export(const PrefsStore& store) {
 
 bool SaveTransfer::Parse(const std::string& text, std::vector<Entry>* entries, std::string* error) {
   entries->clear();
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    *error = "not a save file (not valid JSON; cut short?)";
+  std::string problem;
+  const nlohmann::json doc = ParseJsonLimited(text, &problem, kSaveLimits);
+  if (!problem.empty()) {
+    *error = problem.rfind("not valid JSON", 0) == 0 ? "not a save file (cut short?): " + problem
+                                                      : "not a save file: " + problem;
     return false;
   }
-  if (!doc.is_object() || doc.value("format", "") != kFormat) {
+  if (!doc.is_object() || !doc.contains("format") || !doc["format"].is_string() || doc["format"] != kFormat) {
     *error = std::string("not a save file (its \"format\" is not \"") + kFormat + "\")";
     return false;
   }
@@ -132,9 +149,14 @@ bool SaveTransfer::Parse(const std::string& text, std::vector<Entry>* entries, s
     *error = "the save file has no version";
     return false;
   }
-  if (doc["version"].get<int64_t>() > kVersion) {
-    *error = "the save file is from a newer version of the game (format " + std::to_string(doc["version"].get<int64_t>()) +
+  const auto version = JsonInt32(doc["version"]);
+  if (!version || *version > kVersion) {
+    *error = "the save file is from a newer version of the game (format " + doc["version"].dump() +
              ", this one reads up to " + std::to_string(kVersion) + ")";
+    return false;
+  }
+  if (*version < 1) {
+    *error = "the save file's version " + doc["version"].dump() + " is not one the game wrote";
     return false;
   }
   if (!doc.contains("keys") || !doc["keys"].is_object()) {
@@ -142,12 +164,12 @@ bool SaveTransfer::Parse(const std::string& text, std::vector<Entry>* entries, s
     return false;
   }
   const nlohmann::json& keys = doc["keys"];
-  if (!doc.contains("checksum") || !doc["checksum"].is_string() || doc["checksum"].get<std::string>() != Checksum(keys)) {
-    *error = "the save file's checksum does not match its keys (edited or damaged)";
-    return false;
-  }
   if (keys.size() > kMaxKeys) {
     *error = "the save file holds too many keys";
+    return false;
+  }
+  if (!doc.contains("checksum") || !doc["checksum"].is_string() || doc["checksum"].get<std::string>() != Checksum(keys)) {
+    *error = "the save file's checksum does not match its keys (edited or damaged)";
     return false;
   }
   std::vector<Entry> out;
@@ -177,42 +199,58 @@ void SaveTransfer::Apply(PrefsStore& store, const std::vector<Entry>& entries) {
 
 int SaveTransfer::ExportFile(const std::filesystem::path& storeFile, const std::filesystem::path& file,
                              std::ostream& out, std::ostream& err) {
-  auto store = SqlitePrefsStore::Open(storeFile);
+  // Read only: an export never moves, creates or locks the store, and a
+  // damaged one is refused rather than exported as an empty save.
+  MemoryPrefsStore store;
   std::string why;
-  if (!WriteFile(file, Export(*store).dump(2) + "\n", &why)) {
+  if (!SqlitePrefsStore::ReadOnly(storeFile, &store, &why)) {
+    err << "yishou: export refused, nothing written: " << why
+        << "; the file is left as it is (the game sets a damaged save aside when it starts)\n";
+    return 2;
+  }
+  const nlohmann::json doc = Export(store);
+  for (const auto& [key, entry] : doc["keys"].items())
+    if (entry["value"].is_string() && entry["kind"] == "float")
+      err << "yishou: export: key \"" << key << "\" holds " << entry["value"].get<std::string>()
+          << ", which an import refuses\n";
+  if (!WriteFile(file, doc.dump(2) + "\n", &why)) {
     err << "yishou: export: " << why << "\n";
     return 2;
   }
-  out << "yishou: exported " << store->Keys().size() << " keys to " << file.string() << "\n";
+  out << "yishou: exported " << store.Keys().size() << " keys to " << file.string() << "\n";
   return 0;
 }
 
 int SaveTransfer::ImportFile(const std::filesystem::path& storeFile, const std::filesystem::path& file,
                              std::ostream& out, std::ostream& err) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err << "yishou: import: cannot open " << file.string() << "\n";
-    return 2;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  std::vector<Entry> entries;
-  std::string why;
-  if (!Parse(text.str(), &entries, &why)) {
+  std::string text, why;
+  if (!ReadFileLimited(file, kSaveLimits.maxBytes, &text, &why)) {
     err << "yishou: import refused, nothing changed: " << file.string() << ": " << why << "\n";
     return 2;
   }
-  auto store = SqlitePrefsStore::Open(storeFile);
+  std::vector<Entry> entries;
+  if (!Parse(text, &entries, &why)) {
+    err << "yishou: import refused, nothing changed: " << file.string() << ": " << why << "\n";
+    return 2;
+  }
+  SqlitePrefsStore::OpenReport report;
+  auto store = SqlitePrefsStore::Open(storeFile, &report);
+  if (report.recovered) err << "yishou: import: the damaged save was moved aside untouched to " << report.movedAsidePath << "\n";
   if (!store->Persistent()) {
     err << "yishou: import refused, nothing changed: the save store cannot be written now (" << store->Problem() << ")\n";
     return 2;
   }
-  const std::filesystem::path backup = storeFile.parent_path() / ("prefs-before-import-" + Stamp() + ".json");
+  const std::filesystem::path backup = BackupPath(storeFile.parent_path());
   if (!WriteFile(backup, Export(*store).dump(2) + "\n", &why)) {
     err << "yishou: import refused, nothing changed: no backup of the current save could be written (" << why << ")\n";
     return 2;
   }
   Apply(*store, entries);
+  if (!store->Problem().empty()) {
+    // The commit failed (a full disk, say): the file still holds the old save.
+    err << "yishou: import failed, nothing changed: the save store cannot be written (" << store->Problem() << ")\n";
+    return 2;
+  }
   out << "yishou: imported " << entries.size() << " keys from " << file.string() << "; the previous save is in "
       << backup.string() << "\n";
   return 0;

@@ -3,6 +3,8 @@
 // creature templates of the three land bosses.
 #include "game/scenes/BossTemplates.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -12,6 +14,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/assets/Content.h"
+#include "engine/assets/JsonLimits.h"
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/GameObject.h"
@@ -224,17 +227,37 @@ GameObject* BuildEgg(GameObject* parent) {
   return root;
 }
 
+// Every field BuildLook reads, checked once at load so that a wrong type
+// stops the start with its place rather than failing when a boss casts.
+void CheckLook(const std::string& path, const nlohmann::json& look) {
+  const Fields f(look, kFile, "effects." + path);
+  f.Float("lifeTime", 0);
+  f.Float("speed", 15);
+  f.Int("element", 0);
+  if (!f.Has("parts")) return;
+  const nlohmann::json& parts = f.Array("parts");
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const Fields p = f.Child(parts[i], "effects." + path + ".parts[" + std::to_string(i) + "]");
+    p.Text("shape", "sphere");
+    p.Float("radius", 0.5f);
+    p.Float("height", 1);
+    for (const char* v : {"at", "size"})
+      if (p.Has(v)) p.Vec3(v);
+    if (!p.Has("color")) continue;
+    const nlohmann::json& c = p.Array("color");
+    if (c.size() < 3 || c.size() > 4 || !std::all_of(c.begin(), c.end(), [](auto& e) { return JsonFiniteFloat(e); }))
+      p.Fail("color", "expected [r, g, b] or [r, g, b, a] of finite numbers");
+  }
+}
+
 }  // namespace
 
 void BossTemplates::Register() {
   if (!AnimatorControllers::Get("boss")) AnimatorControllers::LoadFile((Content::Dir() / "anim" / "boss.json").string());
-  std::ifstream in(Content::Dir() / kFile);
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.contains("effects") || !j["effects"].is_object()) {
-    Log::Error("{}: expected an object with \"effects\"; the bosses' effects are missing", kFile);
-    return;
-  }
-  for (auto& [path, look] : j["effects"].items())
+  const nlohmann::json j = Content::LoadJson(kFile);
+  const nlohmann::json& effects = Fields(j, kFile, "").Object("effects");
+  for (auto& [path, look] : effects.items()) CheckLook(path, look);
+  for (auto& [path, look] : effects.items())
     Resources::Register(path, [path = path, look = look](GameObject* parent) { return BuildLook(path, look, parent); });
   Resources::Register("Trap/Claw", BuildClaw);
   Resources::Register("Prop/Egg", BuildEgg);

@@ -27,6 +27,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/host/HostBridge.h"
 #include "game/host/ScriptedHost.h"
+#include "game/scenes/SaveNotice.h"
 #include "game/scenes/Scenario.h"
 #include "game/scenes/HostTestScene.h"
 #include "game/scenes/Scenes.h"
@@ -39,6 +40,10 @@ GameOptions& Opts() {
 }
 
 void InstallStore(const GameOptions& o) {
+  if (o.makeStore) {
+    PlayerPrefs::Install(o.makeStore());
+    return;
+  }
   if (o.memoryStore) {
     PlayerPrefs::Install(std::make_unique<MemoryPrefsStore>());
     return;
@@ -46,10 +51,9 @@ void InstallStore(const GameOptions& o) {
   auto dir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
   SqlitePrefsStore::OpenReport report;
   PlayerPrefs::Install(SqlitePrefsStore::Open(dir / "prefs.sqlite3", &report));
-  if (report.recovered)
-    Game::storeNotice = "存档损坏，已备份并重新开始：" + report.movedAsidePath;
-  else if (report.unavailable)
-    Game::storeNotice = "存档暂时无法写入，进度先保存在内存中并会自动重试：" + report.reason;
+  // A store that cannot be written now is told by the save notice, in
+  // every scene, for as long as it lasts.
+  if (report.recovered) Game::storeNotice = "存档损坏，已备份并重新开始：" + report.movedAsidePath;
   // A set-aside save is offered back to a player who has no beast now.
   Game::restorableSave.clear();
   if (!report.restorable.empty() && PlayerPrefs::GetInt("isHaveRole") == 0) {
@@ -95,9 +99,10 @@ void RegisterLanguageCommands() {
 }
 
 // The player's controls from the data folder, and pad buttons from a script.
-void InstallControls(const GameOptions& o) {
+std::string InstallControls(const GameOptions& o) {
+  std::string refused;
   if (o.memoryStore) Input::SetBindings(InputBindings::Defaults());
-  else BindingsFile::Use((o.dataDir.empty() ? DefaultDataDir() : o.dataDir) / BindingsFile::kFileName);
+  else refused = BindingsFile::Use((o.dataDir.empty() ? DefaultDataDir() : o.dataDir) / BindingsFile::kFileName);
   // {"cmd":"pad","button":"a"} taps a pad button (the "key" command taps keys).
   Scenario::AddCommand("pad", [](const nlohmann::json& a) -> std::string {
     if (!a.contains("button") || !a["button"].is_string()) return "missing \"button\"";
@@ -119,6 +124,7 @@ void InstallControls(const GameOptions& o) {
     }
     return all;
   });
+  return refused;
 }
 
 void RegisterScenes() {
@@ -168,8 +174,9 @@ std::string Game::Boot(const GameOptions& o) {
   BtnWave::InstallOnEveryButton();  // every button ripples on pointer down
   Scenario::InstallCoreCommands();  // scene builders add their own commands and dump fields
   RegisterLanguageCommands();
-  InstallControls(o);
+  if (std::string refused = InstallControls(o); !refused.empty()) return refused;
   RegisterScenes();
+  SaveNotice::Install();
   if (!storeNotice.empty()) Log::Warn("{}", storeNotice);
   SceneManager::LoadScene(0);
   // Loaders that log and carry on (models, the world) still stop the start.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace yishou {
@@ -15,6 +16,7 @@ struct GameOptions {
   uint64_t seed = 1;
   bool headless = false;
   bool memoryStore = false;          // tests: nothing touches the disk
+  std::function<std::unique_ptr<class PrefsStore>()> makeStore;  // tests: a store of their own (one that fails)
   std::string lang;  // "zh" or "en"; empty: the language the player last chose
   // The front end's back ends; null render and silent audio when empty.
   std::function<void()> installRenderer;

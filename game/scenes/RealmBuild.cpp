@@ -12,6 +12,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/assets/Content.h"
+#include "engine/assets/JsonLimits.h"
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
@@ -378,13 +379,11 @@ void BuildRealm(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const Rea
 // ---------------------------------------------------------------------------
 // [SECTION] The dragon and the drops
 
+constexpr const char* kEventsFile = "world/events.json";
+
 nlohmann::json LoadEvents() {
-  std::ifstream in(Content::Dir() / "world" / "events.json");
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Log::Error("world/events.json: not a JSON object; the dragon and the drops use their defaults");
-    return nlohmann::json::object();
-  }
+  nlohmann::json j = Content::LoadJson(kEventsFile);
+  if (!j.is_object()) throw ContentError(kEventsFile, "", "", "expected an object");
   return j;
 }
 
@@ -638,17 +637,24 @@ void RealmBuild::BuildRealms(SceneCtrl& sc, GameObject* bigScene, const Terrain&
 
 void RealmBuild::BuildWorldEvents() {
   BossPanels::Create();  // also the boss and warning pictures
-  nlohmann::json j = LoadEvents();
-  nlohmann::json d = j.value("dragon", nlohmann::json::object());
+  const nlohmann::json j = LoadEvents();
+  const nlohmann::json none = nlohmann::json::object();
+  const Fields events(j, kEventsFile, "");
+  const nlohmann::json& d = events.Has("dragon") ? events.Object("dragon") : none;
+  const Fields dragon(d, kEventsFile, "dragon");
+  const nlohmann::json noRoute = nlohmann::json::array();
+  const nlohmann::json& route = dragon.Has("route") ? dragon.Array("route") : noRoute;
   auto* fly = GameObject::Create("DragonFly")->AddComponent<DragonFly>();
-  int n = 0;
-  for (const auto& p : d.value("route", nlohmann::json::array())) {
-    if (!p.is_array() || p.size() != 3) {
-      Log::Error("world/events.json: dragon.route[{}]: expected [x, y, z]; skipped", n++);
-      continue;
-    }
-    GameObject* w = GameObject::Create("LinePos" + std::to_string(n++), fly->gameObject());
-    w->transform().SetPosition({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+  for (size_t n = 0; n < route.size(); ++n) {
+    const nlohmann::json& p = route[n];
+    glm::vec3 at{};
+    for (int i = 0; i < 3 && p.is_array() && p.size() == 3; ++i)
+      if (auto f = JsonFiniteFloat(p[size_t(i)])) at[i] = *f;
+      else dragon.Fail(("route[" + std::to_string(n) + "]").c_str(), "expected [x, y, z] of finite numbers");
+    if (!p.is_array() || p.size() != 3)
+      dragon.Fail(("route[" + std::to_string(n) + "]").c_str(), "expected [x, y, z] of finite numbers");
+    GameObject* w = GameObject::Create("LinePos" + std::to_string(n), fly->gameObject());
+    w->transform().SetPosition(at);
     fly->LinePos.emplace_back(w);
   }
   fly->Dragon = Handle<GameObject>(BuildDragon(d));
@@ -668,15 +674,15 @@ void RealmBuild::BuildWorldEvents() {
   fly->DragonWarning = Handle<ui::Image>(img);
   fly->sprites = {ui::SpriteFactory::Get("UI/DragonWarning"), ui::SpriteFactory::Get("UI/EggWarning")};
 
-  nlohmann::json tr = j.value("traps", nlohmann::json::object());
+  const Fields tr(events.Has("traps") ? events.Object("traps") : none, kEventsFile, "traps");
   auto* traps = GameObject::Create("TrapsManager")->AddComponent<TrapsManager>();
   traps->Traps = {Resources::Load("Trap/Claw")};
   traps->Eggs = {Resources::Load("Prop/Egg")};
-  traps->RangX = tr.value("RangX", 0.3f);
-  traps->RangY = tr.value("RangY", 22.f);
-  traps->RangZ = tr.value("RangZ", 0.3f);
-  traps->rate = tr.value("rate", 1.5f);
-  traps->count = tr.value("count", 3.f);
+  traps->RangX = tr.Float("RangX", 0.3f);
+  traps->RangY = tr.Float("RangY", 22.f);
+  traps->RangZ = tr.Float("RangZ", 0.3f);
+  traps->rate = tr.Float("rate", 1.5f);
+  traps->count = tr.Float("count", 3.f);
 }
 
 }  // namespace yishou

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "engine/assets/Content.h"
+#include "engine/assets/JsonLimits.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -23,6 +24,10 @@ State& S() {
   static State s;
   return s;
 }
+
+// A scenario line is one short command: a megabyte is far more than any
+// needs, and none nests more than a few levels.
+constexpr JsonLimits kLineLimits{size_t(1) << 20, 16, 4096};
 
 std::string Shortest(double v) {
   char text[32];
@@ -174,13 +179,21 @@ std::string Scenario::Execute(const nlohmann::json& line, std::ostream& out) {
 int Scenario::Run(std::istream& in, std::ostream& out, std::ostream& err) {
   std::string text;
   int lineNo = 0;
-  while (std::getline(in, text)) {
+  bool tooLong = false;
+  while (GetLineLimited(in, &text, kLineLimits.maxBytes, &tooLong)) {
     ++lineNo;
+    if (tooLong) {
+      err << "script line " << lineNo << ": longer than " << kLineLimits.maxBytes << " bytes" << std::endl;
+      return 2;
+    }
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-    std::string problem = line.is_discarded() ? "not valid JSON" : Execute(line, out);
+    std::string problem;
+    nlohmann::json line = ParseJsonLimited(text, &problem, kLineLimits);
+    if (problem.empty()) problem = Execute(line, out);
     if (!problem.empty()) {
-      err << "script line " << lineNo << ": " << problem << ": " << text << std::endl;
+      // A refused line is quoted, but never more than a screenful of it.
+      err << "script line " << lineNo << ": " << problem << ": " << text.substr(0, 300)
+          << (text.size() > 300 ? "..." : "") << std::endl;
       return 2;
     }
     // Bad content found while the line ran (a world file, a model): a clean stop.

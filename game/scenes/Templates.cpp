@@ -71,7 +71,7 @@ void AddKinds(const nlohmann::json& recipe, const std::string& file) {
     RecipeLoad load = ModelBuilder::Parse(merged, file + " kinds." + kind);
     for (auto& e : load.errors) Log::Error("{}", ContentError("models/" + file, kind, "", e).what());
     if (S().models.count(kind)) Log::Error("{}: kind \"{}\" is already drawn from {}", file, kind, S().models[kind].recipeFile);
-    CreatureModel m{kind, load.recipe, over.value("fly", false), file};
+    CreatureModel m{kind, load.recipe, Fields(over, "models/" + file, "kinds." + kind).Bool("fly", false), file};
     m.recipe.name = kind;
     S().models[kind] = m;
   }
@@ -86,9 +86,8 @@ void LoadModels() {
     if (entry.path().extension() == ".json") files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
     std::string error;
-    nlohmann::json j = ParseJsonLimited(in, &error);
+    nlohmann::json j = ParseJsonFile(path, &error);
     if (error.empty() && !j.is_object()) error = "expected an object";
     if (!error.empty()) {
       ContentError fault("models/" + path.filename().string(), "", "", error);

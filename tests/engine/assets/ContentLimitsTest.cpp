@@ -33,7 +33,7 @@ TEST(ContentLimits, HostileFilesAreRefusedWithAClearMessage) {
        "nested more than"},
       {"wide", wide, "more than 4096 entries"},
       {"large", "\"" + std::string(5 << 20, 'x') + "\"", "file too large"},
-      {"truncated", "{\"a\": [1, 2", "malformed JSON"},
+      {"truncated", "{\"a\": [1, 2", "not valid JSON"},
   };
   for (const Case& c : cases) {
     std::string error;

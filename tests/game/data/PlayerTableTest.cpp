@@ -298,7 +298,7 @@ TEST(PlayerTableContent, BadRosterNamesFileEntryAndField) {
   Content::SetDir(dir);
   struct Case { const char* text; const char* mustSay; };
   const Case cases[] = {
-      {"{", "malformed JSON"},
+      {"{", "not valid JSON"},
       {R"({"Y_Pool":{"Monsters":[{"monsterId":"爪蛙","name":"a","hp":"many"}]}})", "Y_Pool.Monsters[0]: field \"hp\""},
       {R"({"Y_Pool":{"Monsters":[{"monsterId":"龙猫","name":"a"}]}})", "unknown beast"},
       {R"({"Y_Pool":{"Monsters":[]}})", "field \"Monsters\": needs at least 1"},

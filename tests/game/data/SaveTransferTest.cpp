@@ -40,7 +40,6 @@ TEST_F(SaveTransferTest, ExportThenImportGivesTheSameStore) {
     s.SetInt("big", 2147483647);
     s.SetFloat("exp", 1234.5678f);
     s.SetFloat("tiny", 1.17549435e-38f);
-    s.SetFloat("odd", std::nanf(""));
     s.SetString("CurrentSkillName", "霜落");
   });
   const std::string before = Snapshot();
@@ -55,7 +54,6 @@ TEST_F(SaveTransferTest, ExportThenImportGivesTheSameStore) {
   auto s = SqlitePrefsStore::Open(store);
   EXPECT_EQ(s->KindOf("exp"), PrefKind::Float);
   EXPECT_EQ(s->GetFloat("exp"), 1234.5678f) << "bit for bit";
-  EXPECT_TRUE(std::isnan(s->GetFloat("odd")));
   // The save it replaced is kept beside the store.
   bool backup = false;
   for (auto& e : std::filesystem::directory_iterator(dir))
@@ -98,6 +96,11 @@ TEST_F(SaveTransferTest, ValuesOutOfTheirKindAreRefusedByName) {
       {{{"kind", "int"}, {"value", 2.5}}, "whole number"},
       {{{"kind", "float"}, {"value", 1e39}}, "fit a float"},
       {{{"kind", "float"}, {"value", "many"}}, "a float value"},
+      // The words an export writes for a stored NaN or infinity stop play.
+      {{{"kind", "float"}, {"value", "nan"}}, "not a finite number"},
+      {{{"kind", "float"}, {"value", "inf"}}, "not a finite number"},
+      {{{"kind", "float"}, {"value", "-inf"}}, "not a finite number"},
+      {{{"kind", "int"}, {"value", 18446744073709551615ULL}}, "32 bits"},
       {{{"kind", "text"}, {"value", 3}}, "string"},
       {{{"kind", "blob"}, {"value", 3}}, "unknown kind"},
   };
@@ -114,6 +117,70 @@ TEST_F(SaveTransferTest, ValuesOutOfTheirKindAreRefusedByName) {
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_TRUE(entries.empty()) << "nothing half-read";
   }
+}
+
+// The shape is checked before anything else: a hostile file is refused
+// quickly and by its fault, whatever its checksum says.
+TEST_F(SaveTransferTest, HostileFilesAreRefusedBeforeTheirChecksum) {
+  Seed([](PrefsStore& s) { s.SetInt("lv", 12); });
+  const std::string before = Snapshot();
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const nlohmann::json k = {{"lv", {{"kind", "int"}, {"value", 3}}}};
+  auto doc = [&](const nlohmann::json& version, const nlohmann::json& format) {
+    return nlohmann::json{{"format", format}, {"version", version}, {"checksum", SaveTransfer::Checksum(k)}, {"keys", k}}
+        .dump();
+  };
+  struct Case { const char* what; std::string text; const char* says; };
+  const Case cases[] = {
+      {"deep keys, wrong checksum", R"({"format":"yishou-save","version":1,"checksum":"0","keys":{"a":)" + deep + "}}",
+       "nested more than"},
+      {"format 5", doc(1, 5), "not a save file"},
+      {"version 2^64-1", doc(18446744073709551615ULL, "yishou-save"), "newer version"},
+      {"version 0", doc(0, "yishou-save"), "not one the game wrote"},
+      {"too large", "\"" + std::string(65 << 20, ' ') + "\"", "file too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    err.str("");
+    EXPECT_EQ(Import(c.text), 2);
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str().substr(0, 300);
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // Something that is not a file is refused before a byte is read.
+  for (const std::filesystem::path& p : {std::filesystem::path("/dev/zero"), dir}) {
+    err.str("");
+    EXPECT_EQ(SaveTransfer::ImportFile(store, p, out, err), 2) << p;
+    EXPECT_NE(err.str().find(p.string()), std::string::npos) << err.str();
+  }
+}
+
+TEST_F(SaveTransferTest, TwoImportsInOneSecondKeepBothBackups) {
+  Seed([](PrefsStore& s) { s.SetInt("lv", 12); });
+  ASSERT_EQ(SaveTransfer::ExportFile(store, dir / "save.json", out, err), 0) << err.str();
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(SaveTransfer::ImportFile(store, dir / "save.json", out, err), 0) << err.str();
+  int backups = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    backups += e.path().filename().string().rfind("prefs-before-import-", 0) == 0;
+  EXPECT_EQ(backups, 3) << "the seconds' stamps may be equal; the names never are";
+}
+
+// An export only reads: a damaged store is refused with its name and left
+// where it is, never moved aside and exported as an empty save.
+TEST_F(SaveTransferTest, ExportOfADamagedStoreIsRefusedAndMovesNothing) {
+  {
+    std::ofstream f(store, std::ios::binary);
+    f << "SQLite format 3" << '\0' << std::string(4080, 'x');
+  }
+  const auto size = std::filesystem::file_size(store);
+  EXPECT_EQ(SaveTransfer::ExportFile(store, dir / "save.json", out, err), 2);
+  EXPECT_NE(err.str().find(store.string()), std::string::npos) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(dir / "save.json"));
+  EXPECT_EQ(std::filesystem::file_size(store), size);
+  EXPECT_TRUE(SqlitePrefsStore::SetAsideFiles(store).empty()) << "nothing moved aside";
+  // A store that does not exist yet exports as empty, and is not created.
+  std::filesystem::remove(store);
+  EXPECT_EQ(SaveTransfer::ExportFile(store, dir / "save.json", out, err), 0) << err.str();
+  EXPECT_FALSE(std::filesystem::exists(store));
 }
 
 }  // namespace
