@@ -336,18 +336,16 @@ SpritePtr WhiteSprite() {
 
 }  // namespace
 
-bool SpriteFactory::LoadRecipesFromText(std::string_view text, std::string_view sourceName) {
-  std::string error;
-  json doc = ParseJsonLimited(std::string(text), &error);
+bool SpriteFactory::LoadRecipesFromText(std::string_view text, std::string_view sourceName, std::string* error) {
+  std::string problem;
+  json doc = ParseJsonLimited(std::string(text), &problem);
   const std::string src(sourceName);
-  if (!error.empty()) {
+  if (problem.empty() && (!doc.is_object() || !doc.contains("sprites") || !doc["sprites"].is_array()))
+    problem = "field \"sprites\" must be an array of recipes";
+  if (!problem.empty()) {
     ++F().problems;
-    Log::Error("SpriteFactory: {}: {}", src, error);
-    return false;
-  }
-  if (!doc.is_object() || !doc.contains("sprites") || !doc["sprites"].is_array()) {
-    ++F().problems;
-    Log::Error("SpriteFactory: {}: field \"sprites\" must be an array of recipes", src);
+    Log::Error("SpriteFactory: {}: {}", src, problem);
+    if (error) *error = problem;
     return false;
   }
   int i = 0;
@@ -365,14 +363,15 @@ bool SpriteFactory::LoadRecipesFromText(std::string_view text, std::string_view 
   return true;
 }
 
-bool SpriteFactory::LoadRecipes(const std::string& path) {
-  std::string text, error;
-  if (!ReadFileLimited(path, JsonLimits{}.maxBytes, &text, &error)) {
+bool SpriteFactory::LoadRecipes(const std::string& path, std::string* error) {
+  std::string text, problem;
+  if (!ReadFileLimited(path, JsonLimits{}.maxBytes, &text, &problem)) {
     ++F().problems;
-    Log::Error("SpriteFactory: {}: {}", path, error);
+    Log::Error("SpriteFactory: {}: {}", path, problem);
+    if (error) *error = problem;
     return false;
   }
-  return LoadRecipesFromText(text, path);
+  return LoadRecipesFromText(text, path, error);
 }
 
 void SpriteFactory::LoadDefault() {

@@ -18,8 +18,9 @@ namespace yishou::ui {
 
 struct SpriteFactory {
   // Adds (or replaces) recipes from a JSON file {"sprites":[...]}. False on an unreadable file.
-  static bool LoadRecipes(const std::string& path);
-  static bool LoadRecipesFromText(std::string_view json, std::string_view sourceName);
+  // False, with *error saying why (also logged), when the file is unusable.
+  static bool LoadRecipes(const std::string& path, std::string* error = nullptr);
+  static bool LoadRecipesFromText(std::string_view json, std::string_view sourceName, std::string* error = nullptr);
   // Loads ui/sprites.json of the content folder (Content::Dir) once.
   static void LoadDefault();
   // The drawn sprite (cached by name).

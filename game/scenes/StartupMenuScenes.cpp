@@ -189,8 +189,8 @@ void RegisterStartupAndMenu() {
   // Sprites come from the same content folder as the tables (--content), not the working directory.
   ui::SpriteFactory::Clear();
   for (const char* file : {"sprites.json", "menu_sprites.json", "panel_sprites.json"})
-    if (!ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / file).string()))
-      ContentError(std::string("ui/") + file, "", "", "the sprite recipes cannot be used (see the log)");
+    if (std::string why; !ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / file).string(), &why))
+      ContentError(std::string("ui/") + file, "", "", why);
   RegisterEffectTemplates();
   RegisterScenario();
   SceneManager::Register(0, "Init", BuildInit);

@@ -58,8 +58,15 @@ TEST(PlatformScenario, SaveExportAndImportThroughTheCommandLine) {
 }
 
 TEST(PlatformScenario, BadFlagsExitWithTwoAndHelpWithZero) {
-  for (const char* bad : {"--lang fr", "--ad-mode 2", "--width 5", "--no-such-flag", "--scene moon"})
-    EXPECT_EQ(Exit(std::string("--headless ") + bad), 2) << bad;
+  const auto folder = FreshDataDir("flag-folder");
+  // NaN passes every range check by comparing false; a folder "opens" as an
+  // empty script; /dev/zero is one endless line; an empty file name is no file.
+  const std::string refused[] = {"--lang fr", "--ad-mode 2", "--width 5", "--no-such-flag", "--scene moon",
+                                 "--frame-time nan", "--ad-seconds nan", "--frame-time inf",
+                                 "--script '" + folder.string() + "'", "--script /dev/zero",
+                                 "--export-save ''", "--import-save ''", "--import-save /dev/zero"};
+  for (const std::string& bad : refused)
+    EXPECT_EQ(Exit("--headless --data-dir '" + folder.string() + "' " + bad), 2) << bad;
   EXPECT_EQ(Exit("--help"), 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "engine/core/Log.h"
 #include "engine/input/BindingsFile.h"
 
 namespace yishou {
@@ -123,6 +124,25 @@ TEST(BindingsFile, UseReadsSaveWritesAndAMissingFileIsTheDefaults) {
   std::filesystem::remove_all(dir);
   BindingsFile::path.clear();
   Input::SetBindings(InputBindings::Defaults());
+}
+
+// A file that is not a controls file: a folder stops the start with its
+// name (nothing could be saved there); one far too large (a 50 MB line took
+// two minutes to read) is refused unread, logged, and the defaults hold.
+TEST(BindingsFile, AFolderIsRefusedAndAHugeFileGivesTheDefaults) {
+  const auto dir = std::filesystem::temp_directory_path() / ("yishou-controls-big-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const auto file = dir / BindingsFile::kFileName;
+  std::filesystem::create_directories(file);
+  EXPECT_NE(BindingsFile::Use(file).find(file.string()), std::string::npos);
+  std::filesystem::remove_all(file);
+  std::ofstream(file) << "Attack = h\n# " << std::string(1 << 20, 'h') << "\n";
+  const long warnings = Log::warnings;
+  EXPECT_EQ(BindingsFile::Use(file), "");
+  EXPECT_TRUE(SameControls(Input::bindings(), InputBindings::Defaults()));
+  EXPECT_GT(Log::warnings, warnings);
+  std::filesystem::remove_all(dir);
+  BindingsFile::path.clear();
 }
 
 TEST(KeyNames, EveryKeyAndButtonNameReadsBack) {

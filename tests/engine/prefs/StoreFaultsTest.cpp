@@ -36,6 +36,18 @@ void MakeGoodSave(const fs::path& file) {
   store->SetString("CurrentSkillName", "霜落");
 }
 
+// What a later version of the game might add beside our table.
+void MakeLaterVersionSave(const fs::path& file) {
+  MakeGoodSave(file);
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db,
+               "ALTER TABLE prefs ADD COLUMN changed INTEGER; CREATE INDEX prefs_by_kind ON prefs(kind);"
+               "CREATE TABLE achievements(name TEXT PRIMARY KEY, at INTEGER)",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
 void MakeForeignDatabase(const fs::path& file) {
   sqlite3* db = nullptr;
   sqlite3_open(file.c_str(), &db);
@@ -97,8 +109,10 @@ const Case kCases[] = {
     {"ForeignDatabase", MakeForeignDatabase, nullptr, Outcome::Damaged, 0, false},
     {"Directory", [](const fs::path& f) { fs::create_directories(f / "inside"); }, nullptr, Outcome::Damaged, 0,
      false},
-    // Not damaged at all: a start that failed before it wrote anything.
+    // Not damaged at all: a start that failed before it wrote anything, and
+    // a save of a later version with a column, an index and a table more.
     {"EmptyFile", [](const fs::path& f) { test::WriteFile(f, ""); }, nullptr, Outcome::Fresh, 0, false},
+    {"LaterVersion", MakeLaterVersionSave, nullptr, Outcome::Fresh, 12, false},
     // Cannot be reached now: kept in place.
     {"FullDiskGoodSave", MakeGoodSave, [](const fs::path&) { FaultVfs::writeError = SQLITE_FULL; }, Outcome::FailsOnSave, 12, false},
     {"FullDiskFreshStart", nullptr, [](const fs::path&) { FaultVfs::writeError = SQLITE_FULL; }, Outcome::Unavailable, 0, false},
@@ -218,6 +232,17 @@ TEST(StoreFaults, RowsStoredWithAnotherTypeAreConvertedOrReported) {
 // An earlier version moved a good save aside on a full disk and started an
 // empty file; a later start offers it back, and bringing it back keeps the
 // file it replaces.
+TEST(StoreFaults, ASetAsideSaveOfALaterVersionIsOfferedBack) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.sqlite3";
+  MakeLaterVersionSave(file);
+  const fs::path aside = dir / "prefs.sqlite3.broken-20260101-120000";
+  fs::rename(file, aside);
+  SqlitePrefsStore::OpenReport report;
+  auto store = SqlitePrefsStore::Open(file, &report);
+  EXPECT_EQ(report.restorable, aside.string());
+}
+
 TEST(StoreFaults, ASetAsideSaveIsOfferedAndBroughtBack) {
   TempDir dir;
   const fs::path file = dir / "prefs.sqlite3";

@@ -84,6 +84,21 @@ TEST(PoCatalog, PatternsFillNumbersAndNamesAndTheMostSpecificWins) {
   for (const Case& c : cases) EXPECT_EQ(cat.Lookup(c.zh), c.en) << c.zh;
 }
 
+// Adjacent placeholders: each takes one whole character at least (never half
+// of one), and a text that does not fit is answered in one pass, not by
+// trying every split (twenty placeholders over sixty characters would take
+// longer than the test run).
+TEST(PoCatalog, AdjacentPlaceholdersSplitWholeCharactersWithoutBacktracking) {
+  std::string id, str;
+  for (int i = 0; i < 20; ++i) id += "{" + std::to_string(i) + "}";
+  const PoCatalog cat = PoCatalog::Parse("msgid \"" + id + "尾\"\nmsgstr \"tail\"\n"
+                                         "msgid \"{0}{1}{2}号\"\nmsgstr \"{2}-{1}-{0}\"\n");
+  EXPECT_FALSE(cat.Lookup(std::string(60, 'x') + "头"));
+  EXPECT_EQ(cat.Lookup(std::string(60, 'x') + "尾"), "tail");
+  EXPECT_EQ(cat.Lookup("甲乙丙号"), "丙-乙-甲");
+  EXPECT_FALSE(cat.Lookup("甲乙号")) << "three placeholders need three characters";
+}
+
 // The real Text component under a canvas, the real store and translator.
 struct LanguageSwitch : ui::UiFixture {
   void SetUp() override {

@@ -66,5 +66,31 @@ TEST_F(ScenarioParser, TheFailingLineIsNamed) {
   EXPECT_NE(err.str().find("whole number"), std::string::npos) << err.str();
 }
 
+// Lines are read within limits before they are parsed: nesting that would
+// exhaust the stack when the value is copied, and a line that never ends
+// (/dev/zero), stop the run with the line's number and change nothing.
+TEST_F(ScenarioParser, DeepAndEndlessLinesAreRefusedBeforeTheyRun) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "{\"a\":";
+  deep += "1" + std::string(100000, '}');
+  struct Case {
+    const char* what;
+    std::string input;
+    const char* says;
+  } cases[] = {
+      {"deep", "{\"cmd\":\"prefs\",\"float\":{\"hp\":" + deep + "}}\n", "nested more than"},
+      {"endless", std::string(3 << 20, ' '), "longer than"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(R"({"cmd":"prefs","int":{"lv":4}})" "\n" + c.input);
+    std::ostringstream out, err;
+    EXPECT_EQ(Scenario::Run(in, out, err), 2) << c.what;
+    EXPECT_NE(err.str().find("script line 2: "), std::string::npos) << c.what << ": " << err.str().substr(0, 200);
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << c.what << ": " << err.str().substr(0, 200);
+    EXPECT_LT(err.str().size(), 1000u) << "the refused line is quoted short";
+    EXPECT_EQ(PlayerPrefs::GetFloat("hp", -1), -1) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace yishou
