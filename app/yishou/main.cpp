@@ -32,6 +32,7 @@
 #include "game/host/DesktopHost.h"
 #include "game/host/DesktopOverlay.h"
 #include "game/host/HostBridge.h"
+#include "game/host/ScriptedHost.h"
 #include "game/scenes/AutoPlay.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/SaveNotice.h"
@@ -251,7 +252,15 @@ int Main(int argc, char** argv) {
   opt.contentDir = contentDir;
   opt.lang = lang;
   std::unique_ptr<Window> window;
-  if (!headless) {
+  if (headless) {
+    // The scripted host reports --ad-mode too: with 1 each rewarded video
+    // waits for a script's {"cmd":"host",...} answer, "failed" included.
+    opt.installHost = [adMode] {
+      auto host = std::make_shared<ScriptedHost>();
+      host->adMode = adMode;
+      HostBridge::Install(host);
+    };
+  } else {
     WindowOptions wo;
     wo.width = width;
     wo.height = height;

@@ -346,6 +346,13 @@ PressResult Ui::Press(std::string_view nameOrPath) {
   return Press(g);
 }
 
+bool Ui::Ready(GameObject* widget) {
+  for (const Transform* t = widget ? &widget->transform() : nullptr; t; t = t->parent())
+    for (const auto& c : t->gameObject()->components())
+      if (c->isActiveAndEnabled() && !c->started()) return false;
+  return true;
+}
+
 std::string Ui::WhyNotPressable(GameObject* widget) {
   if (!widget || widget->isDestroyed()) return "no such widget (null or destroyed)";
   const std::string path = "\"" + PathOf(widget) + "\"";

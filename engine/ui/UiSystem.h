@@ -56,6 +56,11 @@ struct Ui {
   // Why a player could not press `widget` now (hidden, disabled, off screen,
   // covered at its centre), or empty when Press would take it.
   static std::string WhyNotPressable(GameObject* widget);
+  // False while the widget or a parent has a live component whose Start has
+  // not run yet: it appeared this frame, and a panel that wires its buttons
+  // in Start would take a press and do nothing. A scenario's press waits
+  // for it (Press itself does not ask: unit fixtures press without frames).
+  static bool Ready(GameObject* widget);
 
   // --- keyboard and gamepad focus ---
   // The topmost active FocusScope (the last drawn), or null: then no button

@@ -182,8 +182,24 @@ int ADManager::NextVideoRequest() {
   return ++videoRequestId;
 }
 
+// The host plays one video at a time. A request while another is still
+// open would silently replace it and its caller would never hear again, so
+// the earlier one is closed first (its caller hears "closed", as when the
+// player shuts a video: no reward).
+void ADManager::CloseOpenVideo() {
+  if (!videoRequested) return;
+  Log::Info("==showVideo== video request {} is still open; it is closed before the next", videoRequestId);
+  RunClosed(TakeVideoRequest("onVideoClose", videoRequestId));
+}
+
+void ADManager::RunClosed(const VideoRequest& r) {
+  if (!r.pending) return;
+  if (r.listener) r.listener->onVideoClose(r.index);
+  if (r.falsecb) r.falsecb();
+}
+
 void ADManager::showVideo(Action action1, Action falsecb1) {
-  // A new request replaces whatever an earlier one left behind.
+  CloseOpenVideo();
   action = std::move(action1);
   falsecb = std::move(falsecb1);
   adcallback.reset();
@@ -197,6 +213,7 @@ void ADManager::showVideo(Action action1, Action falsecb1) {
 }
 
 void ADManager::showVideo(std::weak_ptr<ADCallback> adc, int index) {
+  CloseOpenVideo();
   action = nullptr;
   falsecb = nullptr;
   Say("==showVideo==");
@@ -406,11 +423,7 @@ void ADManager::onVideoFailed(int requestId) {
 void ADManager::onVideoClose(int requestId) {
   Say("==onVideoClose==");
   const bool stale = IsStaleAnswer(requestId);
-  VideoRequest r = TakeVideoRequest("onVideoClose", requestId);
-  if (r.pending) {
-    if (r.listener) r.listener->onVideoClose(r.index);
-    if (r.falsecb) r.falsecb();
-  }
+  RunClosed(TakeVideoRequest("onVideoClose", requestId));
   if (!stale) androidToast(Text("未观看完整视频无法获得奖励", "No reward for not watching full video"));
 }
 

@@ -158,6 +158,8 @@ class ADManager : public Component {
   bool IntervalAllows();          // the interstitial interval rule
   // Consumes the pending request when requestId is its identity.
   VideoRequest TakeVideoRequest(const char* callback, int requestId);
+  void CloseOpenVideo();                  // a new request closes the one still open
+  static void RunClosed(const VideoRequest& r);  // a closed video's callbacks
   int NextVideoRequest();
   bool IsStaleAnswer(int requestId) const;
   void LogoStep();

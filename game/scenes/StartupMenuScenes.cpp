@@ -140,6 +140,8 @@ std::optional<int> SlotOf(const std::string& clip, const std::string& prefix) {
 // The scripted host of headless runs, or null under another host.
 ScriptedHost* Scripted() { return dynamic_cast<ScriptedHost*>(&HostBridge::Current()); }
 
+constexpr int kPressWaitFrames = 5;
+
 std::string AnswerVideo(const nlohmann::json& a) {
   ScriptedHost* host = Scripted();
   if (!host) return "\"host\" needs the scripted host (--headless)";
@@ -166,7 +168,17 @@ void RegisterScenario() {
   });
   Scenario::AddCommand("press", [](const nlohmann::json& a) {
     if (!a.contains("target") || !a["target"].is_string()) return std::string("missing \"target\" (a widget name or path)");
-    PressResult r = Ui::Press(a["target"].get<std::string>());
+    // A widget that appeared this frame is pressed once its panel has
+    // started (a frame or two later), not taken and lost now.
+    std::string error;
+    GameObject* widget = Ui::FindWidget(a["target"].get<std::string>(), &error);
+    if (!widget) return error;
+    Handle<GameObject> keep(widget);
+    for (int i = 0; i < kPressWaitFrames && keep && keep->activeInHierarchy() && !Ui::Ready(keep.Get()); ++i)
+      Scenario::AdvanceFrames(1);
+    if (keep && keep->activeInHierarchy() && !Ui::Ready(keep.Get()))
+      return "\"" + Ui::PathOf(keep.Get()) + "\" is not ready after " + std::to_string(kPressWaitFrames) + " frames";
+    PressResult r = Ui::Press(keep.Get());
     return r ? std::string() : r.error;
   });
   Scenario::AddDumpField("active", [] { return Ui::ActiveNames(); });

@@ -8,6 +8,7 @@
 #include "ScenarioHarness.h"
 
 namespace {
+using namespace scn;
 
 int Exit(const std::string& flags) {
   const int status = std::system((std::string(YISHOU_EXE) + " " + flags + " >/dev/null 2>&1").c_str());
@@ -55,6 +56,22 @@ TEST(PlatformScenario, SaveExportAndImportThroughTheCommandLine) {
   r = RunScenario("{\"cmd\":\"dump\"}\n", dir);
   EXPECT_EQ(r.dumps.at(0)["prefs"]["lv"], 23);
   EXPECT_EQ(r.dumps.at(0)["prefs"]["CurrentSkillName"], "霜落");
+}
+
+// Headless, --ad-mode 1 reaches the scripted host: a video waits for the
+// script's answer, and "failed" is an outcome a script can give.
+TEST(PlatformScenario, HeadlessAdModeOneLeavesVideosToTheScript) {
+  auto dir = FreshDataDir("ad-mode-1");
+  const std::string watch = EnterWorld(CubPrefs()) + Press("ExpUpBtn") + Advance(0.5) + Press("ExpPopupOkay") +
+                            Advance(0.5) + "{\"cmd\":\"dump\"}\n";
+  auto r = RunScenario(watch + "{\"cmd\":\"host\",\"video\":\"failed\"}\n" + Advance(0.5) + "{\"cmd\":\"dump\"}\n",
+                       dir, "--ad-mode 1");
+  ASSERT_EQ(r.exitCode, 0) << r.log.substr(r.log.size() > 2000 ? r.log.size() - 2000 : 0);
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_EQ(r.dumps[0]["toasts"], nlohmann::json::array()) << "no outcome before the answer";
+  EXPECT_EQ(r.dumps[1]["toasts"], nlohmann::json::array({"暂时无广告"}));
+  // Without it every video succeeds at once, so there is nothing to answer.
+  EXPECT_EQ(RunScenario(watch + "{\"cmd\":\"host\",\"video\":\"failed\"}\n", FreshDataDir("ad-mode-0")).exitCode, 2);
 }
 
 TEST(PlatformScenario, BadFlagsExitWithTwoAndHelpWithZero) {

@@ -381,6 +381,26 @@ TEST_F(ADManagerTest, AnOutcomePaysOnlyTheRequestItAnswers) {
   EXPECT_EQ(std::tuple(first, second), std::tuple(1, 1));
 }
 
+// A second request while a video is still open: the first caller hears
+// "closed" (no reward) before the next video goes out, and never again;
+// the answer then pays the second request only.
+TEST_F(ADManagerTest, ASecondRequestClosesTheOpenOneFirst) {
+  ADManager* m = Make(1);
+  auto l = std::make_shared<Listener>();
+  m->showVideo(l, 3);
+  const int firstId = host->videoId;
+  int paid = 0, declined = 0;
+  m->showVideo([&] { ++paid; }, [&] { ++declined; });
+  EXPECT_EQ(l->got, (std::vector<std::string>{"close 3"}));
+  EXPECT_NE(host->videoId, firstId);
+  m->showVideo([&] { paid += 10; }, nullptr);
+  EXPECT_EQ(std::tuple(paid, declined), std::tuple(0, 1)) << "the action form is closed the same way";
+  EXPECT_TRUE(host->Complete());
+  host->Deliver("onVideoComplete", std::to_string(firstId));  // a late answer to the first
+  EXPECT_EQ(std::tuple(paid, declined), std::tuple(10, 1));
+  EXPECT_EQ(l->got, (std::vector<std::string>{"close 3"}));
+}
+
 TEST_F(ADManagerTest, ListenerFormGetsOneOutcomeWithItsIndex) {
   ADManager* m = Make(1);
   auto l = std::make_shared<Listener>();
