@@ -34,6 +34,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/prefs/Prefs.h"
+#include "game/data/PrefKeys.h"
 #include "game/scenes/AutoPlay.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/Scenario.h"
@@ -247,6 +249,8 @@ int main(int argc, char** argv) {
   app.add_option("--only", parts, "creatures, places, fights (default: all)")->check(CLI::IsMember({"creatures", "places", "fights"}));
   app.add_option("--kind", kinds, "only these creature kinds");
   app.add_option("--content", contentDir, "content folder");
+  std::string quality = "high";
+  app.add_option("--quality", quality, "the settings' quality preset: high (default) or low")->check(CLI::IsMember({"high", "low"}));
   CLI11_PARSE(app, argc, argv);
   Log::Init(false);
   const std::set<std::string> want(parts.begin(), parts.end());
@@ -275,7 +279,8 @@ int main(int argc, char** argv) {
   }
   UiSystem::SetScreenSize({float(window->width()), float(window->height())});
   Scenario::frameTime = 1.0 / 60;
-  // A fresh cub in the world, as a first game enters it.
+  // A fresh cub in the world, as a first game enters it, drawn at the chosen preset.
+  Write(keys::Quality, quality == "high" ? 1 : 0);
   bench::EnterWorldWithACub();
   Scenario::AdvanceSeconds(1.5);
 

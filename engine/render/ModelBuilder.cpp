@@ -749,6 +749,18 @@ std::string Key(const ModelRecipe& r) {
   return b;
 }
 
+// The body's bounds are those of its nominal ellipsoid (and shell), not of
+// the skin: the bite's reach and the bosses' approach are measured from the
+// body's size, and a mane or a spike must not change a fight.
+Bounds NominalBodyBounds(const ModelRecipe& r) {
+  static const MeshPtr ball = Meshes::Sphere(0.5f, 10, 7);
+  const vec3 size{r.bodyWidth, r.bodyHeight, r.bodyLength};
+  Mesh m;
+  m.Append(*ball, S(size));
+  if (r.shell) m.Append(*ball, T({0, size.y * 0.18f, 0}) * S(size * vec3(1.2f, 0.95f, 1.12f)));
+  return m.bounds;
+}
+
 const std::vector<CachedPart>& PartsFor(const ModelRecipe& r) {
   auto key = Key(r);
   auto it = Cache().find(key);
@@ -758,6 +770,7 @@ const std::vector<CachedPart>& PartsFor(const ModelRecipe& r) {
   std::vector<CachedPart> parts;
   for (Part& part : p.parts) {
     MeshPtr near = p.MeshOf(part, 1), far = p.MeshOf(part, kFarCoarse);
+    if (part.name == "Body") near->bounds = far->bounds = NominalBodyBounds(r);
     near->name = r.name + "/" + part.name;
     far->name = near->name + "/far";
     parts.push_back({part.name, part.parent, part.pivot, std::move(near), std::move(far)});

@@ -8,7 +8,10 @@
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/BlobShadow.h"
+#include "engine/render/GroundDetail.h"
 #include "engine/render/Outline.h"
+#include "engine/render/Particles.h"
 #include "engine/render/Screen.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
@@ -142,6 +145,9 @@ void SettingPanel::ApplyQuality(bool high, int frameCap) {
   QualitySettings::renderScale = std::max(QualitySettings::renderScale, p.minRenderScale);
   if (CameraCtrl* cam = CameraCtrl::Instance()) cam->SetFarClip(Read(keys::View));
   if (OutlineEffect* fx = OutlineEffect::Instance()) fx->SetEnabled(p.outlines);
+  BlobShadow::SetEnabled(p.shadows);
+  ParticleSystem::budget = p.particles;
+  GroundDetail::grass = p.grass;
 }
 
 float SettingPanel::StoredUiScale() {

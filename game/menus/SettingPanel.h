@@ -26,8 +26,12 @@ struct QualityPreset {
   float viewShare = 0.7f;  // share of "View" the camera draws to
   bool outlines = false;   // silhouette pass on enemies and the player
   float minRenderScale = 1;  // how far the 3D scene may shrink while frames run late
-  static QualityPreset Low() { return {1, 1600, 720, 0.7f, false, 0.7f}; }
-  static QualityPreset High() { return {0, 2400, 1080, 1.f, true, 1.f}; }
+  bool shadows = true;       // soft shadows under the creatures
+  float particles = 1;       // share of every effect's particles
+  bool grass = true;         // grass and flowers scattered near the camera
+  // Low drops the grass, half the particles, the outlines and a little view distance.
+  static QualityPreset Low() { return {1, 1600, 720, 0.7f, false, 0.7f, true, 0.5f, false}; }
+  static QualityPreset High() { return {0, 2400, 1080, 1.f, true, 1.f, true, 1.f, true}; }
   static const QualityPreset& Current();  // by QualitySettings' level
 };
 

@@ -111,6 +111,7 @@ GameObject* BuildLook(const std::string& path, const nlohmann::json& look, GameO
     r->mesh = PartMesh(p, path + " part " + std::to_string(i++));
     r->SetMaterial(Glow(Colour(p.value("color", nlohmann::json()))));
   }
+  AddParticles(root, path);
   if (float life = look.value("lifeTime", 0.f); life > 0) root->AddComponent<EffectCtrl>()->lifeTime = life;
   if (look.contains("speed")) {
     auto* tp = root->AddComponent<ThrowProp>();

@@ -1,18 +1,27 @@
 // Templates of the effects in content/EffectTable.json ("Effect/Blood" ...)
 // and the button ripple "UI/WaveUi": small objects of a few glowing meshes
-// with an EffectCtrl that removes them after their lifetime.
+// and the particles content/particles.json gives them, with an EffectCtrl
+// that removes them after their lifetime.
 #include <string>
 
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/Content.h"
+#include "engine/assets/JsonLimits.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Material.h"
+#include "engine/render/Particles.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/SpriteFactory.h"
 #include "game/data/EffectTable.h"
 #include "game/effects/MaterialModify.h"
 #include "game/hud/EffectCtrl.h"
+#include "game/scenes/Templates.h"
 
 namespace yishou {
 
@@ -22,6 +31,38 @@ MaterialPtr GlowMaterial(glm::vec4 color) {
   m->SetColor(color);
   MaterialModify::SetMaterialRenderingMode(*m, RenderingMode::Fade);
   return m;
+}
+
+// content/particles.json by template path, read once; a bad entry is
+// logged with its path and field and draws with the defaults of that field.
+const std::map<std::string, ParticleLook>& ParticleLooks() {
+  static const std::map<std::string, ParticleLook> looks = [] {
+    std::map<std::string, ParticleLook> out;
+    std::ifstream in(Content::Dir() / "particles.json", std::ios::binary);
+    std::string error;
+    nlohmann::json j = ParseJsonLimited(in, &error);
+    if (error.empty() && !j.is_object()) error = "expected an object of template path: particles";
+    if (!error.empty()) {
+      Log::Error("{}", ContentError("particles.json", "", "", error + " (effects are drawn without particles)").what());
+      return out;
+    }
+    for (auto& [path, look] : j.items()) {
+      if (path.rfind('_', 0) == 0) continue;  // notes
+      std::vector<std::string> errors;
+      out[path] = ParseParticleLook(look, "particles.json " + path, errors);
+      for (const std::string& e : errors) Log::Error("{}", e);
+    }
+    return out;
+  }();
+  return looks;
+}
+
+void AddParticles(GameObject* root, const std::string& path) {
+  const auto& looks = ParticleLooks();
+  auto it = looks.find(path);
+  if (it == looks.end()) return;
+  GameObject* g = GameObject::Create("Particles", root);
+  g->AddComponent<ParticleSystem>()->look = it->second;
 }
 
 namespace {
@@ -49,6 +90,7 @@ GameObject* BuildEffect(const std::string& path, const EffectLook& look, GameObj
     r->mesh = look.parts[i].mesh;
     r->SetMaterial(material);
   }
+  AddParticles(root, path);
   root->AddComponent<EffectCtrl>()->lifeTime = look.lifeTime;
   root->SetActive(true);
   return root;
@@ -57,11 +99,9 @@ GameObject* BuildEffect(const std::string& path, const EffectLook& look, GameObj
 EffectLook LookOf(EffectType type) {
   switch (type) {
     case EffectType::Blood: {
-      glm::vec4 red{0.85f, 0.08f, 0.08f, 0.9f};
-      return {0.8f, red,
-              {{Meshes::Sphere(0.18f, 6, 4, red), {0, 0.5f, 0}},
-               {Meshes::Sphere(0.12f, 6, 4, red), {0.25f, 0.7f, 0.1f}},
-               {Meshes::Sphere(0.1f, 6, 4, red), {-0.2f, 0.35f, -0.15f}}}};
+      // The sparks are particles; a faint red flash marks the bite.
+      glm::vec4 red{0.95f, 0.2f, 0.12f, 0.35f};
+      return {0.8f, red, {{Meshes::Sphere(0.22f, 8, 6, red), {0, 0, 0}}}};
     }
     case EffectType::HatchEgg: {
       glm::vec4 gold{1, 0.85f, 0.3f, 0.8f};

@@ -18,6 +18,7 @@
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/LayerMask.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Renderer.h"
 #include "game/data/EnemyTable.h"
 #include "game/data/PlayerTable.h"
@@ -130,6 +131,7 @@ void AddAnimation(GameObject* root, float height) {
 glm::vec3 AddLook(GameObject* root, const std::string& kind) {
   glm::vec3 size = AddModel(root, kind);
   AddAnimation(root, size.y);
+  BlobShadow::Add(root, size.x * 1.25f, size.z * 0.95f);  // a little wider than the body, as light from above falls
   return size;
 }
 

@@ -14,6 +14,10 @@ namespace yishou {
 
 class GameObject;
 
+// The particles content/particles.json gives the effect at template `path`,
+// as a child "Particles" of `root` (nothing when it gives none).
+void AddParticles(GameObject* root, const std::string& path);
+
 struct CreatureModel {
   std::string kind;        // beast or enemy kind name
   ModelRecipe recipe;      // with the kind's own scale and colours

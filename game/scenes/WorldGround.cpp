@@ -1,6 +1,8 @@
-// The ground of the world: the terrain drawn with its region colours and
-// collided on layer "Terrain", water planes, the rocks and trees, the
-// navigation mesh built from the same triangles, and the sky and sun.
+// The ground of the world: the terrain drawn with its region colours blended
+// with rock on the slopes, sand and foam at the shore and a mottle of
+// noise, collided on layer "Terrain"; water planes; trees and rocks of
+// several shapes; grass near the camera; the navigation mesh built from the
+// same triangles; and the sky and sun.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -14,6 +16,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/GroundDetail.h"
+#include "engine/render/ImplicitMesh.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -25,6 +29,58 @@
 
 namespace yishou {
 namespace {
+
+// --- the ground's colour ---
+//
+// Smooth value noise by the arithmetic hash of the lattice corners (no
+// random state: the ground looks the same on every run).
+float Lattice(int x, int z) {
+  uint32_t h = uint32_t(x) * 374761393u + uint32_t(z) * 668265263u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return float((h ^ (h >> 16)) & 0xffff) / 65535.f;
+}
+float Noise(float x, float z) {
+  const int ix = int(std::floor(x)), iz = int(std::floor(z));
+  float fx = x - float(ix), fz = z - float(iz);
+  fx = fx * fx * (3 - 2 * fx);
+  fz = fz * fz * (3 - 2 * fz);
+  const float a = Lattice(ix, iz), b = Lattice(ix + 1, iz), c = Lattice(ix, iz + 1), d = Lattice(ix + 1, iz + 1);
+  return glm::mix(glm::mix(a, b, fx), glm::mix(c, d, fx), fz);
+}
+float Mottle(float x, float z) { return Noise(x / 23.f, z / 23.f) * 0.6f + Noise(x / 6.f + 17, z / 6.f) * 0.4f; }
+
+// The region's colour, varied by a mottle, turning to rock where the ground
+// is steep, to sand just above the water and to foam at its edge.
+glm::vec3 GroundColour(const HeightField& f, float x, float z, glm::vec3 normal) {
+  const glm::vec3 region = f.ColorAt(x, z);
+  const float n = Mottle(x, z), above = f.HeightAt(x, z) - f.waterLevel();
+  const float slope = 1 - normal.y;  // 0 flat, about 0.13 at 30 degrees
+  glm::vec3 c = region * (0.84f + 0.3f * n);
+  // Dry patches on grass: a little towards straw.
+  const float green = region.g - std::max(region.r, region.b);
+  c = glm::mix(c, glm::vec3(0.62f, 0.58f, 0.34f), std::max(green, 0.f) * glm::smoothstep(0.62f, 0.85f, Noise(x / 41.f + 3, z / 41.f)) * 0.9f);
+  const glm::vec3 rock = glm::vec3(0.46f, 0.43f, 0.4f) * (0.85f + 0.3f * Noise(x / 3.f, z / 3.f)) * glm::mix(glm::vec3(1), region * 1.4f, 0.25f);
+  c = glm::mix(c, rock, glm::smoothstep(0.1f, 0.26f, slope));
+  if (f.minHeight() < f.waterLevel()) {
+    const glm::vec3 sand{0.82f, 0.76f, 0.56f};
+    c = glm::mix(c, sand * (0.92f + 0.12f * n), glm::smoothstep(1.6f, 0.5f, above) * (1 - glm::smoothstep(0.2f, 0.35f, slope)));
+    c = glm::mix(c, glm::vec3(0.93f, 0.94f, 0.9f), glm::smoothstep(0.35f, 0.05f, std::abs(above - 0.05f)) * 0.7f);  // foam
+    c = glm::mix(c, c * glm::vec3(0.55f, 0.62f, 0.7f), glm::smoothstep(0.f, -1.5f, above));  // wet and deep
+  }
+  return glm::clamp(c, glm::vec3(0), glm::vec3(1));
+}
+
+// How thick grass grows: on green, gentle ground above the shore, in clumps.
+float GrassDensity(const Terrain& t, float x, float z) {
+  const HeightField* f = t.FieldAt(x, z);
+  if (!f) return 0;
+  const glm::vec3 region = f->ColorAt(x, z);
+  const float green = glm::clamp((region.g - std::max(region.r, region.b)) * 5.f, 0.f, 1.f);
+  const float above = f->HeightAt(x, z) - f->waterLevel();
+  const float slope = 1 - f->NormalAt(x, z).y;
+  return green * glm::smoothstep(1.2f, 2.2f, above) * (1 - glm::smoothstep(0.06f, 0.16f, slope)) *
+         glm::smoothstep(0.25f, 0.6f, Mottle(x * 1.7f, z * 1.7f));
+}
 
 // --- the ground as drawn ---
 //
@@ -51,8 +107,9 @@ MeshPtr ChunkMesh(const HeightField& f, int i0, int j0, int i1, int j1, int stri
   auto add = [&](int i, int j, float drop) {
     const float x = f.origin().x + float(i) * f.cellSize(), z = f.origin().y + float(j) * f.cellSize();
     m->positions.push_back({x, f.Sample(i, j) - drop, z});
-    m->normals.push_back(f.NormalAt(x, z));
-    m->colors.emplace_back(f.ColorAt(x, z), 1);
+    const glm::vec3 n = f.NormalAt(x, z);
+    m->normals.push_back(n);
+    m->colors.emplace_back(GroundColour(f, x, z, n), 1);
   };
   for (int j : zs)
     for (int i : xs) add(i, j, 0);
@@ -106,11 +163,43 @@ void AddTerrainChunks(GameObject* root, const Terrain& terrain) {
 }
 
 // Trees and rocks merged by chunk of the same size: one draw for each
-// chunk in view, and the far ones culled with it.
+// chunk in view, and the far ones culled with it. Each obstacle takes one
+// of a few shapes and a shade of its colour by a hash of where it stands.
+struct PropShapes {
+  MeshPtr trunk = Meshes::Cylinder(1, 0.7f, 1, 6, {0.42f, 0.3f, 0.2f, 1});
+  MeshPtr pale = Meshes::Cylinder(1, 0.7f, 1, 6, {0.85f, 0.82f, 0.74f, 1});
+  MeshPtr cone = Meshes::Cylinder(1, 0, 1, 8, {0.16f, 0.38f, 0.2f, 1});
+  MeshPtr canopy, rocks[3];
+  PropShapes() {
+    // A round crown of a few melted blobs, unit size, coarse (trees are many).
+    SoftBody crown;
+    crown.blend = 0.35f;
+    const glm::vec4 leaf{0.26f, 0.5f, 0.22f, 1}, lit{0.36f, 0.6f, 0.26f, 1};
+    crown.shapes = {SoftShape::Ellipsoid({0, 0, 0}, {0.8f, 0.6f, 0.8f}, leaf), SoftShape::Ellipsoid({0.45f, 0.3f, 0.1f}, glm::vec3(0.5f), lit),
+                    SoftShape::Ellipsoid({-0.35f, 0.35f, -0.3f}, glm::vec3(0.5f), lit), SoftShape::Ellipsoid({0, 0.55f, 0.2f}, glm::vec3(0.42f), lit)};
+    canopy = MeshSoftBody(crown, 0.34f, [](glm::vec3 p, glm::vec3 n, glm::vec4 base, int) {
+      return glm::vec4(glm::vec3(base) * (0.75f + 0.35f * std::max(n.y, 0.f)), 1);  // darker under the crown
+    });
+    // Rocks: a ball pushed in and out by noise, its foot flattened.
+    for (int k = 0; k < 3; ++k) {
+      MeshPtr r = Meshes::Sphere(1, 9, 6, glm::vec4(1));
+      for (size_t i = 0; i < r->positions.size(); ++i) {
+        glm::vec3& p = r->positions[i];
+        const float bump = 0.75f + 0.5f * Noise(p.x * 1.8f + float(k) * 7, p.z * 1.8f + p.y * 1.3f);
+        p *= bump;
+        p.y = std::max(p.y, -0.25f);
+        const float shade = 0.8f + 0.25f * (p.y + 0.25f);
+        r->colors[i] = glm::vec4(glm::vec3(shade), 1);
+      }
+      r->normals.clear();
+      r->Finish();
+      rocks[k] = r;
+    }
+  }
+};
+
 void AddObstacleRenderers(GameObject* parent, const Terrain& terrain) {
-  auto trunk = Meshes::Cylinder(1, 1, 1, 6, {0.45f, 0.32f, 0.2f, 1});
-  auto crown = Meshes::Cylinder(1, 0, 1, 7, {0.18f, 0.42f, 0.2f, 1});
-  auto rock = Meshes::Sphere(1, 7, 5, {0.52f, 0.5f, 0.47f, 1});
+  const PropShapes shapes;
   auto material = std::make_shared<Material>(Shaders::Standard);
   material->name = "Obstacles";
   std::map<std::pair<int, int>, MeshPtr> chunks;
@@ -121,12 +210,28 @@ void AddObstacleRenderers(GameObject* parent, const Terrain& terrain) {
       m = std::make_shared<Mesh>();
       m->name = "Obstacles";
     }
-    glm::mat4 at = glm::translate(glm::mat4(1), o.position);
+    const float pick = Lattice(int(o.position.x * 7), int(o.position.z * 7)), shade = 0.85f + 0.3f * Lattice(int(o.position.z * 5), int(o.position.x * 3));
+    const glm::mat4 at = glm::rotate(glm::translate(glm::mat4(1), o.position), pick * 6.28f, glm::vec3(0, 1, 0));
+    const float r = o.radius, h = o.height;
     if (o.kind == "tree") {
-      m->Append(*trunk, glm::scale(at, {o.radius * 0.5f, o.height * 0.4f, o.radius * 0.5f}));
-      m->Append(*crown, glm::scale(glm::translate(at, {0, o.height * 0.3f, 0}), {o.radius * 3, o.height * 0.7f, o.radius * 3}));
+      const glm::vec4 tint(shade, shade, shade, 1);
+      if (pick < 0.45f) {  // a pine: three tiers
+        m->Append(*shapes.trunk, glm::scale(at, {r * 0.45f, h * 0.35f, r * 0.45f}));
+        for (int t = 0; t < 3; ++t) {
+          const float y = h * (0.22f + 0.22f * float(t)), w = r * (3.2f - 0.8f * float(t));
+          m->Append(*shapes.cone, glm::scale(glm::translate(at, {0, y, 0}), {w, h * 0.42f, w}), tint * glm::vec4(1, 1 + 0.05f * float(t), 1, 1));
+        }
+      } else if (pick < 0.8f) {  // a broadleaf: a round crown on a trunk
+        m->Append(*shapes.trunk, glm::scale(at, {r * 0.5f, h * 0.55f, r * 0.5f}));
+        m->Append(*shapes.canopy, glm::scale(glm::translate(at, {0, h * 0.62f, 0}), {r * 3.2f, h * 0.42f, r * 3.2f}), tint);
+      } else {  // a pale-barked tree with a light, narrow crown
+        m->Append(*shapes.pale, glm::scale(at, {r * 0.35f, h * 0.7f, r * 0.35f}));
+        m->Append(*shapes.canopy, glm::scale(glm::translate(at, {0, h * 0.72f, 0}), {r * 2.0f, h * 0.34f, r * 2.0f}),
+                  tint * glm::vec4(1.25f, 1.15f, 0.8f, 1));
+      }
     } else {
-      m->Append(*rock, glm::scale(at, {o.radius, o.height * 0.6f, o.radius}));
+      const glm::vec3 stone = glm::mix(glm::vec3(0.5f, 0.48f, 0.45f), glm::vec3(0.56f, 0.5f, 0.42f), pick) * shade;
+      m->Append(*shapes.rocks[int(pick * 3) % 3], glm::scale(at, {r, h * 0.6f, r * (0.8f + 0.4f * pick)}), glm::vec4(stone, 1));
     }
   }
   for (auto& [key, mesh] : chunks) {
@@ -220,6 +325,14 @@ WorldGround BuildGround(std::shared_ptr<const Terrain> terrain, const std::files
   g.root->AddComponent<TerrainCollider>()->SetTerrain(terrain);
   for (const auto& f : terrain->fields())
     if (f->minHeight() < f->waterLevel()) AddWater(*f, g.root);
+  // Grass round the camera, coloured as the ground under it.
+  auto* detail = g.root->AddComponent<GroundDetail>();
+  detail->height = [terrain](float x, float z) { return terrain->HeightAt(x, z); };
+  detail->density = [terrain](float x, float z) { return GrassDensity(*terrain, x, z); };
+  detail->color = [terrain](float x, float z) {
+    const HeightField* f = terrain->FieldAt(x, z);
+    return f ? GroundColour(*f, x, z, f->NormalAt(x, z)) * 1.15f : glm::vec3(0.35f, 0.6f, 0.25f);
+  };
   GameObject* obstacles = GameObject::Create("Obstacles");
   AddObstacleRenderers(obstacles, *terrain);
   AddObstacleColliders(obstacles, terrain->Obstacles());

@@ -16,7 +16,9 @@
 //                  used to compare pictures before and after renderer work;
 //                  YISHOU_BENCH_COAST_SHOT=FILE.png one from the south shore
 //                  looking out to sea; YISHOU_BENCH_NO_INSTANCING=1 draws
-//                  every item on its own, to measure what grouping saves.
+//                  every item on its own, to measure what grouping saves;
+//                  YISHOU_BENCH_QUALITY=high plays at the High preset
+//                  (default Low, as a first game starts).
 //
 //   xvfb-run -a -s "-screen 0 1280x720x24" build-*/bench/game/world/bench_world_window
 //   (taskset -c 0,1 in front for the 2-core figure)
@@ -122,6 +124,9 @@ void WindowWorld(benchmark::State& state) {
   Game::Boot(WindowGame(w.get(), false));
   Scenario::frameTime = 1.0 / 60;
   RenderSettings::instancing = !std::getenv("YISHOU_BENCH_NO_INSTANCING");  // one draw per item, to compare
+  // The settings' quality preset: YISHOU_BENCH_QUALITY=high draws the richer one.
+  const char* quality = std::getenv("YISHOU_BENCH_QUALITY");
+  Write(keys::Quality, quality && std::string(quality) == "high" ? 1 : 0);
   // A fixed view first: a new cub just landed in the world, the camera behind it.
   bench::EnterWorldWithACub();
   Scenario::AdvanceSeconds(1.5);
