@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -200,25 +201,33 @@ void Places(const fs::path& out) {
   std::ifstream in(Content::Dir() / "world" / "terrain.json");
   nlohmann::json t = nlohmann::json::parse(in, nullptr, false);
   if (!t.is_object()) { std::cerr << "gallery: cannot read world/terrain.json\n"; return; }
-  struct Place { std::string name; glm::vec2 centre; float back, up; };
+  std::ifstream lin(Content::Dir() / "world" / "layout.json");
+  nlohmann::json layout = nlohmann::json::parse(lin, nullptr, false);
+  std::map<std::string, std::string> realmOf;  // arena field -> realm object
+  if (layout.is_object())
+    for (const auto& r : layout.value("realms", nlohmann::json::array())) realmOf[r.value("field", "")] = r.value("name", "");
+  struct Place { std::string name; glm::vec2 centre; float back, up; std::string realm; };
   std::vector<Place> places;
   for (const auto& a : t.value("areas", nlohmann::json::array()))
-    places.push_back({a.value("name", "area"), {a["center"][0].get<float>(), a["center"][1].get<float>()}, 42, 16});
+    places.push_back({a.value("name", "area"), {a["center"][0].get<float>(), a["center"][1].get<float>()}, 42, 16, ""});
+  places.push_back({"overview", {-60, -120}, 170, 110, ""});
   for (const auto& a : t.value("arenas", nlohmann::json::array()))
-    places.push_back({a.value("name", "arena"), {a["center"][0].get<float>(), a["center"][1].get<float>()}, 60, 24});
-  places.push_back({"overview", {-60, -120}, 170, 110});
-  // The realms show their contents only while entered; the gallery shows them all.
-  for (const char* realm : {"DesertScene", "ForestScene", "VolcanoScene", "SeaScene"})
-    if (GameObject* g = GameObject::Find(realm)) g->SetActive(true);
-  Scenario::AdvanceFrames(2);
+    places.push_back({a.value("name", "arena"), {a["center"][0].get<float>(), a["center"][1].get<float>()}, 60, 24,
+                      realmOf[a.value("name", "")]});
   Camera* cam = GalleryCamera(400);
   for (const Place& p : places) {
+    // A realm shows its contents, sky and light only while entered.
+    GameObject* realm = nullptr;  // hidden, so Find (active objects only) misses it
+    for (GameObject* g : GameObject::All())
+      if (!p.realm.empty() && g->name == p.realm && !g->transform().parent()) realm = g;
+    if (realm) realm->SetActive(true);
     const float ground = GroundAt(p.centre, 4);
     const glm::vec3 at{p.centre.x, ground + 2, p.centre.y};
     Look(cam->transform(), at + glm::vec3(0, p.up, -p.back), at);
-    Scenario::AdvanceFrames(2);
+    Scenario::AdvanceFrames(3);
     const fs::path file = out / ("place-" + p.name + ".png");
     if (RenderSystem::Screenshot(file.string())) std::cout << file.string() << "\n";
+    if (realm) realm->SetActive(false);
   }
 }
 

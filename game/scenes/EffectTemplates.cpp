@@ -60,7 +60,7 @@ const std::map<std::string, ParticleLook>& ParticleLooks() {
 void AddParticles(GameObject* root, const std::string& path) {
   const auto& looks = ParticleLooks();
   auto it = looks.find(path);
-  if (it == looks.end()) return;
+  if (it == looks.end() || !LooksAreDrawn()) return;
   GameObject* g = GameObject::Create("Particles", root);
   g->AddComponent<ParticleSystem>()->look = it->second;
 }
@@ -99,9 +99,14 @@ GameObject* BuildEffect(const std::string& path, const EffectLook& look, GameObj
 EffectLook LookOf(EffectType type) {
   switch (type) {
     case EffectType::Blood: {
-      // The sparks are particles; a faint red flash marks the bite.
+      // The sparks are particles; a faint red flash marks the bite. (Three
+      // parts, as ever: the objects an effect makes are part of the game's
+      // frame walk, and a seeded game plays the same with the same ones.)
       glm::vec4 red{0.95f, 0.2f, 0.12f, 0.35f};
-      return {0.8f, red, {{Meshes::Sphere(0.22f, 8, 6, red), {0, 0, 0}}}};
+      return {0.8f, red,
+              {{Meshes::Sphere(0.2f, 8, 6, red), {0, 0, 0}},
+               {Meshes::Sphere(0.08f, 6, 4, red), {0.25f, 0.2f, 0.1f}},
+               {Meshes::Sphere(0.07f, 6, 4, red), {-0.2f, -0.1f, -0.15f}}}};
     }
     case EffectType::HatchEgg: {
       glm::vec4 gold{1, 0.85f, 0.3f, 0.8f};

@@ -19,6 +19,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/render/BlobShadow.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "game/data/EnemyTable.h"
 #include "game/data/PlayerTable.h"
@@ -131,7 +132,7 @@ void AddAnimation(GameObject* root, float height) {
 glm::vec3 AddLook(GameObject* root, const std::string& kind) {
   glm::vec3 size = AddModel(root, kind);
   AddAnimation(root, size.y);
-  BlobShadow::Add(root, size.x * 1.25f, size.z * 0.95f);  // a little wider than the body, as light from above falls
+  if (LooksAreDrawn()) BlobShadow::Add(root, size.x * 1.25f, size.z * 0.95f);  // a little wider than the body
   return size;
 }
 
@@ -144,6 +145,11 @@ BoxCollider* AddBox(GameObject* go, glm::vec3 size, bool trigger) {
 }
 
 }  // namespace
+
+bool LooksAreDrawn() {
+  const RenderBackend* b = RenderSystem::backend();
+  return b && b->wantsFrames();
+}
 
 const CreatureModel* CreatureTemplates::Model(const std::string& kind) {
   auto it = S().models.find(kind);
@@ -174,10 +180,11 @@ GameObject* CreatureTemplates::BuildEnemy(int enemyType, GameObject* parent) {
   root->SetActive(false);  // the brain wakes with every field in place
   root->tag = "Enemy";
   root->layer = LayerMask::NameToLayer("Enemy");
-  glm::vec3 size = AddLook(root, kind);
+  glm::vec3 size = AddModel(root, kind);
   GameObject* hp = GameObject::Create("HpPanel", root);
   hp->transform().SetLocalPosition({0, size.y + 0.6f, 0});
   hp->AddComponent<HeadHPPanel>();
+  AddAnimation(root, size.y);
   auto* agent = root->AddComponent<NavMeshAgent>();
   agent->SetRadius(glm::clamp(std::max(size.x, size.z) * 0.35f, 0.3f, 2.0f));
   agent->SetHeight(size.y);

@@ -14,6 +14,11 @@ namespace yishou {
 
 class GameObject;
 
+// Objects that are only seen (shadows, particles) are made only where frames
+// are drawn: a headless game builds just the objects its rules use, so its
+// seeded story never follows the looks.
+bool LooksAreDrawn();
+
 // The particles content/particles.json gives the effect at template `path`,
 // as a child "Particles" of `root` (nothing when it gives none).
 void AddParticles(GameObject* root, const std::string& path);
