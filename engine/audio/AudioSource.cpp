@@ -42,12 +42,22 @@ void AudioSource::SetPlayer(int player) {
 
 void AudioSource::Play() {
   if (!clip_ || !isActiveAndEnabled()) return;
+  paused_ = false;
   AudioSystem::Play(AcquiredChannel(), instanceId(), clip_, Effective(), loop_);
 }
 
-void AudioSource::Stop() { AudioSystem::Stop(CurrentChannel(), instanceId()); }
-void AudioSource::Pause() { AudioSystem::Pause(CurrentChannel(), instanceId()); }
-void AudioSource::UnPause() { AudioSystem::Resume(CurrentChannel(), instanceId()); }
+void AudioSource::Stop() {
+  paused_ = false;
+  AudioSystem::Stop(CurrentChannel(), instanceId());
+}
+void AudioSource::Pause() {
+  paused_ = isPlaying();
+  AudioSystem::Pause(CurrentChannel(), instanceId());
+}
+void AudioSource::UnPause() {
+  paused_ = false;
+  AudioSystem::Resume(CurrentChannel(), instanceId());
+}
 
 bool AudioSource::isPlaying() const {
   return AudioSystem::IsPlaying(CurrentChannel(), instanceId());

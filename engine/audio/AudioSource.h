@@ -27,6 +27,7 @@ class AudioSource : public Component {
   void Pause();
   void UnPause();
   bool isPlaying() const;
+  bool isPaused() const { return paused_; }  // paused while playing, until UnPause, Play or Stop
   // Plays `clip` once on a spare channel without touching this source's clip.
   void PlayOneShot(const AudioClipPtr& clip, float volumeScale = 1.f);
 
@@ -42,6 +43,7 @@ class AudioSource : public Component {
   float volume_ = 1;
   bool loop_ = false;
   bool mute_ = false;
+  bool paused_ = false;
   int player_ = -1;
   int channel_ = -1;        // owned channel (when not bound to a player)
   uint64_t channelEpoch_ = 0;

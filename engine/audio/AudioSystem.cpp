@@ -1,6 +1,8 @@
 // Channel bookkeeping and the play log over the installed back end.
 #include "engine/audio/AudioSystem.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -107,6 +109,18 @@ void AudioSystem::SetVolume(int channel, uint64_t user, float volume) {
 bool AudioSystem::IsPlaying(int channel, uint64_t user) {
   Channel* c = At(channel);
   return c && c->user == user && S().backend->IsPlaying(channel);
+}
+
+float AudioSystem::DistanceGain(glm::vec3 where) {
+  const float d = glm::distance(where, listener);
+  if (d <= kNear) return 1;
+  const float k = std::clamp((kFar - d) / (kFar - kNear), 0.f, 1.f);
+  return k * k;  // a quick fade past the fight, silence at the edge of the view
+}
+
+void AudioSystem::PlayAt(const AudioClipPtr& clip, glm::vec3 where, float volume) {
+  const float v = volume * DistanceGain(where);
+  if (v > 0.01f) PlayOneShot(-1, clip, v);
 }
 
 void AudioSystem::PlayOneShot(int player, const AudioClipPtr& clip, float volume) {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/audio/AudioBackend.h"
 
 namespace yishou {
@@ -56,6 +58,14 @@ class AudioSystem {
   // A spare channel for a fire-and-forget clip (PlayOneShot); logged as
   // `player` (or the spare channel when `player` is -1).
   static void PlayOneShot(int player, const AudioClipPtr& clip, float volume);
+
+  // Sounds of things in the world (a bite, a step, a creature's call) on spare
+  // channels, so several at once mix: full within kNear metres of the
+  // listener (the beast the camera follows), fading to nothing at kFar.
+  static constexpr float kNear = 6, kFar = 45;
+  static inline glm::vec3 listener{0};
+  static float DistanceGain(glm::vec3 where);
+  static void PlayAt(const AudioClipPtr& clip, glm::vec3 where, float volume);
 
   // Name of the clip sounding on `channel`, or "" when it is silent.
   static std::string NowPlaying(int channel);

@@ -5,6 +5,8 @@
 #include "engine/core/Random.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/routine/Timers.h"
+#include "game/data/OtherSetting.h"
+#include "game/data/PrefKeys.h"
 
 namespace yishou {
 
@@ -20,6 +22,11 @@ void PlayerPrefsTool::SetVector3(const std::string& key, const glm::vec3& v) {
 
 glm::vec3 PlayerPrefsTool::GetVector3(const std::string& key) {
   return {PlayerPrefs::GetFloat(key + "_x", 0), PlayerPrefs::GetFloat(key + "_y", 0), PlayerPrefs::GetFloat(key + "_z", 0)};
+}
+
+float EffectsVolume() {
+  if (Read(keys::SoundMute) != 0) return 0;
+  return OtherSetting::Instance().SoundVolume * std::clamp(Read(keys::SoundVolume), 0.f, 1.f);
 }
 
 float BiteDamage(float atkValue, float def) {

@@ -52,6 +52,10 @@ struct PlayerPrefsTool {
 // defence never means more damage.
 float BiteDamage(float atkValue, float def);
 
+// The volume of the world's sounds (bites, steps, creatures): the tuning
+// value times the player's sound volume, 0 while sound is muted.
+float EffectsVolume();
+
 struct MyTools {
   // Changes the activity only when the hierarchy activity differs.
   static void SetActive(GameObject* obj, bool active);

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/PrefKeys.h"
+#include "game/data/SharedTools.h"
 
 namespace yishou {
 
@@ -56,13 +58,9 @@ Routine BaseAi::AttackTime() {
   isAttack = false;
 }
 
+// Heard where it stands: a fight far off is faint, several at once mix.
 void BaseAi::PlaySound(const AudioClipPtr& clip) {
-  if (!audioSource && gameObject()) audioSource = gameObject()->AddComponent<AudioSource>();
-  AudioSource* source = audioSource.Get();
-  if (!clip || !source) return;
-  int mute = Read(keys::SoundMute);
-  source->SetVolume(mute == 0 ? OtherSetting::Instance().SoundVolume : 0.f);
-  if (mute != 1) source->PlayOneShot(clip);
+  if (clip && gameObject()) AudioSystem::PlayAt(clip, transform().position(), EffectsVolume());
 }
 
 }  // namespace yishou

@@ -230,6 +230,7 @@ void EnemyAi::SetEnemyState(yishou::AIState state) {
       break;
     case S::ReadyToChase:
       if (!canFly && a) a->Play("Idle_1");
+      PlaySound(bellow);  // it has seen the beast: its call warns before it charges
       StartCoroutine(ReadyToChase());
       break;
     case S::Chase:
@@ -526,7 +527,10 @@ void EnemyAi::UpdateEnemyHp(float damage) {
     SetEnemyState(S::Die);
     return;
   }
-  if (damage > 0) WithDissolve(dissolve, [](Dissolve& d) { d.HurtFade(); });
+  if (damage > 0) {
+    WithDissolve(dissolve, [](Dissolve& d) { d.HurtFade(); });
+    PlaySound(hurt);
+  }
   if (enemyType == EnemyType::巨鲲 || isChaseAi) return;
   if (info.enemyAtkType == EnemyAtkType::PassiveAtk) {
     info.enemyAtkType = EnemyAtkType::ActiveAtk;

@@ -46,14 +46,50 @@ void MusicManager::OnDestroy() {
 void MusicManager::BindClips(const AudioClips& clips, int musicSlots, int soundSlots) {
   bgMusics.clear();
   sounds.clear();
-  for (int i = 0; i < musicSlots; ++i) bgMusics.push_back(clips.Get("music_" + std::to_string(i)));
+  musicStrains.assign(size_t(musicSlots), {});
+  for (int i = 0; i < musicSlots; ++i) {
+    const std::string name = "music_" + std::to_string(i);
+    bgMusics.push_back(clips.Get(name));
+    if (bgMusics.back()) musicStrains[size_t(i)].push_back(bgMusics.back());
+    for (const auto& [n, clip] : clips.all())
+      if (n.rfind(name + ".", 0) == 0) musicStrains[size_t(i)].push_back(clip);
+  }
   for (int i = 0; i < soundSlots; ++i) sounds.push_back(clips.Get("sound_" + std::to_string(i)));
 }
 
 void MusicManager::PlayMusic(int _Ac, int _As, float, bool IsLoop) {
   MusicManager* m = Instance();
   if (!m) return;
-  m->Play(m->bgMusics, _Ac, _As, IsLoop, Read(keys::MusicMute) == 1, MusicVolume());
+  if (Read(keys::MusicMute) == 1) return;  // muting refuses later calls; what plays keeps playing
+  m->strainSlot_ = -1;
+  if (IsLoop && _As == AudioSystem::kMusicPlayer && _Ac >= 0 && size_t(_Ac) < m->musicStrains.size() &&
+      m->musicStrains[size_t(_Ac)].size() > 1) {
+    m->strainSlot_ = _Ac;
+    m->lastStrain_ = 0;
+    m->Play(m->bgMusics, _Ac, _As, false, false, MusicVolume());  // the first strain opens
+    return;
+  }
+  m->Play(m->bgMusics, _Ac, _As, IsLoop, false, MusicVolume());
+}
+
+void MusicManager::Update() {
+  if (strainSlot_ < 0 || Read(keys::MusicMute) == 1) return;
+  AudioSource* music = audioSource.empty() ? nullptr : audioSource[0].Get();
+  if (music && !music->isPlaying() && !music->isPaused()) PlayStrain();
+}
+
+// The next strain: any but the one just heard.
+void MusicManager::PlayStrain() {
+  const auto& strains = musicStrains[size_t(strainSlot_)];
+  strainDraw_ = strainDraw_ * 1664525u + 1013904223u;
+  size_t next = (strainDraw_ >> 8) % (strains.size() - 1);
+  if (next >= lastStrain_) ++next;
+  lastStrain_ = next;
+  AudioSource* music = audioSource[0].Get();
+  music->SetClip(strains[next]);
+  music->SetLoop(false);
+  music->SetVolume(MusicVolume());
+  music->Play();
 }
 
 void MusicManager::PlaySound(int _Ac, int _As, float, bool IsLoop) {

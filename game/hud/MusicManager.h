@@ -15,6 +15,10 @@ class MusicManager : public Component {
   static MusicManager* Instance() { return instance_.Get(); }
 
   std::vector<AudioClipPtr> bgMusics;  // music by slot (null where a slot has no clip)
+  // A slot's strains ("music_1", "music_1.b", ...): a slot with several plays
+  // them one after another in a shuffled order, so a long stay never hears
+  // one short loop; a slot with one loops it.
+  std::vector<std::vector<AudioClipPtr>> musicStrains;
   std::vector<AudioClipPtr> sounds;    // sounds by slot
   std::vector<Handle<AudioSource>> audioSource;  // 0: music, 1: sounds
 
@@ -30,11 +34,16 @@ class MusicManager : public Component {
 
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:
   void Play(const std::vector<AudioClipPtr>& list, int slot, int player, bool loop, bool muted, float volume);
+  void PlayStrain();
   static inline Handle<MusicManager> instance_;
+  int strainSlot_ = -1;   // the slot whose strains are playing, or -1
+  size_t lastStrain_ = 0;
+  uint32_t strainDraw_ = 1;  // its own draw: music never moves the game's random numbers
 };
 
 }  // namespace yishou

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
@@ -101,6 +102,8 @@ void CameraCtrl::LateUpdate() {
   }
   CameraRotation();
   if (VirtualCamera) VirtualCamera->Apply();
+  // The world is heard from where the beast stands.
+  if (GameObject* target = CameraTarget.Get()) AudioSystem::listener = target->transform().position();
 }
 
 void CameraCtrl::CameraRotationDrag() {

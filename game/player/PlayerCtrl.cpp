@@ -366,6 +366,7 @@ void PlayerCtrl::UpdatePlayerHp(float damage) {
   // A bite under way keeps its swing: the flinch would cut it before its hit
   // frame and waste the attack the player paid its cooldown for.
   if (!IsBiting()) PlayAnim("Hurt");
+  if (damage > 0) ModelSound(&PlayerModelCtrl::hurt);
   EventBus::Publish(ev::ShowHitImgAni);
   PlayerTable& t = PlayerTable::Instance();
   t.hp -= damage;
@@ -375,6 +376,11 @@ void PlayerCtrl::UpdatePlayerHp(float damage) {
   }
   EventBus::Publish(ev::UpdatePlayerHp);
   isAutoRecive = false;
+}
+
+void PlayerCtrl::ModelSound(AudioClipPtr PlayerModelCtrl::*clip) {
+  GameObject* model = PlayerModel.Get();
+  if (PlayerModelCtrl* mc = model ? model->GetComponent<PlayerModelCtrl>() : nullptr) mc->PlaySound(mc->*clip);
 }
 
 void PlayerCtrl::ShowRecoverNumber(int amount) {
@@ -396,6 +402,7 @@ void PlayerCtrl::Die() {
   isDie = true;
   deathPaid = false;
   PlayAnim("Die");
+  ModelSound(&PlayerModelCtrl::die);
   canMove = false;
   isAutoRecive = false;
   // A death ends every grant (a skill under way, a panel's) and the body

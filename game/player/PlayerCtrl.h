@@ -4,11 +4,14 @@
 // regenerates, and carries the flags other subsystems freeze or protect it by.
 #pragma once
 #include <string>
+#include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "game/rules/Protection.h"
 
 namespace yishou {
+
+class PlayerModelCtrl;
 
 class Animator;
 class CharacterController;
@@ -63,6 +66,8 @@ class PlayerCtrl : public Component {
   void Attack();
   void Eat();
   void Skill();
+  // Plays one of the beast model's own sounds (its hurt cry, its death).
+  void ModelSound(AudioClipPtr PlayerModelCtrl::*clip);
   void UpdatePlayerHp(float damage);
   // A green "+ amount" rising from the beast's head (healing of any kind).
   void ShowRecoverNumber(int amount);

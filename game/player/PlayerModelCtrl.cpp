@@ -4,6 +4,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -127,7 +128,6 @@ bool PlayerModelCtrl::OnAnimationEvent(const std::string& function) {
 }
 
 void PlayerModelCtrl::AttackEvent() {
-  PlaySound(atk);
   PlayerCtrl* pc = PlayerCtrl::Instance();
   const bool freeSkill = pc && pc->SetFreeSkill;
   Atk(freeSkill);
@@ -141,7 +141,10 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
   }
   const float radius = BiteRadius(PlayerTable::Instance().lv);
   std::vector<Collider*> cols = InReach(radius, LayerMask::GetMask({"Enemy", "Egg"}));
-  if (cols.empty()) return;
+  if (cols.empty()) {
+    PlaySound(atk);  // jaws closing on air
+    return;
+  }
 
   if (const AudioClipPtr* c = PickFirst(audioHits, 3)) PlaySound(*c);
   SpeedChangeAni(0.5f);
@@ -403,20 +406,17 @@ void PlayerModelCtrl::OnTriggerExit(Collider& other) {
 // --- feedback ---
 
 void PlayerModelCtrl::PlaySound(const AudioClipPtr& clip) {
-  if (!audioSource) audioSource = gameObject()->AddComponent<AudioSource>();
-  AudioSource* src = audioSource.Get();
-  if (!clip || !src) return;
-  const bool mute = Read(keys::SoundMute) == 1;
-  src->SetVolume(mute ? 0.f : OtherSetting::Instance().SoundVolume);
-  if (!mute) src->PlayOneShot(clip);
+  if (clip) AudioSystem::PlayAt(clip, transform().position(), EffectsVolume());
 }
 
+// Two steps a size tier, light to heavy: a cub patters, a 神兽 thuds.
 void PlayerModelCtrl::PlayRunSound() {
-  if (const AudioClipPtr* c = PickFirst(audioSteps, 4)) PlaySound(*c);
+  const int tier = std::min(int(PlayerTable::Instance().stateType), 3);
+  if (audioSteps.size() >= size_t(2 * tier + 2)) PlaySound(audioSteps[size_t(2 * tier + Random::Range(0, 2))]);
+  else if (const AudioClipPtr* c = PickFirst(audioSteps, 4)) PlaySound(*c);
 }
 
 void PlayerModelCtrl::HurtAnimEvent() {
-  if (const AudioClipPtr* c = PickFirst(audioHits, 3)) PlaySound(*c);
   SpeedChangeAni(0.5f);
 }
 

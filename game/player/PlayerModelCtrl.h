@@ -38,10 +38,11 @@ class PlayerModelCtrl : public Component {
   Handle<GameObject> tmpBossAI;
   Handle<Item> TmpItem;
   Handle<AudioSource> audioSource;
-  AudioClipPtr die;
-  AudioClipPtr atk;
-  std::vector<AudioClipPtr> audioSteps;
-  std::vector<AudioClipPtr> audioHits;
+  AudioClipPtr die;                      // the beast's death cry
+  AudioClipPtr atk;                      // the bite's snap, heard alone when it closes on air
+  AudioClipPtr hurt;                     // the beast's own cry when hurt
+  std::vector<AudioClipPtr> audioSteps;  // footsteps, two a size tier from light to heavy
+  std::vector<AudioClipPtr> audioHits;   // a bite landing
 
   // Animation events.
   void AttackEvent();

@@ -47,6 +47,7 @@ const AudioClips& CreatureClips() {
     AudioClips c;
     c.LoadFile(Content::Dir() / "audio" / "creatures.json");
     c.LoadFile(Content::Dir() / "audio" / "bosses.json");
+    c.LoadFile(Content::Dir() / "audio" / "voices.json");
     return c;
   }();
   return clips;

@@ -183,16 +183,26 @@ void RegisterScenario() {
   });
   Scenario::AddDumpField("active", [] { return Ui::ActiveNames(); });
   Scenario::AddDumpField("music", []() -> nlohmann::json {
-    if (auto slot = SlotOf(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "music_")) return *slot;
+    const std::string clip = AudioSystem::NowPlaying(AudioSystem::kMusicPlayer);
+    if (auto slot = SlotOf(clip.substr(0, clip.find('.')), "music_")) return *slot;  // a strain ("music_1.b") is its slot's
     return nullptr;
   });
+  // The plays are taken once a dump: "sounds" keeps the sound player's slots
+  // and hands the world's one-shots (bites, steps, creatures) to "voices".
+  static std::vector<std::string> voices;
   Scenario::AddDumpField("sounds", [] {
     nlohmann::json out = nlohmann::json::array();
-    for (const AudioPlay& p : AudioSystem::TakePlays())
-      if (p.player == AudioSystem::kSoundPlayer)
+    voices.clear();
+    for (const AudioPlay& p : AudioSystem::TakePlays()) {
+      if (p.player == AudioSystem::kSoundPlayer) {
         if (auto slot = SlotOf(p.clip, "sound_")) out.push_back(*slot);
+      } else if (p.player >= AudioSystem::kFirstFreeChannel) {
+        voices.push_back(p.clip);
+      }
+    }
     return out;
   });
+  Scenario::AddDumpField("voices", [] { return voices; });
 }
 
 }  // namespace

@@ -208,6 +208,10 @@ GameObject* CreatureTemplates::BuildEnemy(int enemyType, GameObject* parent) {
   ai->AICollider = Handle<BoxCollider>(body);
   ai->AITrigger = Handle<BoxCollider>(eatBox);
   ai->hpPanel = Handle<GameObject>(hp);
+  // Its kind's own call (seeing the beast, striking) and cry when hurt.
+  ai->atk = ai->bellow = BossTemplates::Clip("voice_" + kind);
+  ai->hurt = BossTemplates::Clip("hurt_" + kind);
+  ai->die = BossTemplates::Clip("creature_die");
   ai->OutLineNode = Handle<GameObject>(root->transform().GetChild(0)->gameObject());
   for (auto* r : root->GetComponentsInChildren<SkinnedMeshRenderer>(true)) ai->meshRenderers.emplace_back(r);
   root->SetActive(true);
@@ -230,6 +234,15 @@ GameObject* CreatureTemplates::BuildBeast(const std::string& name, GameObject* p
   sphere->center = {0, size.y * 0.5f, size.z * 0.5f};
   auto* ctrl = root->AddComponent<PlayerModelCtrl>();
   ctrl->AtkPos = Handle<GameObject>(atkPos);
+  // Sounds: the bite's snap on air and its crunch on a body, the beast's own
+  // cries, and footsteps that grow heavier with the body.
+  ctrl->atk = BossTemplates::Clip("bite_miss");
+  ctrl->audioHits = {BossTemplates::Clip("creature_bite")};
+  ctrl->hurt = BossTemplates::Clip("hurt_" + name);
+  ctrl->die = BossTemplates::Clip("creature_die");
+  for (int tier = 0; tier < 4; ++tier)
+    for (int n = 0; n < 2; ++n)
+      ctrl->audioSteps.push_back(BossTemplates::Clip("step_" + std::to_string(tier) + "_" + std::to_string(n)));
   root->AddComponent<Dissolve>();
   root->SetActive(true);
   root->GetComponent<Dissolve>()->GetMeterials();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/assets/Content.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/GameObject.h"
@@ -131,4 +133,45 @@ TEST_F(MusicManagerTest, SurvivesSceneLoadsAndBindsTheContentClips) {
       EXPECT_TRUE(m->sounds[slot]) << slot;
     }
   }
+}
+
+TEST_F(MusicManagerTest, ASlotWithStrainsPlaysThemInAShuffledTurnNeverOneTwiceInARow) {
+  MusicManager* m = Make();
+  m->musicStrains.assign(6, {});
+  m->musicStrains[1] = {m->bgMusics[1], Clip("music_1.b"), Clip("music_1.c"), Clip("music_1.d")};
+  Runtime::Tick(0.02);
+  MusicManager::PlayMusic(1, 0, 1, true);
+  std::vector<std::string> heard;  // every start on the music player, in order
+  for (int f = 0; f < 4000; ++f) {  // 400 s of 10 s strains
+    Runtime::Tick(0.1);
+    ASSERT_FALSE(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer).empty()) << "silence between strains at " << f;
+    for (const AudioPlay& p : AudioSystem::TakePlays())
+      if (p.player == AudioSystem::kMusicPlayer) heard.push_back(p.clip);
+  }
+  ASSERT_GE(heard.size(), 35u);
+  EXPECT_EQ(heard.front(), "music_1") << "the slot's own strain opens";
+  for (size_t i = 1; i < heard.size(); ++i) EXPECT_NE(heard[i], heard[i - 1]) << "the same strain twice in a row at " << i;
+  for (const char* s : {"music_1", "music_1.b", "music_1.c", "music_1.d"})
+    EXPECT_GE(std::count(heard.begin(), heard.end(), s), 5) << s;
+  // Paused (the menu's pause), the strain waits instead of moving on.
+  const std::string held = AudioSystem::NowPlaying(AudioSystem::kMusicPlayer);
+  m->audioSource[0]->Pause();
+  for (int f = 0; f < 60; ++f) Runtime::Tick(0.4);
+  m->audioSource[0]->UnPause();
+  Runtime::Tick(0.02);
+  EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), held);
+  // Another slot without strains loops its one clip.
+  MusicManager::PlayMusic(3, 0, 1, true);
+  for (int f = 0; f < 60; ++f) Runtime::Tick(0.4);
+  EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "music_3");
+}
+
+TEST_F(MusicManagerTest, TheWorldThemeHasStrainsForMinutesOfPlay) {
+  AudioClips clips;
+  clips.LoadFile(Content::Dir() / "audio" / "music.json");
+  auto* m = GameObject::Create("MusicManager")->AddComponent<MusicManager>();
+  m->BindClips(clips);
+  ASSERT_EQ(m->musicStrains.size(), 6u);
+  EXPECT_EQ(m->musicStrains[1].front(), m->bgMusics[1]);
+  EXPECT_GE(m->musicStrains[1].size(), 6u) << "a minute of world music before any strain must come back";
 }
