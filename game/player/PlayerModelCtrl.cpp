@@ -13,6 +13,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/FloatingText.h"
 #include "engine/render/Outline.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/tween/Tween.h"
 #include "game/data/EffectTable.h"
 #include "game/data/Events.h"
@@ -234,6 +235,12 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
   EventBus::Publish(ev::EndToEat);
 
   GameObject& first = *cols[0]->gameObject();
+  // A burst of light over the eaten body. Only a look: a game nobody draws
+  // makes no such object, so its seeded story stays the same.
+  if (const RenderBackend* b = RenderSystem::backend(); b && b->wantsFrames() && Resources::Has("Effect/EatBurst"))
+    if (GameObject* fx = Instantiate(Resources::Load("Effect/EatBurst"), first.transform().position() + glm::vec3(0, 0.6f, 0),
+                                     glm::quat(1, 0, 0, 0)))
+      Destroy(fx, 2);
   Handle<PlayerModelCtrl> self(this);
   auto clearEat = [self] {
     if (PlayerModelCtrl* m = self.Get()) m->isIn = m->isCanEat = false;

@@ -148,6 +148,10 @@ void RegisterEffectTemplates() {
     EffectLook look = LookOf(e.effectType);
     Resources::Register(e.prefab, [path = e.prefab, look](GameObject* parent) { return BuildEffect(path, look, parent); });
   }
+  // The eat burst is particles alone (content/particles.json "Effect/EatBurst").
+  Resources::Register("Effect/EatBurst", [](GameObject* parent) {
+    return BuildEffect("Effect/EatBurst", {1.5f, glm::vec4(1), {}}, parent);
+  });
   Resources::Register("UI/WaveUi", BuildRipple);
 }
 
