@@ -333,6 +333,17 @@ void GamePanel::BigUp(int index) {
   // beast stands would grant a second free level and a second beast.
   if (Showing(ClassProgressObj) || growing_) return;
   growing_ = true;
+  // The growth is stored whole at once: the class (already written by the
+  // choice), the level with its gains, the new beast and its scale. The bar
+  // and the new model that follow only show it; stored half-done for the
+  // bar's 3.4 s, a quit lost the chosen card and the level.
+  {
+    PlayerPrefs::Batch act;
+    PlayerTable& t = PlayerTable::Instance();
+    rules::RaiseLevel(t.lv + 1, BeastAlive());
+    t.InitPlayerData(t.stateType, index);
+    if (t.lv <= 50) t.originalScale = Capped(glm::vec3(t.originalScale) + OtherSetting::Instance().ScaleRate);
+  }
   GameObject* node = ModelNode();
   GameObject* parent = node && node->transform().parent() ? node->transform().parent()->gameObject() : node;
   Handle<GameObject> growFx(SpawnEffect(EffectType::BigUping, parent));
@@ -353,9 +364,6 @@ void GamePanel::BigUp(int index) {
         Show(p->ClassProgressObj, false);
         Show(growFx, false);
         Handle<GameObject> overFx(SpawnEffect(EffectType::BigUpOver, ModelNode()));
-        PlayerTable& t = PlayerTable::Instance();
-        t.lv = t.lv + 1;
-        t.LvUp(t.lv, false);
         TimeManager::DelayCallBack(0.8f, [self, index] {
           if (GamePanel* p = self.Get()) p->SwapModel(index);
         });
@@ -374,8 +382,6 @@ void GamePanel::SwapModel(int index) {
     PlayerCtrl* pc = PlayerCtrl::Instance();
     if (GameObject* m = pc ? pc->PlayerModel.Get() : nullptr) Destroy(m);
     PlayerTable& t = PlayerTable::Instance();
-    t.InitPlayerData(t.stateType, index);
-    if (t.lv <= 50) t.originalScale = Capped(glm::vec3(t.originalScale) + OtherSetting::Instance().ScaleRate);
     if (pc) {
       pc->InitInfo(true);
       pc->canMove = true;

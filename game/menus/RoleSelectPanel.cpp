@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/events/EventBus.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/SpriteFactory.h"
 #include "game/data/Events.h"
@@ -66,8 +67,7 @@ void RoleSelectPanel::SetUp() {
   };
   bind(DefaultBtn, [](RoleSelectPanel& p) {
     MusicManager::PlaySound(28, 1, 1, false);
-    EventBus::Publish(ev::StartBigUp, 0);
-    p.ShowSelectUi(0);
+    p.Choose(0, 0);
   });
   bind(SelectBtn1, [](RoleSelectPanel& p) { p.OnSelectBtn(1); });
   bind(SelectBtn2, [](RoleSelectPanel& p) { p.OnSelectBtn(2); });
@@ -156,10 +156,19 @@ void RoleSelectPanel::RoleEvolve(int index) {
         if (!p) return;
         SetGod(false);
         RoleItem* card = p->roleItems[index].Get();
-        EventBus::Publish(ev::StartBigUp, card ? card->index : 0);
-        p->ShowSelectUi(index);
+        p->Choose(index, card ? card->index : 0);
       },
       nullptr);
+}
+
+// The choice is one act with the growth it starts: the new class, beast,
+// level and stats reach the store together (GamePanel::BigUp stores the
+// rest at once), so a quit during the growth bar keeps the chosen card.
+void RoleSelectPanel::Choose(int card, int beastIndex) {
+  PlayerPrefs::Batch act;
+  PlayerTable::Instance().stateType = TmpStateType;
+  EventBus::Publish(ev::StartBigUp, beastIndex);
+  ShowSelectUi(card);
 }
 
 void RoleSelectPanel::WatchVideoToEvolve() { RoleEvolve(roleSelectIndex); }

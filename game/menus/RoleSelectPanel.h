@@ -41,6 +41,8 @@ class RoleSelectPanel : public Component {
   void DisPlayRoleInfo(const MonsterPool& monsterPool, bool isNeedChange);
   // n distinct values from 1 .. total-1 (position 0, the free beast, never).
   static std::vector<int> GetRandomSequence2(int total, int n);
+  // Stores the next class and starts the growth into beast `beastIndex` of its pool.
+  void Choose(int card, int beastIndex);
   void ShowSelectUi(int index);
   void ClosePanel();
   void RoleEvolve(int index);

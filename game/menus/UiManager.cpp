@@ -4,6 +4,7 @@
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/core/Random.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
@@ -240,6 +241,7 @@ void UiManager::ShowPlayerModel(bool IsPlayScaleAni) {
   PlayerTable& table = PlayerTable::Instance();
   // The egg is only a look: the beast is any cub, uniformly.
   if (Read(keys::isHaveRole) == 0) {
+    PlayerPrefs::Batch act;  // the new beast's twenty-odd keys in one commit
     table.stateType = 0;
     table.InitPlayerData(0, Random::Range(0, int(table.Y_Pool.Monsters.size())));
   }

@@ -276,11 +276,13 @@ TEST_F(GrowthTest, GrowthGivesOneFreeLevelANewBeastAndCapsTheScaleOnEveryAxis) {
 TEST_F(GrowthTest, TheBeastsCardKeepsTheOldBeastUntilTheNewOneIsIn) {
   MakeHud(10, 5000);
   const std::string name = Text(hud->nameText), cls = Text(hud->classText);
+  T().stateType = 1;  // the role selection stores the next class with its broadcast
   EventBus::Publish(ev::StartBigUp, 0);
-  T().stateType = 1;  // the role selection stores the next class right after the broadcast
+  // Stored whole at once, before the bar: a quit now keeps the chosen beast and its level.
+  EXPECT_EQ(T().lv, 11);
+  EXPECT_EQ(T().monsterId, int(MonsterId::白虎));
   Seconds(0.5);
-  T().lv = 11;
-  EventBus::Publish(ev::UpDatePlayerInfo);  // a level-up while the bar runs
+  EventBus::Publish(ev::UpDatePlayerInfo);  // a refresh while the bar runs
   EXPECT_EQ(Text(hud->nameText), name);
   EXPECT_EQ(Text(hud->classText), cls);
   EXPECT_EQ(Text(hud->lvText), "等级 11");
