@@ -168,10 +168,17 @@ void PlayerCtrl::InitInfo(bool IsPlayScaleAni) {
 
   _animator = model->GetComponentInChildren<Animator>(true);
 
+  // A stay entered from the menu starts at the region's spawn point; a
+  // growth and the stay after a restart land clear of the region's pack.
   if (SceneCtrl* sc = SceneCtrl::Instance()) {
-    const glm::vec3 at = sc->SafeLanding(t.lv);
-    transform().SetPosition(at);
-    SceneCtrl::LandingGrace(at);
+    if (IsPlayScaleAni || landAfterRestart) {
+      landAfterRestart = false;
+      const glm::vec3 at = sc->SafeLanding(t.lv);
+      transform().SetPosition(at);
+      SceneCtrl::LandingGrace(at);
+    } else if (Transform* born = sc->GetBornPoint(t.lv)) {
+      transform().SetPosition(born->position());
+    }
   }
   if (CameraCtrl* cam = CameraCtrl::Instance()) cam->CameraAdjust();
 }

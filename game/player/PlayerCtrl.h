@@ -23,6 +23,8 @@ class PlayerCtrl : public Component {
  public:
   // The one controller of the world scene (null while there is none).
   static PlayerCtrl* Instance();
+  // Set by a restart: the next stay's beast lands clear of enemies.
+  static inline bool landAfterRestart = false;
 
   float RunSpeed = 6;
   float RotationSmoothTime = 0.12f;

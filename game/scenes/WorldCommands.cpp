@@ -15,6 +15,7 @@
 #include "game/scenes/Scenario.h"
 #include "game/scenes/WorldBuild.h"
 #include "game/world/GameManager.h"
+#include "game/rules/Progression.h"
 #include "game/rules/Protection.h"
 
 namespace yishou {
@@ -53,6 +54,7 @@ nlohmann::json PlayerDump() {
   p["isDie"] = pc ? pc->isDie : false;
   p["isGod"] = pc ? pc->isGod() : false;
   p["guards"] = pc ? rules::Protection::Names() : std::vector<std::string>{};
+  p["expRate"] = rules::ExpBoost::Rate();
   p["canMove"] = pc ? pc->canMove : false;
   return p;
 }

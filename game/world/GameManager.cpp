@@ -302,6 +302,7 @@ void GameManager::ReStart() {
   int lv = PlayerTable::Instance().lv;
   Log::Info("死亡时等级: {}", lv);
   DeadPunishment(lv);
+  PlayerCtrl::landAfterRestart = true;
   TweenProgress([] { LevelMgr::Instance()->LoadNextLv(1); });
 }
 

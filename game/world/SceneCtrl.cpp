@@ -17,6 +17,7 @@
 #include "game/data/SharedTools.h"
 #include "game/enemies/BornPoint.h"
 #include "game/enemies/EnemyAi.h"
+#include "game/enemies/EnemyBorn.h"
 #include "game/rules/Protection.h"
 #include "engine/nav/NavMesh.h"
 #include <glm/gtc/constants.hpp>
@@ -180,14 +181,25 @@ namespace {
 constexpr float kLandingClear = 20;       // metres to the nearest living enemy
 constexpr float kLandingGraceSeconds = 3;
 
-float NearestLivingEnemy(const glm::vec3& p) {
+float Flat(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
+// How far `p` is from harm: the nearest living enemy, or the edge of a
+// spawning sphere (it fills with enemies the moment the beast walks in).
+float Clearance(const glm::vec3& p, const std::vector<EnemyBorn*>& spawners) {
   float best = 1e9f;
   for (EnemyAi* e : EnemyAi::All()) {
     if (!e->gameObject()->activeInHierarchy() || e->isDying || e->currentEnemyInfo.hp <= 0) continue;
-    const glm::vec3 d = e->transform().position() - p;
-    best = std::min(best, glm::length(glm::vec2(d.x, d.z)));
+    best = std::min(best, Flat(e->transform().position(), p));
   }
+  for (EnemyBorn* s : spawners) best = std::min(best, Flat(s->transform().position(), p) - s->radius);
   return best;
+}
+
+std::vector<EnemyBorn*> Spawners() {
+  std::vector<EnemyBorn*> out;
+  for (GameObject* g : GameObject::All())
+    if (EnemyBorn* s = g->activeInHierarchy() ? g->GetComponent<EnemyBorn>() : nullptr) out.push_back(s);
+  return out;
 }
 }  // namespace
 
@@ -195,8 +207,9 @@ glm::vec3 SceneCtrl::SafeLanding(int lv) const {
   Transform* born = GetBornPoint(lv);
   if (!born) return PlayerCtrl::Instance() ? PlayerCtrl::Instance()->transform().position() : glm::vec3(0);
   const glm::vec3 centre = born->position();
+  const std::vector<EnemyBorn*> spawners = Spawners();
   glm::vec3 best = centre;
-  float bestClear = NearestLivingEnemy(centre);
+  float bestClear = Clearance(centre, spawners);
   for (float ring : {0.f, 12.f, 24.f, 36.f, 48.f}) {
     for (int k = 0; k < (ring > 0 ? 8 : 1); ++k) {
       if (bestClear >= kLandingClear) return best;
@@ -205,7 +218,7 @@ glm::vec3 SceneCtrl::SafeLanding(int lv) const {
       const auto ground = ring > 0 ? NavMesh::SamplePosition(p, 4) : std::nullopt;
       if (ring > 0 && !ground) continue;
       const glm::vec3 at = ground ? ground->position + glm::vec3(0, 0.5f, 0) : p;
-      const float clear = NearestLivingEnemy(at);
+      const float clear = Clearance(at, spawners);
       if (clear > bestClear) best = at, bestClear = clear;
     }
   }
@@ -213,7 +226,7 @@ glm::vec3 SceneCtrl::SafeLanding(int lv) const {
 }
 
 void SceneCtrl::LandingGrace(const glm::vec3& at) {
-  if (NearestLivingEnemy(at) >= kLandingClear) return;
+  if (Clearance(at, Spawners()) >= kLandingClear) return;
   const rules::Protection::Token t = rules::Protection::Grant(rules::Guard::Landing);
   TimeManager::DelayCallBack(kLandingGraceSeconds, [t] { rules::Protection::End(rules::Protection::Token(t)); });
 }

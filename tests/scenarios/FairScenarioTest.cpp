@@ -1,0 +1,257 @@
+// Fair play through the real executable: protection that ends with what
+// granted it, a sprint that speeds every beast up, a death that is paid
+// whatever the way out, a boost that ends on time, realm flags that do not
+// outlive a stay, levels stored at once, fresh seeds, safe landings and a
+// sea boss that fights on every return.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+#include "ScenarioHarness.h"
+
+namespace {
+
+using nlohmann::json;
+using scn::LiveGame;
+
+// A beast of `stateType`/`monsterId` at `lv` with these stats, past its first
+// stay's offers.
+std::string Beast(int stateType, int monsterId, int lv, const json& stats) {
+  json line = {{"cmd", "prefs"},
+               {"int", {{"isHaveRole", 1}, {"stateType", stateType}, {"monsterId", monsterId}, {"lv", lv},
+                        {"isFirstGame", 1}, {"ShowGuide", 1}, {"Haoping", 1}}},
+               {"float", {{"exp", 0}, {"originalScale_x", 1}, {"originalScale_y", 1}, {"originalScale_z", 1}}}};
+  for (auto& [k, v] : stats.items()) line["float"][k] = v;
+  return line.dump() + "\n";
+}
+
+// 鸡蛇兽 (a 猛兽 with the skill 憾地), sturdy and strong.
+std::string Grown(double runSpeed = 6) {
+  return Beast(1, 4, 12, {{"hp", 60000}, {"maxHp", 60000}, {"atkValue", 5000}, {"def", 500}, {"runSpeed", runSpeed},
+                          {"maxExp", 1e6}, {"skillCD", 3}});
+}
+
+// Bites the nearest living enemy down and stands by it until the eat button
+// shows; false when that never happens.
+bool FellOneToEat(LiveGame& game) {
+  game.Send(scn::Move(0, 1) + scn::Advance(1.5) + scn::Move(0, 0));
+  int target = -1;
+  for (int step = 0; step < 600; ++step) {
+    json d = game.Dump();
+    if (!d.is_object()) return false;
+    if (target < 0 && (target = scn::NearestLiving(d)) < 0) return false;
+    const json& e = d["enemies"][size_t(target)];
+    if (e["hp"].get<double>() <= 0 && scn::Has(d["active"], "EatBtn")) return true;
+    scn::StepToward(game, d, e, e["hp"].get<double>() > 0);
+  }
+  return false;
+}
+
+// The skill's protection lasted for good when the cast was cut by an eat.
+TEST(FairScenario, ASkillCutByAnEatLeavesNoProtectionBehind) {
+  LiveGame game(FreshDataDir("fair-skill-eat"));
+  ASSERT_TRUE(game.ok());
+  game.Send(scn::EnterWorld(Grown()));
+  ASSERT_TRUE(FellOneToEat(game));
+  game.Send(scn::Press("SkillBtn") + scn::Press("EatBtn") + scn::Advance(5));
+  const json d = game.Dump();
+  EXPECT_EQ(d["player"]["isGod"], false) << d["player"].dump();
+  EXPECT_EQ(game.Finish(), 0);
+}
+
+// A meal worth more than the bar jumps levels: the requirement moved at once
+// and the level only with the card a second later, so a quit in between lost
+// the levels. Now both are stored together.
+TEST(FairScenario, ALevelIsStoredWithItsRequirementBeforeTheCardOpens) {
+  LiveGame game(FreshDataDir("fair-level"));
+  ASSERT_TRUE(game.ok());
+  game.Send(scn::EnterWorld(scn::CubPrefs(1, 5) + "{\"cmd\":\"prefs\",\"float\":{\"atkValue\":400}}\n"));
+  ASSERT_TRUE(FellOneToEat(game));
+  for (int step = 0; step < 80; ++step) {
+    game.Send(scn::Advance(0.1));
+    const json d = game.Dump();
+    if (scn::Has(d["active"], "EatBtn")) game.Send(scn::Press("EatBtn"));
+    if (d["prefs"]["maxExp"] == 5) continue;
+    EXPECT_GE(d["prefs"]["lv"], 2) << "the requirement moved without the level";
+    EXPECT_TRUE(d["hud"]["levelUp"].is_null()) << "before the card";
+    return;
+  }
+  FAIL() << "the meal never levelled the cub";
+}
+
+// The sprint set every beast to the settings' 6 m/s and left it there.
+TEST(FairScenario, ASprintSpeedsTheBeastUpAndGivesItsOwnSpeedBack) {
+  LiveGame game(FreshDataDir("fair-sprint"));
+  ASSERT_TRUE(game.ok());
+  game.Send(scn::EnterWorld(Grown(10)) + scn::Advance(5));  // the sprint ring recharges at the start
+  const json start = game.Dump()["player"]["pos"];
+  // From the same spot each time, over the same clear ground to the north.
+  auto speed = [&] {
+    game.Send(json{{"cmd", "teleport"}, {"x", start[0]}, {"y", start[1]}, {"z", start[2]}}.dump() + "\n" +
+              scn::Move(0, 1) + scn::Advance(0.8));
+    json a = game.Dump();
+    game.Send(scn::Advance(0.4));
+    json b = game.Dump();
+    game.Send(scn::Move(0, 0));
+    return scn::Flat(a["player"]["pos"], b["player"]["pos"]) / 0.4;
+  };
+  const double own = speed();
+  game.Send(scn::Press("RunBtn"));
+  const double sprint = speed();
+  game.Send(scn::Advance(6));  // the sprint is over
+  const double after = speed();
+  EXPECT_GT(own, 8) << "the beast's own speed, not the settings' 6 m/s";
+  EXPECT_GT(sprint, own * 1.3);
+  EXPECT_NEAR(after, own, own * 0.1);
+  EXPECT_EQ(game.Finish(), 0);
+}
+
+// A weak beast at `lv` bites into the nearest enemies until it falls.
+bool DieAt(LiveGame& game, int lv) {
+  game.Send(scn::EnterWorld(Beast(1, 4, lv, {{"hp", 3000}, {"maxHp", 3000}, {"atkValue", 1}, {"def", 0}, {"runSpeed", 6},
+                                             {"maxExp", 1900}, {"exp", 300}})) +
+            "{\"cmd\":\"prefs\",\"float\":{\"hp\":2}}\n");
+  for (int step = 0; step < 600; ++step) {
+    json d = game.Dump();
+    if (!d.is_object()) return false;
+    if (d["player"]["isDie"].get<bool>()) return true;
+    const int e = scn::NearestLiving(d);
+    if (e < 0) return false;
+    scn::StepToward(game, d, d["enemies"][size_t(e)], true);
+  }
+  return false;
+}
+
+// Escape and the pause panel's way to the menu in the three seconds before
+// the lose panel kept the level, the experience and full health.
+TEST(FairScenario, ADeathIsPaidWhenThePlayerLeavesForTheMenuBeforeTheLosePanel) {
+  LiveGame game(FreshDataDir("fair-death-skip"));
+  ASSERT_TRUE(game.ok());
+  ASSERT_TRUE(DieAt(game, 13));
+  game.Send(scn::Move(0, 0) + "{\"cmd\":\"key\",\"key\":\"escape\"}\n" + scn::Advance(0.1));
+  json d = game.Dump();
+  ASSERT_TRUE(scn::Has(d["panels"], "PausePanel")) << d["panels"].dump();
+  game.Send(scn::Press("MenuBtn") + scn::Advance(4));
+  d = game.Dump();
+  EXPECT_EQ(d["scene"], 1);
+  EXPECT_EQ(d["prefs"]["lv"], 11) << "the death's penalty, as a restart pays it";
+  EXPECT_EQ(d["prefs"]["exp"], 0);
+  EXPECT_EQ(game.Finish(), 0);
+}
+
+// Leaving the world kept the x1.3 for the rest of the process while the
+// button offered a new boost.
+TEST(FairScenario, TheBoostLastsItsThreeMinutesWhereverThePlayerGoes) {
+  LiveGame game(FreshDataDir("fair-boost"));
+  ASSERT_TRUE(game.ok());
+  game.Send(scn::EnterWorld(Grown()) + scn::Press("ExpUpBtn") + scn::Press("ExpPopupOkay") + scn::Advance(0.5));
+  EXPECT_NEAR(game.Dump()["player"]["expRate"].get<double>(), 1.3, 1e-5);
+  game.Send("{\"cmd\":\"load\",\"scene\":1}\n" + scn::Advance(20) + "{\"cmd\":\"load\",\"scene\":2}\n" + scn::Advance(3));
+  json d = game.Dump();
+  EXPECT_FALSE(scn::Has(d["active"], "ExpPopupPanel"));
+  EXPECT_NEAR(d["player"]["expRate"].get<double>(), 1.3, 1e-5) << "still within its three minutes";
+  game.Send(scn::Advance(180 - 20));
+  d = game.Dump();
+  EXPECT_DOUBLE_EQ(d["player"]["expRate"].get<double>(), 1) << "and no longer";
+  game.Send(scn::Press("ExpUpBtn"));  // offered again once it is over
+  EXPECT_TRUE(scn::Has(game.Dump()["active"], "ExpPopupPanel"));
+  EXPECT_EQ(game.Finish(), 0);
+}
+
+const json* PortalNamed(const json& d, const std::string& name) {
+  for (const auto& p : d["portals"])
+    if (p["name"] == name) return &p;
+  return nullptr;
+}
+
+void IntoRealm(LiveGame& game, const std::string& door) {
+  json d = game.Dump();
+  const json* p = PortalNamed(d, door);
+  ASSERT_NE(p, nullptr);
+  game.Send(json{{"cmd", "teleport"}, {"x", (*p)["pos"][0]}, {"y", (*p)["pos"][1].get<double>() + 0.5}, {"z", (*p)["pos"][2]}}
+                .dump() +
+            "\n" + scn::Advance(0.6) + scn::Press("ConfirmBtn") + scn::Advance(3.5));
+}
+
+std::string Strong(int lv) {
+  return Beast(1, 4, lv, {{"hp", 1e6}, {"maxHp", 1e6}, {"atkValue", 10}, {"def", 1e4}, {"runSpeed", 8}, {"maxExp", 1e6}});
+}
+
+// A stay that ended inside a realm left "InBossRoom" at 1: no dragon and no
+// divine egg came in any later stay.
+TEST(FairScenario, AStayEndedInsideARealmLeavesNoRealmFlagForTheNext) {
+  LiveGame game(FreshDataDir("fair-realm-flag"));
+  ASSERT_TRUE(game.ok());
+  game.Send(scn::EnterWorld(Strong(15)));
+  IntoRealm(game, "DesertSceneDoor");
+  game.Send(scn::Advance(3));  // the loading cover is gone
+  ASSERT_EQ(game.Dump()["prefs"]["InBossRoom"], 1);
+  game.Send("{\"cmd\":\"key\",\"key\":\"escape\"}\n" + scn::Advance(0.1) + scn::Press("MenuBtn") + scn::Advance(4) +
+            "{\"cmd\":\"load\",\"scene\":2}\n" + scn::Advance(2));
+  EXPECT_EQ(game.Dump()["prefs"]["InBossRoom"], 0);
+  EXPECT_EQ(game.Finish(), 0);
+}
+
+// A step outside stopped the sea boss's tornadoes, wave and shield for good,
+// and its tips went on showing in the main world.
+TEST(FairScenario, TheSeaBossFightsAgainOnEveryReturn) {
+  LiveGame game(FreshDataDir("fair-sea-return"));
+  ASSERT_TRUE(game.ok());
+  game.Send(scn::EnterWorld(Strong(45)));
+  IntoRealm(game, "SeaSceneDoor");
+  game.Send(scn::Advance(5.5));
+  EXPECT_EQ(game.Dump()["tip"], "噬月巨鲲正在释放水龙卷攻击,请注意躲避!");
+  game.Send(scn::Press("SetBtn") + scn::Press("TranslateBtn") + scn::Advance(3));
+  std::vector<json> tips;
+  for (int s = 0; s < 50; ++s) {
+    game.Send(scn::Advance(1));
+    tips.push_back(game.Dump()["tip"]);
+  }
+  for (const json& t : tips)
+    EXPECT_FALSE(t.is_string() && t.get<std::string>().find("噬月巨鲲") != std::string::npos) << "in the main world: " << t;
+  IntoRealm(game, "SeaSceneDoor");
+  game.Send(scn::Advance(5.5));
+  EXPECT_EQ(game.Dump()["tip"], "噬月巨鲲正在释放水龙卷攻击,请注意躲避!") << "the tornadoes again";
+  EXPECT_EQ(game.Finish(), 0);
+}
+
+// Landing in the middle of the region's spawner: a new 猛兽 died three times
+// in three minutes there, after a restart too.
+TEST(FairScenario, ARestartLandsClearOfEnemiesOrProtected) {
+  LiveGame game(FreshDataDir("fair-landing"));
+  ASSERT_TRUE(game.ok());
+  ASSERT_TRUE(DieAt(game, 13));
+  game.Send(scn::Move(0, 0) + scn::Advance(3.2) + scn::Press("ReStartBtn") + scn::Advance(5));
+  ASSERT_EQ(game.Dump()["scene"], 1);
+  game.Send("{\"cmd\":\"prefs\",\"float\":{\"hp\":3000}}\n{\"cmd\":\"load\",\"scene\":2}\n" + scn::Advance(2));
+  const json d = game.Dump();
+  double nearest = 1e9;
+  for (const auto& e : d["enemies"])
+    if (e["active"] == true && e["hp"].get<double>() > 0 && !e.contains("boss"))
+      nearest = std::min(nearest, scn::Flat(e["pos"], d["player"]["pos"]));
+  EXPECT_TRUE(nearest >= 20 || scn::Has(d["player"]["guards"], "landing")) << nearest;
+  EXPECT_EQ(game.Finish(), 0);
+}
+
+// Every new install hatched the same beast: the seed defaulted to 1.
+std::string SeedSaid(const std::string& flags, const std::string& name) {
+  auto dir = FreshDataDir(name);
+  const std::string log = (dir / "log.txt").string();
+  const std::string cmd = std::string(YISHOU_EXE) + " --headless --frames 2 --data-dir '" + dir.string() + "' " + flags +
+                          " >/dev/null 2>'" + log + "'";
+  if (std::system(cmd.c_str()) != 0) return "exit";
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::smatch m;
+  return std::regex_search(text, m, std::regex("random seed ([0-9]+)")) ? m[1].str() : "none";
+}
+
+TEST(FairScenario, WithoutASeedEachRunDrawsItsOwnAndSaysWhich) {
+  const std::string a = SeedSaid("", "fair-seed-a"), b = SeedSaid("", "fair-seed-b");
+  EXPECT_NE(a, "none");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(SeedSaid("--seed 9", "fair-seed-9"), "9");
+}
+
+}  // namespace
