@@ -86,20 +86,25 @@ TEST(FairScenario, ASprintSpeedsTheBeastUpAndGivesItsOwnSpeedBack) {
   ASSERT_TRUE(game.ok());
   game.Send(scn::EnterWorld(Grown(10)) + scn::Advance(5));  // the sprint ring recharges at the start
   const json start = game.Dump()["player"]["pos"];
-  // From the same spot each time, over the same clear ground to the north.
+  // From the same spot each time, the fastest of the four ways (a beast or a
+  // rock may stand in one of them).
   auto speed = [&] {
-    game.Send(json{{"cmd", "teleport"}, {"x", start[0]}, {"y", start[1]}, {"z", start[2]}}.dump() + "\n" +
-              scn::Move(0, 1) + scn::Advance(0.8));
-    json a = game.Dump();
-    game.Send(scn::Advance(0.4));
-    json b = game.Dump();
-    game.Send(scn::Move(0, 0));
-    return scn::Flat(a["player"]["pos"], b["player"]["pos"]) / 0.4;
+    double best = 0;
+    for (auto [x, y] : {std::pair{0, 1}, {1, 0}, {0, -1}, {-1, 0}}) {
+      game.Send(json{{"cmd", "teleport"}, {"x", start[0]}, {"y", start[1]}, {"z", start[2]}}.dump() + "\n" +
+                scn::Move(x, y) + scn::Advance(0.8));
+      json a = game.Dump();
+      game.Send(scn::Advance(0.3));
+      json b = game.Dump();
+      game.Send(scn::Move(0, 0));
+      best = std::max(best, scn::Flat(a["player"]["pos"], b["player"]["pos"]) / 0.3);
+    }
+    return best;
   };
   const double own = speed();
   game.Send(scn::Press("RunBtn"));
   const double sprint = speed();
-  game.Send(scn::Advance(6));  // the sprint is over
+  game.Send(scn::Advance(4));  // the sprint is over
   const double after = speed();
   EXPECT_GT(own, 8) << "the beast's own speed, not the settings' 6 m/s";
   EXPECT_GT(sprint, own * 1.3);
