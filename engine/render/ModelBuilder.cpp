@@ -165,10 +165,11 @@ RecipeLoad ModelBuilder::Parse(const json& j, std::string_view source) {
   }
   if (const json* m = rd.Object(j, "mane")) rd.Num(*m, "size", "mane.size", r.maneSize, 0, kMax);
   if (const json* sp = rd.Object(j, "spikes")) {
-    rd.Int(*sp, "count", "spikes.count", r.spikeCount, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    rd.Int(*sp, "count", "spikes.count", r.spikeCount, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     rd.Num(*sp, "size", "spikes.size", r.spikeSize, 0, kMax);
   }
   if (const json* e = rd.Object(j, "eyes")) rd.Num(*e, "size", "eyes.size", r.eyeSize, 0, kMax);
+  rd.Num(j, "detail", "detail", r.detail, 0.5f, 3);
   if (const json* w = rd.Object(j, "wings")) rd.Num(*w, "span", "wings.span", r.wingSpan, 0, kMax);
   if (const json* h = rd.Object(j, "horns")) {
     rd.Int(*h, "count", "horns.count", r.hornCount, {0, 1, 2, 3, 4});
@@ -310,6 +311,7 @@ struct Planner {
     vec3 origin = pivot;
     for (const Part& p : parts)
       if (p.name == parent) origin += p.origin;
+    cell /= r.detail;
     parts.push_back({name, parent, pivot, origin, {}, {}, cell});
     parts.back().soft.blend = cell * 2.2f;
     return parts.back();
@@ -630,6 +632,7 @@ struct Planner {
     for (int i = 0; i < 3; ++i)  // the abdomen's rings
       b.Blob({0, -H * 0.1f, -L * (0.02f + 0.14f * float(i))}, {W * 0.46f, H * 0.36f, L * 0.05f}, r.secondary, kBelly);
     if (r.shell) b.Blob({0, H * 0.18f, -L * 0.05f}, {W * 0.56f, H * 0.4f, L * 0.46f}, r.accent, kAccent);
+    BackSpikes(b, L * 0.35f, -L * 0.4f, [&](float) { return H * (r.shell ? 0.55f : 0.45f); });
     Part& h = NewPart("Head", "Body", {0, 0, L * 0.48f}, HeadCell());
     const vec3 c{0, 0, s * 0.42f};
     h.Blob(c, {s * 0.45f, s * 0.38f, s * 0.42f}, r.primary);
@@ -673,6 +676,7 @@ struct Planner {
     b.Limb({0, 0, -L * 0.1f}, {0, H * 0.05f, -L * 0.45f}, std::min(W, H) * 0.42f, std::min(W, H) * 0.16f, r.primary);
     b.Blob({0, -H * 0.2f, L * 0.08f}, {W * 0.42f, H * 0.3f, L * 0.36f}, r.secondary, kBelly);
     b.Blob({0, H * 0.42f, -L * 0.05f}, {W * 0.06f, H * 0.3f, L * 0.16f}, r.accent, kAccent);  // dorsal fin
+    BackSpikes(b, L * 0.3f, -L * 0.42f, [&](float z) { return H * 0.46f * std::sqrt(std::max(0.f, 1 - z * z / (L * L * 0.2f))); });
     Part& h = NewPart("Head", "Body", {0, 0, L * 0.34f}, HeadCell());
     const vec3 c{0, 0, s * 0.3f};
     h.Blob(c, {s * 0.44f, s * 0.4f, s * 0.5f}, r.primary);
@@ -721,7 +725,8 @@ struct Planner {
 
   // The part's mesh at `coarse` times its near cube size: skin, then the hard pieces.
   MeshPtr MeshOf(const Part& p, float coarse) const {
-    MeshPtr m = MeshSoftBody(p.soft, p.cell * coarse, [&](vec3 q, vec3 n, vec4 base, int role) { return Skin(q, p, n, base, role); }, 48);
+    MeshPtr m = MeshSoftBody(p.soft, p.cell * coarse, [&](vec3 q, vec3 n, vec4 base, int role) { return Skin(q, p, n, base, role); },
+                             int(48 * r.detail));
     if (!p.extra.positions.empty()) m->Append(p.extra);
     m->Finish();
     return m;
@@ -741,11 +746,11 @@ std::map<std::string, std::vector<CachedPart>>& Cache() {
 std::string Key(const ModelRecipe& r) {
   char b[768];
   auto c = [](vec4 v) { return int(v.r * 255) << 24 | int(v.g * 255) << 16 | int(v.b * 255) << 8 | int(v.a * 255); };
-  std::snprintf(b, sizeof b, "%d|%g %g %g|%g %g %g|%d %g %g|%g %s|%g|%d %g|%g|%d|%s|%x %x %x|%g %s|%g|%d %g|%g|%d", int(r.plan),
+  std::snprintf(b, sizeof b, "%d|%g %g %g|%g %g %g|%d %g %g|%g %s|%g|%d %g|%g|%d|%s|%x %x %x|%g %s|%g|%d %g|%g|%d|%g", int(r.plan),
                 r.bodyLength, r.bodyHeight, r.bodyWidth, r.headSize, r.neck, r.snout, r.legCount, r.legLength, r.legThickness,
                 r.tailLength, r.tailTip.c_str(), r.wingSpan, r.hornCount, r.hornLength, r.pincers, int(r.shell),
                 r.pattern.c_str(), c(r.primary), c(r.secondary), c(r.accent), r.earSize, r.earShape.c_str(), r.maneSize,
-                r.spikeCount, r.spikeSize, r.eyeSize, int(r.hooves));
+                r.spikeCount, r.spikeSize, r.eyeSize, int(r.hooves), r.detail);
   return b;
 }
 
@@ -798,7 +803,7 @@ GameObject* ModelBuilder::Build(const ModelRecipe& r, GameObject* parent) {
     go->transform().SetLocalPosition(p.pivot);
     auto* mr = go->AddComponent<SkinnedMeshRenderer>();
     mr->mesh = p.mesh;
-    mr->lods = {{p.far, kFarFrom}};
+    mr->lods = {{p.far, kFarFrom * std::max(1.f, r.scale * 0.5f)}};  // a boss keeps its fine skin further out
     mr->SetMaterial(material);
     made[p.name] = go;
   }

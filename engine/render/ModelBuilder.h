@@ -18,7 +18,7 @@
 //   "tail": {"length", "tip": "none" | "tuft" | "spike" | "fin"},
 //   "wings": {"span"}, "horns": {"count", "length"}, "pincers": size, "shell": bool,
 //   "ears": {"size", "shape": "pointed" | "round" | "long"}, "mane": {"size"},
-//   "spikes": {"count", "size"} along the back, "eyes": {"size"},
+//   "spikes": {"count", "size"} along the back, "eyes": {"size"}, "detail": 0.5..3,
 //   "pattern": "none" | "stripes" | "spots" | "scales" | "belly",
 //   "colors": {"primary", "secondary", "accent"} as "#rrggbb" or [r, g, b(, a)] in 0..1,
 //   "scale": number. Other keys (animation clips, sounds) belong to other readers.
@@ -52,6 +52,7 @@ struct ModelRecipe {
   int spikeCount = 0;
   float spikeSize = 0.1f;
   float eyeSize = 0;  // 0: in proportion to the head
+  float detail = 1;   // skin resolution: 2 meshes with cubes half the size (bosses, seen up close)
   float wingSpan = 0;
   int hornCount = 0;
   float hornLength = 0;

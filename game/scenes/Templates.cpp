@@ -43,7 +43,7 @@ State& S() {
   return s;
 }
 
-// A kind's entry in a recipe's "kinds": its own scale and colours over the recipe.
+// A kind's entry in a recipe's "kinds": its own scale, colours and looks over the recipe.
 void AddKinds(const nlohmann::json& recipe, const std::string& file) {
   if (!recipe.contains("kinds")) {
     Log::Error("{}", ContentError("models/" + file, "", "kinds", "missing: no beast or enemy is drawn from it").what());
@@ -62,6 +62,10 @@ void AddKinds(const nlohmann::json& recipe, const std::string& file) {
       continue;
     }
     if (over.contains("scale")) merged["scale"] = over["scale"];
+    // Looks a kind may have of its own; what sizes its body (and so its
+    // colliders and reach) stays the recipe's.
+    for (const char* look : {"detail", "mane", "spikes", "ears", "eyes", "pattern"})
+      if (over.contains(look)) merged[look] = over[look];
     if (over.contains("colors")) {
       // update() throws on anything but two objects.
       if (!over["colors"].is_object() || (merged.contains("colors") && !merged["colors"].is_object())) {
