@@ -66,7 +66,64 @@ struct ModalState {
     g->blocksRaycasts = g->interactable = !hide;
   }
 
+  // No widget of another panel or canvas may lie over the top panel's close
+  // control (a button the HUD shows over the full map's): it steps aside,
+  // unseen and out of reach, while that panel shows.
+  std::vector<Handle<CanvasGroup>> covers;
+  void UncoverClose(FocusScope* top) {
+    for (auto& g : covers)
+      if (CanvasGroup* c = g.Get()) c->alpha = 1, c->blocksRaycasts = c->interactable = true;
+    GameObject* close = top && !top->hidden_ ? Ui::CloseButtonOf(top) : nullptr;
+    for (int guard = 0; close && guard < 4; ++guard) {
+      GameObject* at = Ui::PressTargetAt(Rt(close)->ScreenRect().center());
+      if (!at || at == close || Under(at, top->gameObject())) break;
+      CanvasGroup* g = nullptr;
+      for (auto& h : covers)
+        if (h && h->gameObject() == at) g = h.Get();
+      if (!g) {
+        g = at->AddComponent<CanvasGroup>();
+        covers.emplace_back(g);
+      }
+      g->alpha = 0, g->blocksRaycasts = g->interactable = false;
+    }
+    std::erase_if(covers, [](const Handle<CanvasGroup>& h) { return !h; });
+  }
+  static bool Under(const GameObject* go, const GameObject* root) {
+    for (const Transform* t = go ? &go->transform() : nullptr; t; t = t->parent())
+      if (t->gameObject() == root) return true;
+    return false;
+  }
+
+  // A card bigger than the screen (a large interface scale) is drawn smaller
+  // until it fits, header and footer on screen; it is never enlarged.
+  std::vector<std::pair<Handle<RectTransform>, float>> shrunk;  // card, the scale it had
+  void FitCards() {
+    std::erase_if(shrunk, [](const auto& s) { return !s.first; });
+    for (FocusScope* f : FocusScope::All()) {
+      if (!f->isActiveAndEnabled()) continue;
+      for (Transform* c : f->transform().children()) {
+        auto* rt = c->gameObject()->GetComponent<RectTransform>();
+        if (!rt || !c->gameObject()->activeSelf() || rt->anchorMin != rt->anchorMax) continue;
+        auto at = std::find_if(shrunk.begin(), shrunk.end(), [rt](const auto& s) { return s.first.Get() == rt; });
+        const float now = c->localScale().x;
+        const float own = at != shrunk.end() ? at->second : now;
+        if (own <= 0 || now <= 0) continue;
+        const glm::vec2 full = rt->ScreenRect().size() / now * own;
+        const glm::vec2 room = Canvas::screenSize * 0.98f;
+        const float fit = std::min({1.f, room.x / std::max(full.x, 1.f), room.y / std::max(full.y, 1.f)});
+        if (fit < 0.999f) {
+          if (at == shrunk.end()) shrunk.emplace_back(Handle<RectTransform>(rt), now);
+          if (std::abs(now - own * fit) > 1e-3f) c->SetLocalScale(glm::vec3(own * fit, own * fit, 1));
+        } else if (at != shrunk.end()) {
+          c->SetLocalScale(glm::vec3(own, own, 1));
+          shrunk.erase(at);
+        }
+      }
+    }
+  }
+
   void Update() {
+    FitCards();
     auto closed = [](const Handle<FocusScope>& h) {
       FocusScope* f = h.Get();
       if (f && !f->isActiveAndEnabled()) {
@@ -96,6 +153,7 @@ struct ModalState {
       pause |= h->pausesWorld;
     }
     for (auto& h : waiting) Hide(h.Get(), true);
+    UncoverClose(shown.empty() ? nullptr : shown.back().Get());
     // Other writers of the time scale (a hit-stop) must not wake a paused world.
     if (pause) Time::timeScale = 0;
     else if (pausedWorld) Time::timeScale = 1;
@@ -445,10 +503,19 @@ bool Under(const GameObject* go, const GameObject* root) {
   return false;
 }
 
-// Buttons and toggles take focus; sliders, drag areas and sticks are for pointers.
-bool FocusKind(GameObject* go) {
-  auto* sel = go ? go->GetComponent<Selectable>() : nullptr;
-  return sel && !dynamic_cast<Slider*>(sel);
+// Buttons, toggles and sliders take focus (left and right move a focused
+// slider); drag areas and sticks are for pointers.
+bool FocusKind(GameObject* go) { return go && go->GetComponent<Selectable>(); }
+
+// A focused slider takes left and right as a nudge of a twentieth of its
+// range (a whole step at least for whole numbers), as a drag would.
+bool NudgeSlider(GameObject* focused, Ui::FocusMove move) {
+  auto* slider = focused ? focused->GetComponent<Slider>() : nullptr;
+  if (!slider || (move != Ui::FocusMove::Left && move != Ui::FocusMove::Right)) return false;
+  float step = (slider->maxValue - slider->minValue) / 20;
+  if (slider->wholeNumbers) step = std::max(1.f, std::round(step));
+  slider->SetValue(slider->value() + (move == Ui::FocusMove::Right ? step : -step));
+  return true;
 }
 
 // Any button a player could press now: a modal panel's shade already keeps
@@ -635,9 +702,9 @@ void UiSystem::ProcessInput() {
   }
   const bool submit = Input::GetActionDown("Submit");
   if ((move || submit) && Ui::TopFocusScope()) {
-    if (move) Ui::MoveFocus(*move);
+    if (move && !NudgeSlider(Ui::Focused(), *move)) Ui::MoveFocus(*move);
     if (submit)
-      if (GameObject* f = Ui::Focused()) {
+      if (GameObject* f = Ui::Focused(); f && !f->GetComponent<Slider>()) {
         const PressResult r = Ui::Press(f);
         if (!r) Log::Debug("Ui: focus press refused: {}", r.error);
       }

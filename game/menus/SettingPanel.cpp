@@ -228,6 +228,12 @@ void SettingPanel::SaveSetting() {
   if (auto* s = Hight.Get()) PlayerPrefs::SetFloat(keys::Hight, s->value());
   if (auto* s = View.Get()) Write(keys::View, s->value());
   PlayerPrefs::Save();
+  ApplyCamera();
+  if (SceneManager::activeSceneIndex() != kMenuScene)
+    if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips("设置已保存!");
+}
+
+void SettingPanel::ApplyCamera() {
   // The menu only stores them; the world's own set-up reads them.
   if (SceneManager::activeSceneIndex() == kMenuScene) return;
   if (auto* c = UICanvasControllerInput::Instance()) c->Sensitivity = Read(keys::Sensitive);
@@ -238,7 +244,6 @@ void SettingPanel::SaveSetting() {
     }
     cam->SetFarClip(Read(keys::View));
   }
-  if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips("设置已保存!");
 }
 
 void SettingPanel::ReturnToMainWorld() {
@@ -312,6 +317,21 @@ void SettingPanel::BindButtons() {
   live(MusicVolume, keys::MusicVolume);
   live(SoundVolume, keys::SoundVolume);
   live(UiScale, keys::UiScale);
+  // The camera's sliders too: the view follows as they move, and what the
+  // player set stays set (the panel showing its values writes nothing: a
+  // beast's own framing holds until the player moves a slider).
+  auto camera = [self](Handle<ui::Slider>& h, float (*now)(), void (*store)(float)) {
+    if (auto* s = h.Get())
+      s->onValueChanged.AddListener([self, now, store](float v) {
+        if (std::abs(v - now()) < 1e-4f) return;
+        store(v);
+        if (SettingPanel* p = self.Get()) p->ApplyCamera();
+      });
+  };
+  camera(Sensitive, [] { return Read(keys::Sensitive); }, [](float v) { Write(keys::Sensitive, v); });
+  camera(Distance, ReadDistance, [](float v) { PlayerPrefs::SetFloat(keys::Distance, v); });
+  camera(Hight, ReadHight, [](float v) { PlayerPrefs::SetFloat(keys::Hight, v); });
+  camera(View, [] { return Read(keys::View); }, [](float v) { Write(keys::View, v); });
 }
 
 SettingPanel* SettingPanel::Create(GameObject* canvas, bool inWorld) {

@@ -65,6 +65,7 @@ class SettingPanel : public Component {
   void SounduteUnmute();
   void Home();
   void SaveSetting();
+  void ApplyCamera();  // the camera's values as stored, to the world's camera
   void ReturnToMainWorld();
   void BackHome();
 

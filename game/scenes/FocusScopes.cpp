@@ -54,9 +54,10 @@ bool IsModalPanel(GameObject& g) {
 // level-up card and the full map.
 bool IsCardOverTheWorld(const GameObject& g) { return g.name == "LevelUpPanel" || g.name == "MapPanel"; }
 
-// The menu's buttons that lead on, in the order its screens show them.
+// The menu's buttons that lead on: into the world when a beast is ready (a
+// returning player's first Return), else the start of a new one.
 void PreferOnMenu(ui::FocusScope& scope) {
-  for (const char* name : {"StartBtn", "StartGameBtn"})
+  for (const char* name : {"StartGameBtn", "StartBtn"})
     if (GameObject* g = Ui::FindWidget(name))
       if (auto* b = g->GetComponent<ui::Selectable>()) scope.preferred.push_back(Handle<ui::Selectable>(b));
 }
@@ -101,6 +102,7 @@ int FocusScopes::MarkPanels(int scene) {
     const bool overWorld = IsModalPanel(*g) || IsCardOverTheWorld(*g);
     if (!overWorld && !(scene == 1 && g->scene() == 1 && IsScreen(*g))) continue;
     ui::FocusScope* s = mark(*g);
+    if (s && scene == 1 && g->scene() == 1 && s->preferred.empty()) PreferOnMenu(*s);
     // Over the world a panel shows one at a time and holds the world still;
     // the loading cover belongs to the scene change and always shows. A dead
     // beast has nothing left to lose: the world goes on behind the lose panel.

@@ -156,6 +156,8 @@ void BuildLose(GameObject* canvas, GameManager* gm) {
   gm->ReStartBtn = Handle<ui::Button>(Btn(m.card, "ReStartBtn", "重新开始", {-140, -110}));
   gm->AdReceiveBtn = Handle<ui::Button>(Btn(m.card, "AdReceiveBtn", "看视频复活", {140, -110}));
   gm->LosePanel = Handle<GameObject>(m.panel);
+  // Return on the lose panel takes the choice that costs nothing: the revive.
+  m.panel->AddComponent<ui::FocusScope>()->preferred.push_back(Handle<ui::Selectable>(gm->AdReceiveBtn.Get()));
 
   gm->RevivePanel = Handle<GameObject>(OfferCalling(canvas, gm,
                                                     {"RevivePanel", {600, 360}, "原地复活",

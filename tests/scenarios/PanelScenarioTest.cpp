@@ -112,3 +112,50 @@ TEST(PanelScenario, EscapeClosesTheMenusSettingsAndControlsPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PanelScenario, AReturningPlayersFirstReturnEntersTheWorldAndTheLosePanelOffersTheFreeRevive) {
+  json beast = json::parse(scn::CubPrefs(3));
+  // The title's start button, then the beast's screen: its first Return enters.
+  const std::string script = beast.dump() + "\n" + scn::Advance(4) + Key("return") + scn::Advance(1) + scn::kDump +
+                             Key("return") + scn::Advance(4) + scn::kDump;
+  const auto r = RunScenario(script, FreshDataDir("panel-return"), "--seed 4");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  ASSERT_EQ(r.dumps.size(), 2u);
+  EXPECT_EQ(r.dumps[0]["focus"], "StartGameBtn");
+  EXPECT_EQ(r.dumps[1]["scene"], 2) << "one Return into the world";
+
+  json frail = json::parse(scn::CubPrefs(20, 800));
+  frail["float"]["hp"] = frail["float"]["maxHp"] = 30;  // falls to the level-20 pack at once
+  const auto lose = RunScenario(scn::EnterWorld(frail.dump()) + scn::Advance(8) + scn::kDump, FreshDataDir("panel-lose"), "--seed 3");
+  ASSERT_EQ(lose.exitCode, 0) << lose.log;
+  ASSERT_TRUE(Has(lose.dumps[0]["panels"], "LosePanel")) << lose.dumps[0]["panels"];
+  EXPECT_EQ(lose.dumps[0]["focus"], "AdReceiveBtn") << "Return takes the choice that costs no levels";
+}
+
+}  // namespace
+
+namespace {
+
+// A prop card offer waits (its button sits where the full map has its close
+// button): the map still closes by its button and by Escape.
+TEST(PanelScenario, TheFullMapClosesWhileAPropCardOfferWaits) {
+  json cub = json::parse(scn::CubPrefs(6));
+  cub["int"]["PropOffers"] = 1;
+  cub["int"]["PropOfferLv"] = 6;
+  const std::string script = scn::EnterWorld(cub.dump()) + scn::kDump + scn::Press("MapBtn") + scn::Advance(0.5) +
+                             scn::kDump + scn::Press("MapCloseBtn") + scn::Advance(0.5) + scn::kDump +
+                             scn::Press("MapBtn") + scn::Advance(0.5) + Key("escape") + scn::Advance(0.5) + scn::kDump;
+  const auto r = RunScenario(script, FreshDataDir("panel-map"), "--seed 4");
+  ASSERT_EQ(r.exitCode, 0) << r.log;
+  ASSERT_EQ(r.dumps.size(), 4u);
+  EXPECT_TRUE(Has(r.dumps[0]["active"], "PropBtn")) << "an offer waits";
+  EXPECT_TRUE(Has(r.dumps[1]["panels"], "MapPanel"));
+  EXPECT_FALSE(Has(r.dumps[2]["panels"], "MapPanel")) << "its close button is not covered";
+  EXPECT_TRUE(Has(r.dumps[2]["active"], "PropBtn")) << "the offer's button is back";
+  EXPECT_FALSE(Has(r.dumps[3]["panels"], "MapPanel")) << "Escape closes it";
+  EXPECT_FALSE(Has(r.dumps[3]["panels"], "PausePanel")) << "and only it";
+}
+
+}  // namespace

@@ -309,18 +309,21 @@ TEST_F(ModalTest, APanelOpenedFromTheTopOneGoesOverItAndHidesItUntilItCloses) {
   EXPECT_EQ(closes, 0) << "one Escape closes one panel";
 }
 
-TEST_F(ModalTest, EscapeReachesACloseButtonThatAnotherWidgetCovers) {
+TEST_F(ModalTest, NoWidgetCoversTheTopPanelsCloseButtonAndEscapeReachesIt) {
   int closes = 0, props = 0;
   GameObject* map = Modal("MapPanel", "MapCloseBtn", &closes, false);
   GameObject* hud = GameObject::Create("ControlCanvas");
   hud->AddComponent<Canvas>()->sortingOrder = 10;
   MakeButton("PropBtn", hud, {0, -200}, {200, 80}, &props);  // right over the map's close button
   Frame();
-  EXPECT_FALSE(Ui::WhyNotPressable(Go("MapCloseBtn")).empty());
+  EXPECT_TRUE(Ui::WhyNotPressable(Go("MapCloseBtn")).empty()) << "the covering button steps aside";
+  EXPECT_FALSE(Ui::WhyNotPressable(Go("PropBtn")).empty());
   Key(KeyCode::Escape);
   EXPECT_FALSE(map->activeSelf());
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(props, 0);
+  Frame();
+  EXPECT_TRUE(Ui::WhyNotPressable(Go("PropBtn")).empty()) << "and comes back when the map closes";
 }
 
 TEST_F(ModalTest, APanelOpeningUnderARestingPointerLeavesTheFocusAlone) {
@@ -338,6 +341,61 @@ TEST_F(ModalTest, APanelOpeningUnderARestingPointerLeavesTheFocusAlone) {
   Input::PushMouseMove(Screen({641, 360 - 200}));  // a real move over it takes the focus
   Frame();
   EXPECT_EQ(FocusName(), "GuideCloseBtn");
+}
+
+}  // namespace
+}  // namespace yishou::ui
+
+namespace yishou::ui {
+namespace {
+
+TEST_F(FocusTest, ASliderTakesFocusAndLeftAndRightMoveItAsADragWould) {
+  GameObject* row = Box("Row", menu, {0, -330}, {400, 30});
+  auto* slider = row->AddComponent<Slider>();
+  row->AddComponent<Image>();
+  slider->minValue = 0, slider->maxValue = 2;
+  slider->SetValueWithoutNotify(1);
+  int changes = 0;
+  slider->onValueChanged.AddListener([&changes](float) { ++changes; });
+  Frame();
+  ASSERT_TRUE(Ui::SetFocus(row));
+  Key(KeyCode::RightArrow);
+  EXPECT_FLOAT_EQ(slider->value(), 1.1f);
+  Key(KeyCode::LeftArrow);
+  Key(KeyCode::LeftArrow);
+  EXPECT_FLOAT_EQ(slider->value(), 0.9f);
+  EXPECT_EQ(changes, 3) << "each nudge is a change, as a drag's";
+  EXPECT_EQ(FocusName(), "Row") << "left and right stay on the slider";
+  Key(KeyCode::Return);
+  EXPECT_FLOAT_EQ(slider->value(), 0.9f) << "Return does not jump it to where a click would land";
+  Key(KeyCode::UpArrow);
+  EXPECT_EQ(FocusName(), "G") << "up leaves it";
+  // Whole numbers move a whole step at least.
+  slider->wholeNumbers = true;
+  slider->maxValue = 10;
+  slider->SetValue(4);
+  ASSERT_TRUE(Ui::SetFocus(row));
+  Key(KeyCode::RightArrow);
+  EXPECT_FLOAT_EQ(slider->value(), 5);
+}
+
+TEST_F(FocusTest, ACardTallerThanTheScreenIsDrawnSmallerUntilItFitsAndWholeAgainAfter) {
+  GameObject* panel = Panel("BigPanel", canvasGo, {0, 0}, {1280, 720});
+  auto* stretch = Rt(panel);
+  stretch->anchorMin = {0, 0}, stretch->anchorMax = {1, 1}, stretch->sizeDelta = {0, 0};
+  panel->AddComponent<FocusScope>();
+  GameObject* card = Panel("Card", panel, {0, 0}, {900, 1000});
+  MakeButton("CardCloseBtn", card, {0, 460}, {120, 60}, nullptr);
+  Frame();
+  Frame();
+  const Rect r = Rt(card)->ScreenRect();
+  EXPECT_GE(r.min.y, 0);
+  EXPECT_LE(r.max.y, 720);
+  EXPECT_TRUE(Ui::WhyNotPressable(Go("CardCloseBtn")).empty()) << Ui::WhyNotPressable(Go("CardCloseBtn"));
+  Rt(card)->sizeDelta = {900, 600};  // it fits again: back to its own size
+  Frame();
+  Frame();
+  EXPECT_FLOAT_EQ(card->transform().localScale().x, 1);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(SettingPanelTest, SavingInTheMenuStoresWithoutApplying) {
   panel->Distance->SetValue(11);
   panel->View->SetValue(150);
   panel->Sensitive->SetValue(3.5f);
-  EXPECT_FALSE(PlayerPrefs::HasKey("Distance")) << "moving a slider stores nothing";
+  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Distance"), 11) << "moving a slider stores it, as the volumes do";
   Press("SaveSettingBtn");
   EXPECT_FALSE(panel->gameObject()->activeSelf());
   EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Distance"), 11);
@@ -147,6 +147,12 @@ TEST_F(SettingPanelTest, SavingInTheMenuStoresWithoutApplying) {
   InScene(2, true);
   Show();
   EXPECT_FLOAT_EQ(Value(panel->Distance), 11) << "the stored values show next time";
+  panel->Distance->SetValue(9);
+  EXPECT_FLOAT_EQ(rig->follow.CameraDistance, 9) << "the world's camera follows the slider as it moves";
+  panel->gameObject()->SetActive(false);  // closed without saving: kept all the same
+  EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Distance"), 9);
+  Show();
+  panel->Distance->SetValue(11);
   Press("SaveSettingBtn");
   EXPECT_FLOAT_EQ(rig->follow.CameraDistance, 11) << "the world applies at once";
   EXPECT_FLOAT_EQ(rig->farClipPlane, 150 * QualityPreset::Low().viewShare);
