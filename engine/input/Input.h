@@ -192,8 +192,12 @@ struct Input {
   // --- SDL front end ---
   // Feeds one SDL event (keyboard, mouse, finger, controller incl. hot-plug).
   static void HandleSdlEvent(const SDL_Event& e);
-  // Opens controllers already plugged in (after SDL_INIT_GAMECONTROLLER).
-  static void OpenGamepads();
+  // Starts SDL's game controller subsystem (nothing reports a pad without
+  // it) and opens the controllers already plugged in; later ones arrive as
+  // hot-plug events. False, logged, when SDL cannot start it.
+  static bool OpenGamepads();
+  // Closes every opened controller (nothing stays held) and stops the subsystem.
+  static void CloseGamepads();
   static void SetScreenSize(glm::vec2 size);  // for touch coordinates (normalised by SDL)
   static glm::vec2 screenSize();
 

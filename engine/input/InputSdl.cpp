@@ -92,8 +92,21 @@ void ClosePad(SDL_JoystickID id) {
 
 }  // namespace
 
-void Input::OpenGamepads() {
+bool Input::OpenGamepads() {
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    Log::Warn("Input: no game controllers: {}", SDL_GetError());
+    return false;
+  }
   for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);
+  return true;
+}
+
+void Input::CloseGamepads() {
+  for (auto& [id, gc] : Pads()) SDL_GameControllerClose(gc);
+  const bool had = !Pads().empty();
+  Pads().clear();
+  if (had) SetGamepadConnected(false);
+  if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void Input::HandleSdlEvent(const SDL_Event& e) {
