@@ -44,6 +44,8 @@ inline constexpr FloatKey cameraOffset{"cameraOffset", 2};
 inline constexpr IntKey ClearDat{"ClearDat", 0};
 inline constexpr IntKey isHaveRole{"isHaveRole", 0};
 inline constexpr IntKey isFirstGame{"isFirstGame", 0};
+// The first-game gift has been offered (it offers itself once, not at every entry).
+inline constexpr IntKey FirstGiftOffered{"FirstGiftOffered", 0};
 inline constexpr IntKey GameOver{"GameOver", 0};
 inline constexpr IntKey firstTimeEnterGame{"firstTimeEnterGame", 0};
 inline constexpr IntKey ShowGuide{"ShowGuide", 0};

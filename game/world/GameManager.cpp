@@ -54,6 +54,12 @@ bool IsOpen(const Handle<GameObject>& h) {
 using rules::Guard;
 using rules::Protection;
 
+// "Much experience", as a divine egg's meal gives it: the level times 100, give or take a fifth.
+void GrantMuchExperience() {
+  const float r = Random::Range(0.8f, 1.2f);
+  EventBus::Publish(ev::UpdatePlayerExp, r * float(PlayerTable::Instance().lv * 100));
+}
+
 bool NotTapTap() {
   ADManager* ad = ADManager::instance.Get();
   return ad && ad->isNotTapTap;
@@ -131,7 +137,11 @@ void GameManager::Start() {
 void GameManager::Init() {
   Analytics("enterGameInterface");
   if (ui::Image* p = progress.Get()) p->SetFillAmount(0);
-  SetActive(RewardPanel, Read(keys::isFirstGame) == 0);
+  // The first game's gift offers itself once: it reopened at every entry
+  // until the first reincarnation.
+  const bool gift = Read(keys::isFirstGame) == 0 && Read(keys::FirstGiftOffered) == 0;
+  SetActive(RewardPanel, gift);
+  if (gift) Write(keys::FirstGiftOffered, 1);
   for (auto* h : {&LoadingPanel, &WinPanel, &LosePanel, &BossTipPanel, &selectPanel, &PausePanel})
     SetActive(*h, false);
   if (yishou::BossFightPanel* b = BossFightPanel.Get()) b->gameObject()->SetActive(false);
@@ -189,8 +199,10 @@ void GameManager::OnAdGet() {
     GameManager* m = self.Get();
     if (!m) return;
     Protection::End(m->rewardGuard_);
-    m->ShowMissonTips("成功解锁<color=#ffff00>红莲火龙蛋</color>!");
     SetActive(m->RewardPanel, false);
+    // It promised an egg that does not exist; it gives what it now says,
+    // a divine egg's worth of experience (the gain's own tip tells how much).
+    GrantMuchExperience();
   });
 }
 
@@ -396,6 +408,10 @@ void GameManager::OnShowItemInfo(bool show, Item* item) {
     Item* it = target.Get();
     if (!it) return;
     it->BeEat();
+    if (it->ItemType == ItemType::雪莲) {  // "吃下可获得大量经验。": it gave none
+      GrantMuchExperience();
+      return;
+    }
     if (it->ItemType != ItemType::血龙果) return;
     Log::Info("玩家加血!!!");
     PlayerTable& t = PlayerTable::Instance();

@@ -176,7 +176,7 @@ void BuildWin(GameObject* canvas, GameManager* gm) {
 }
 
 void BuildReward(GameObject* canvas, GameManager* gm) {
-  OfferPanel r = MakeOffer(canvas, {"RewardPanel", {620, 380}, "新手福利", "观看视频即可解锁<color=#ffff00>红莲火龙蛋</color>",
+  OfferPanel r = MakeOffer(canvas, {"RewardPanel", {620, 380}, "新手福利", "观看视频即可获得<color=#ffff00>大量经验</color>",
                                      "AdGetBtn", "观看视频", "RewardCloseBtn", "放弃"});
   gm->AdGetBtn = Handle<ui::Button>(r.first);
   Closes(r.second, r.m, [] { EndGuard(rules::Guard::Video); });
@@ -238,7 +238,7 @@ void BuildItemPanel(GameObject* canvas, GameManager* gm) {
   GameObject* icon = GameObject::Create("ItemIcon", panel);
   ui::Rt(icon)->Place({0, 0.5f}, {80, 0}, {110, 110});
   ip->itemIcon = Handle<ui::Image>(Picture(icon, "UI/Circle"));
-  ip->sprites = {ui::SpriteFactory::Get("UI/Circle"), ui::SpriteFactory::Get("UI/Circle")};
+  ip->sprites = {ui::SpriteFactory::Get("UI/Item/血龙果"), ui::SpriteFactory::Get("UI/Item/雪莲")};
   ip->itmeName = Handle<ui::Text>(Label(panel, "ItemName", "", 32, {-20, 40}, {220, 50}, kGold));
   ip->itmeDesc = Handle<ui::Text>(Label(panel, "ItemDesc", "", 22, {-20, -20}, {220, 70}));
   ip->GetBtn = Handle<ui::Button>(Btn(panel, "GetBtn", "拾取", {175, 0}, {140, 70}));

@@ -239,6 +239,24 @@ TEST(FairScenario, ARestartLandsClearOfEnemiesOrProtected) {
   EXPECT_EQ(game.Finish(), 0);
 }
 
+// The first game's gift reopened at every world entry until the first
+// reincarnation, and its video unlocked an egg that does not exist.
+TEST(FairScenario, TheFirstGiftOffersItselfOnceAndGivesWhatItSays) {
+  LiveGame game(FreshDataDir("fair-gift"));
+  ASSERT_TRUE(game.ok());
+  game.Send(scn::Advance(3) + scn::NewPlayerIntoWorld());
+  json d = game.Dump();
+  ASSERT_TRUE(scn::Has(d["panels"], "RewardPanel")) << d["panels"].dump();
+  const double exp0 = d["prefs"].value("exp", 0.0);
+  game.Send(scn::Press("AdGetBtn") + scn::Advance(0.5));
+  d = game.Dump();
+  EXPECT_FALSE(scn::Has(d["panels"], "RewardPanel"));
+  EXPECT_GT(d["prefs"].value("exp", 0.0) + 100 * (d["prefs"].value("lv", 1) - 1), exp0) << "it gave something";
+  game.Send("{\"cmd\":\"load\",\"scene\":1}\n" + scn::Advance(2) + "{\"cmd\":\"load\",\"scene\":2}\n" + scn::Advance(2));
+  EXPECT_FALSE(scn::Has(game.Dump()["panels"], "RewardPanel")) << "offered once, not at every entry";
+  EXPECT_EQ(game.Finish(), 0);
+}
+
 // Every new install hatched the same beast: the seed defaulted to 1.
 std::string SeedSaid(const std::string& flags, const std::string& name) {
   auto dir = FreshDataDir(name);

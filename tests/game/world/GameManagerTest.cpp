@@ -220,6 +220,21 @@ TEST_F(GameManagerTest, BloodFruitHealsATenthUpToTheMaximum) {
   }
 }
 
+// What a reward says it gives, it gives: 雪莲 says "much experience" and gave
+// none; the two items showed one icon.
+TEST_F(GameManagerTest, SnowLotusGivesMuchExperienceAndEachItemHasItsOwnIcon) {
+  std::vector<float> gains;
+  EventBus::On(ev::UpdatePlayerExp, [&](float g) { gains.push_back(g); });
+  PlayerTable::Instance().lv = 20;
+  Item* it = MakeItem("Lotus", ItemType::雪莲);
+  EventBus::Publish(ev::ShowItemInfo, true, it);
+  gm->itemPanel->GetBtn->onClick.Invoke();
+  ASSERT_EQ(gains.size(), 1u);
+  EXPECT_GE(gains[0], 0.8f * 2000 - 1e-2f);
+  EXPECT_LE(gains[0], 1.2f * 2000 + 1e-2f);
+  EXPECT_NE(gm->itemPanel->GetIcon(ItemType::血龙果), gm->itemPanel->GetIcon(ItemType::雪莲));
+}
+
 TEST_F(GameManagerTest, ReincarnationClearsTheBossesBeforeTheMenuLoads) {
   for (auto k : {keys::ScoIsDead, keys::ApeIsDead, keys::DarIsDead, keys::KunIsDead}) Write(k, 1);
   gm->ShowWinPanel();
