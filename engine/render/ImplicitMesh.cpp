@@ -44,6 +44,8 @@ float SoftShape::Distance(glm::vec3 p) const {
   const float l2 = glm::dot(ba, ba);
   if (l2 < 1e-10f) return glm::length(p - a) - std::max(r0, r1);
   const float rr = r0 - r1, a2 = l2 - rr * rr, il2 = 1 / l2;
+  // One end's ball swallows the other: the larger ball is the shape.
+  if (a2 <= 1e-10f) return std::min(glm::length(p - a) - r0, glm::length(p - b) - r1);
   const glm::vec3 pa = p - a;
   const float y = glm::dot(pa, ba), z = y - l2;
   const glm::vec3 xv = pa * l2 - ba * y;

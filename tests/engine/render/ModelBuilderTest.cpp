@@ -138,7 +138,10 @@ TEST(SoftBodyMesh, ShapesMeltIntoClosedOutwardSkins) {
   apart.shapes = {SoftShape::Ellipsoid({-1, 0, 0}, glm::vec3(0.3f), glm::vec4(1)),
                   SoftShape::Ellipsoid({1, 0, 0}, glm::vec3(0.3f), glm::vec4(1))};
   thin.shapes = {SoftShape::Capsule({0, 0, 0}, {0, 2, 0}, 0.05f, 0.05f, glm::vec4(1))};  // two cubes across
-  for (const Case& c : {Case{"one", one}, Case{"melted", melted}, Case{"apart", apart}, Case{"thin", thin}}) {
+  SoftBody swallowed;  // the small end lies inside the big one's ball
+  swallowed.shapes = {SoftShape::Capsule({0, 0, 0}, {0.1f, 0, 0}, 0.5f, 0.2f, glm::vec4(1))};
+  for (const Case& c : {Case{"one", one}, Case{"melted", melted}, Case{"apart", apart}, Case{"thin", thin},
+                        Case{"swallowed", swallowed}}) {
     SCOPED_TRACE(c.name);
     MeshPtr m = MeshSoftBody(c.body, 0.05f);
     ASSERT_GT(m->triangleCount(), 20u);
