@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 #include "engine/routine/Timers.h"
 #include "engine/ui/RectTransform.h"
+#include "game/data/Localization.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 
@@ -88,7 +89,7 @@ void ADManager::Start() {
     rt->anchoredPosition.y = height * rt->pivot.y;
   }
   if (!isApplication) {
-    if (isGuoNei) {
+    if (ForChineseMarket()) {
       if (GameObject* logo = logoimg.Get()) logo->SetActive(true);
       Handle<ADManager> self(this);
       Timers::AfterUnscaled(2.5, [self] { if (ADManager* m = self.Get()) m->LogoStep(); });
@@ -343,7 +344,17 @@ void ADManager::more() {
   CallHost("more");
 }
 
-void ADManager::showslts(int age, const std::string& content) { CallHost("slts", {age, content}); }
+void ADManager::showslts(int age, const std::string& content) {
+  if (!ForChineseMarket()) {
+    Say("==slts== not shown with an English interface");
+    return;
+  }
+  CallHost("slts", {age, content});
+}
+
+bool ADManager::ForChineseMarket() { return Localization::IsChinese(); }
+
+bool ADManager::CanAskRating() const { return isNotTapTap && ForChineseMarket() && TakesRatings(); }
 
 void ADManager::exitGame() {
   showInsert();

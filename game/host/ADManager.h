@@ -116,13 +116,24 @@ class ADManager : public Component {
   void enterVivoGameCenter(Action succcb);
   void yizc();
   void more();
-  void showslts(int age, const std::string& content);
+  void showslts(int age, const std::string& content);  // the age notice: with the Chinese interface only
   void exitGame();
   void reigstExitCb(Action ecb);
   // Runs `acb` once after `time` unscaled seconds. `key` names the action:
   // a key that is already waiting is not registered again (empty: always new).
   void setTimeOut(Action acb, float time, const std::string& key = "");
   size_t pendingTimeOuts() const { return times.size(); }
+
+  // The objects meant only for the Chinese-language market (the start-up
+  // logo, the age notice, the rating prompt, the toasts' Chinese) follow the
+  // interface language: an English interface never shows them, whatever
+  // the market switch says. The market still sets the ad policy.
+  static bool ForChineseMarket();
+  // The rating prompt may open: a store build other than TapTap, the
+  // Chinese interface, and a host that takes a rating at all.
+  bool CanAskRating() const;
+  // Whether a rating is worth its reward: only a host that takes one.
+  bool TakesRatings() const { return Host().TakesRatings(); }
 
   // --- callbacks from the host (video ones with the request's identity) ---
   void onVideoComplete(int requestId);
@@ -163,7 +174,7 @@ class ADManager : public Component {
   int NextVideoRequest();
   bool IsStaleAnswer(int requestId) const;
   void LogoStep();
-  const char* Text(const char* domestic, const char* abroad) const { return isGuoNei ? domestic : abroad; }
+  static const char* Text(const char* chinese, const char* english) { return ForChineseMarket() ? chinese : english; }
 
   std::vector<TimeOut> times;  // the timer service, in registration order
   uint64_t nextTimeOutKey_ = 0;

@@ -55,6 +55,7 @@ class DesktopHost : public HostBridge {
   std::optional<int> CallInt(const std::string& name) override;
   int Market() const override { return market; }
   bool IsNotTapTap() const override { return notTapTap; }
+  bool TakesRatings() const override { return false; }  // no store page to rate on the desktop
 
   const std::filesystem::path& analyticsPath() const { return analyticsPath_; }
   const std::vector<std::string>& toasts() const { return toasts_; }

@@ -33,6 +33,9 @@ class HostBridge {
   // is for a store other than TapTap.
   virtual int Market() const { return 1; }
   virtual bool IsNotTapTap() const { return true; }
+  // Whether the host has a store page that takes a rating ("haoping"): a
+  // phone's store does, the desktop has none.
+  virtual bool TakesRatings() const { return true; }
 
   // The installed host; a silent one (no ads, no calls) until one is installed.
   static HostBridge& Current();

@@ -24,6 +24,7 @@ class ScriptedHost : public HostBridge {
   bool adModeFails = false;  // the ad mode query raises an error
   int market = 1;            // gnhw code
   bool notTapTap = true;
+  bool takesRatings = true;
 
   // --- what the game sent ---
   std::vector<CallRecord> calls;
@@ -36,6 +37,7 @@ class ScriptedHost : public HostBridge {
   std::optional<int> CallInt(const std::string& name) override;
   int Market() const override { return market; }
   bool IsNotTapTap() const override { return notTapTap; }
+  bool TakesRatings() const override { return takesRatings; }
 
   // Answer the pending rewarded video, with its identity. Each delivers its
   // callback even when no video is pending (a misbehaving host: then with the

@@ -428,14 +428,24 @@ void GameManager::OnShowItemInfo(bool show, Item* item) {
 
 // --- rating prompt, egg pop-up ---
 
+// The prompt asks for a store rating and pays for it: it opens only where a
+// rating can be given (and the interface is Chinese, as the store is), and
+// then stays unasked, so it may still come in a later stay that can.
 void GameManager::OpenHaoping() {
+  ADManager* ad = ADManager::instance.Get();
+  if (!ad || !ad->CanAskRating()) {
+    Log::Info("rating prompt: not asked here (no store to rate on, or not the Chinese interface)");
+    return;
+  }
   SetActive(HaopingPanel, true);
   Write(keys::Haoping, 1);
 }
 
 void GameManager::ClickHaoping() {
-  if (ADManager* ad = ADManager::instance.Get()) ad->haoping();
+  ADManager* ad = ADManager::instance.Get();
+  if (ad) ad->haoping();
   SetActive(HaopingPanel, false);
+  if (!ad || !ad->TakesRatings()) return;  // no rating was given, so nothing is earned
   PlayerCtrl* p = PlayerCtrl::Instance();
   if (p) SetActive(p->ExperienceEffect, false);
   TimeManager::DelayCallBack(1, [] {

@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/Canvas.h"
+#include "game/data/Localization.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/host/ADGGType.h"
@@ -240,7 +241,7 @@ TEST_F(ADManagerTest, TapTapBuildHasNoBannersNorDelayedInterstitialsButVideosWor
   EXPECT_EQ(rewards, 1);
 }
 
-TEST_F(ADManagerTest, AbroadTheToastsAreEnglishAndAnInterstitialComesEveryMinute) {
+TEST_F(ADManagerTest, AbroadAnInterstitialComesEveryMinute) {
   ADManager* m = Make(1, /*market=*/0);
   Advance(59.9);
   EXPECT_EQ(host->CountCalls("showInsert"), 0);
@@ -251,15 +252,41 @@ TEST_F(ADManagerTest, AbroadTheToastsAreEnglishAndAnInterstitialComesEveryMinute
   // The periodic banner too, every 30 s (plus the one at start).
   Advance(0.5);
   EXPECT_EQ(host->CountCalls("showBanner"), 5);
+}
 
-  m->showVideo(nullptr, nullptr);
-  host->Close();
-  m->showVideo(nullptr, nullptr);
-  host->Fail();
-  host->Show();
-  EXPECT_EQ(host->toasts, (std::vector<std::string>{"No reward for not watching full video",
-                                                    "No advertising for the time being",
-                                                    "Watch the full video for a reward"}));
+// The video toasts and the age notice follow the interface language; the
+// market switch alone changes neither.
+TEST_F(ADManagerTest, ToastsAndTheAgeNoticeFollowTheInterfaceLanguage) {
+  struct Case {
+    int market;
+    const char* lang;
+    std::vector<std::string> toasts;
+    int ageNotices;
+  } cases[] = {
+      {1, "zh", {"未观看完整视频无法获得奖励", "暂时无广告", "观看完整视频可获得奖励"}, 1},
+      {0, "zh", {"未观看完整视频无法获得奖励", "暂时无广告", "观看完整视频可获得奖励"}, 1},
+      {1, "en", {"No reward for not watching full video", "No advertising for the time being",
+                 "Watch the full video for a reward"}, 0},
+      {0, "en", {"No reward for not watching full video", "No advertising for the time being",
+                 "Watch the full video for a reward"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "market " << c.market << " " << c.lang);
+    Runtime::Reset();
+    host->toasts.clear();
+    host->calls.clear();
+    Localization::SetLanguage(c.lang);
+    ADManager* m = Make(1, c.market);
+    m->showVideo(nullptr, nullptr);
+    host->Close();
+    m->showVideo(nullptr, nullptr);
+    host->Fail();
+    host->Show();
+    EXPECT_EQ(host->toasts, c.toasts);
+    m->showslts(12, "适龄提示");
+    EXPECT_EQ(host->CountCalls("slts"), c.ageNotices);
+  }
+  Localization::SetLanguage("zh");
 }
 
 TEST_F(ADManagerTest, LogoStepAsksForAnInterstitialForReturningPlayers) {
@@ -274,21 +301,25 @@ TEST_F(ADManagerTest, LogoStepAsksForAnInterstitialForReturningPlayers) {
   EXPECT_EQ(IndexArgs(), std::vector<int>{0});
 }
 
-// The manager's own canvas: the logo for 2.5 s at start in the home market
-// (none abroad or inside another application), and the banner's
-// placeholder moved onto the screen's bottom edge at any screen size.
+// The manager's own canvas: the logo for 2.5 s at start with the Chinese
+// interface (never with the English one, whatever the market switch says,
+// nor inside another application), and the banner's placeholder moved
+// onto the screen's bottom edge at any screen size.
 TEST_F(ADManagerTest, TheStartUpLogoAndTheBannerPlace) {
   struct Case {
     glm::vec2 screen;
     int market;
+    const char* lang;
     bool inApplication;
     bool logo;
-  } cases[] = {{{1280, 720}, 1, false, true}, {{800, 500}, 1, false, true}, {{960, 720}, 0, false, false},
-               {{1280, 720}, 1, true, false}};
+  } cases[] = {{{1280, 720}, 1, "zh", false, true}, {{800, 500}, 1, "zh", false, true},
+               {{960, 720}, 0, "zh", false, true},  {{1280, 720}, 1, "en", false, false},
+               {{1280, 720}, 0, "en", false, false}, {{1280, 720}, 1, "zh", true, false}};
   for (const Case& c : cases) {
     Runtime::Reset();
     ui::Canvas::screenSize = c.screen;
     host->market = c.market;
+    Localization::SetLanguage(c.lang);
     ADManager* m = ADManager::Instance();
     m->isApplication = c.inApplication;
     GameObject* canvas = GameObject::Create("Canvas_AD", m->gameObject());
@@ -311,6 +342,7 @@ TEST_F(ADManagerTest, TheStartUpLogoAndTheBannerPlace) {
     EXPECT_FALSE(logo->activeSelf());
   }
   ui::Canvas::screenSize = {1280, 720};
+  Localization::SetLanguage("zh");
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "engine/render/FloatingText.h"
 #include "engine/ui/UiSystem.h"
 #include "game/data/Events.h"
+#include "game/data/Localization.h"
 #include "game/data/PrefKeys.h"
 #include "game/host/ADManager.h"
 #include "game/host/ScriptedHost.h"
@@ -283,6 +284,39 @@ TEST_F(GameManagerTest, OnlyThePromptOnScreenCanBeConfirmed) {
   EXPECT_EQ(first, 0);
   EXPECT_EQ(second, 1);
   EXPECT_EQ(gm->title->text, "轮回转世");
+}
+
+// The rating prompt is for a phone's store in the Chinese market: it opens
+// only where a rating can be given, with the Chinese interface, and pays
+// only for a rating the host took.
+TEST_F(GameManagerTest, TheRatingPromptOnlyWhereARatingCanBeGivenAndPaysOnlyThen) {
+  struct Case {
+    const char* lang;
+    bool takesRatings, notTapTap;
+    bool asked, paid;
+  } cases[] = {
+      {"zh", true, true, true, true},     // a phone's store, Chinese interface
+      {"en", true, true, false, true},    // English interface: never asked (the market does not decide)
+      {"zh", false, true, false, false},  // the desktop: no store to rate on, nothing earned
+      {"zh", true, false, false, true},   // a TapTap build never asks
+  };
+  float earned = 0;
+  EventBus::On(ev::UpdatePlayerExp, [&](float exp) { earned += exp; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lang << " takes " << c.takesRatings << " notTapTap " << c.notTapTap);
+    Localization::SetLanguage(c.lang);
+    host->takesRatings = c.takesRatings;
+    ADManager::instance->isNotTapTap = c.notTapTap;
+    Write(keys::Haoping, 0);
+    gm->OpenHaoping();
+    EXPECT_EQ(Read(keys::Haoping), c.asked ? 1 : 0) << "an unasked prompt stays due";
+    EXPECT_EQ(gm->HaopingPanel && gm->HaopingPanel->activeSelf(), c.asked && gm->HaopingPanel);
+    earned = 0;
+    gm->ClickHaoping();  // as its button would, shown or not
+    Seconds(1.1);
+    EXPECT_EQ(earned > 0, c.paid) << earned;
+  }
+  Localization::SetLanguage("zh");
 }
 
 }  // namespace
