@@ -134,6 +134,14 @@ TEST(WorldScenario, TheSeaIsSwumAndTheEdgeGivesTheBeastBack) {
   EXPECT_EQ(r.dumps[1]["player"]["isDie"], false);
 }
 
+// The first region's kinds that bite first. Prey that runs or only answers a
+// bite can be felled without a scratch, so it would not end a frail beast.
+bool BitesFirst(const std::string& kind) {
+  for (const char* k : {"寄居蟹", "花蟹", "红巨甲虫", "豺狼"})
+    if (kind == k) return true;
+  return false;
+}
+
 }  // namespace
 
 // A beast of level 25 is bitten to death, the lose panel opens, and its
@@ -143,9 +151,8 @@ TEST(WorldScenario, ADeathAtLevel25RestartsFromTheLosePanelAt21) {
   LiveGame game(dir);
   ASSERT_TRUE(game.ok());
   game.Send(scn::EnterWorld(scn::CubPrefs()));
-  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":1}");  // into XLY's nearest spawning ground
-  game.Send("{\"cmd\":\"advance\",\"seconds\":1.5}");
-  game.Send("{\"cmd\":\"move\",\"x\":0,\"y\":0}");
+  // Beside XLY's crabs and beetles, which bite whoever comes near.
+  game.Send("{\"cmd\":\"teleport\",\"x\":-203,\"y\":4,\"z\":-190}");
   // Stored values are read on every access: from here the beast is a frail level 25.
   game.Send("{\"cmd\":\"prefs\",\"int\":{\"lv\":25},\"float\":{\"hp\":2,\"def\":0,\"exp\":300,\"maxExp\":1900}}");
   game.Send("{\"cmd\":\"advance\",\"seconds\":1}");
@@ -159,7 +166,8 @@ TEST(WorldScenario, ADeathAtLevel25RestartsFromTheLosePanelAt21) {
     double best = 1e9;
     for (size_t i = 0; i < enemies.size(); ++i) {
       double dist = Flat(enemies[i]["pos"], d["player"]["pos"]);
-      if (enemies[i]["hp"].get<double>() > 0 && enemies[i]["active"].get<bool>() && dist < best)
+      if (enemies[i]["hp"].get<double>() > 0 && enemies[i]["active"].get<bool>() && dist < best &&
+          BitesFirst(enemies[i]["kind"].get<std::string>()))
         best = dist, target = int(i);
     }
     ASSERT_GE(target, 0) << "nobody left to pick a fight with";
