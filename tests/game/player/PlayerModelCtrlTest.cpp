@@ -115,6 +115,37 @@ TEST_F(PlayerModelCtrlTest, DamageFormulaOnEnemiesNeverHeals) {
   }
 }
 
+// A big beast's mouth sits metres above a low target (a 巨鲲's 6 m up, the sea
+// boss low in the water): the bite reaches down to the feet, so each bite
+// that lands under the mouth takes hit points whatever the beast's height.
+TEST_F(PlayerModelCtrlTest, EveryBiteUnderTheMouthTakesHitPointsWhateverTheMouthsHeight) {
+  for (float mouth : {0.f, 2.5f, 6.f, 9.3f}) {
+    for (bool egg : {false, true}) {
+      SCOPED_TRACE(std::to_string(mouth) + (egg ? " egg" : " enemy"));
+      TearDown();
+      SetUp();
+      MakePlayer();
+      GameObject* at = GameObject::Create("AtkPos", Model().gameObject());
+      at->transform().SetLocalPosition({0, mouth, 0});
+      Model().AtkPos = at;
+      PlayerTable::Instance().atkValue = 50;
+      if (egg) {
+        Egg* e = MakeEgg(0.5f);
+        const float full = e->hp;
+        Model().Atk(false);
+        EXPECT_LT(e->hp, full);
+      } else {
+        EnemyAi* hidden = MakeEnemy(0.2f, 500, 0, 30);
+        hidden->gameObject()->SetActive(false);  // nearer, hidden: it must not stop the bite
+        EnemyAi* ai = MakeEnemy(0.5f, 500, 0, 30);
+        Frames(1);
+        Model().Atk(false);
+        EXPECT_LT(ai->currentEnemyInfo.hp, 500.f);
+      }
+    }
+  }
+}
+
 TEST_F(PlayerModelCtrlTest, EatingABodyGivesItsExperienceOneSecondLater) {
   MakePlayer();
   EnemyAi* ai = MakeEnemy(1, 0, 5, 42);
