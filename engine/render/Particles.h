@@ -54,6 +54,10 @@ class ParticleSystem : public Component {
 
   void Play();
   void Emit(int count);
+  // Room for `count` living puffs, for a system fed by Emit alone (outside the loop).
+  void Reserve(size_t count) {
+    if (pool_.size() < count) pool_.resize(count);
+  }
   void Stop() { emitting_ = false; }
   size_t aliveCount() const { return alive_; }
   size_t capacity() const { return pool_.size(); }

@@ -24,6 +24,7 @@
 #include "game/data/EnemyTable.h"
 #include "game/data/PlayerTable.h"
 #include "game/effects/Dissolve.h"
+#include "game/effects/FootDust.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/hud/HeadHPPanel.h"
 #include "game/player/PlayerModelCtrl.h"
@@ -236,6 +237,7 @@ GameObject* CreatureTemplates::BuildBeast(const std::string& name, GameObject* p
   sphere->isTrigger = true;
   sphere->radius = 3;
   sphere->center = {0, size.y * 0.5f, size.z * 0.5f};
+  if (LooksAreDrawn()) root->AddComponent<FootDust>()->size = std::clamp(size.y * 0.5f, 0.5f, 3.f);
   auto* ctrl = root->AddComponent<PlayerModelCtrl>();
   ctrl->AtkPos = Handle<GameObject>(atkPos);
   // Sounds: the bite's snap on air and its crunch on a body, the beast's own

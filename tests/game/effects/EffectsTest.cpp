@@ -16,6 +16,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/effects/BtnWave.h"
 #include "game/effects/Dissolve.h"
+#include "game/effects/FootDust.h"
 #include "game/effects/MaterialModify.h"
 #include "game/effects/MaterialUtils.h"
 #include "game/effects/ScaleAndRotate.h"
@@ -286,4 +287,12 @@ TEST_F(EffectsTest, OneFingerTurnsTheModelAboutTheDownAxis) {
   Input::PushPointerUp(0, {200, 310});
   Input::PushPointerUp(1, {500, 300});
   Runtime::Tick(kFrame);
+}
+
+// Foot dust rises on the run's two footfalls a cycle, also when the cycle wraps between frames.
+TEST(FootDustTest, FootfallsAreFoundBetweenTwoPhases) {
+  struct Case { float before, now; bool landed; };
+  const Case cases[] = {{0.2f, 0.3f, true},  {0.3f, 0.7f, false}, {0.7f, 0.8f, true}, {0.9f, 0.1f, false},
+                        {0.9f, 0.3f, true},  {0.5f, 0.5f, false}, {0.24f, 0.25f, true}, {0.25f, 0.26f, false}};
+  for (const Case& c : cases) EXPECT_EQ(FootDust::Landed(c.before, c.now), c.landed) << c.before << " -> " << c.now;
 }
