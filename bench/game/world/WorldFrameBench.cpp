@@ -4,8 +4,10 @@
 // (enemies, agents in the crowd, parked agents), and two ratios:
 //   vs_x3      this size's median over the ×3 median (linear growth: the
 //              enemy ratio, printed beside it as enemies_vs_x3);
-//   vs_bare    the whole frame over the bare middleware doing the same work
-//              per frame: the crowd's agents copied into a bare dtCrowd
+//   vs_bare    the whole frame over the bare middleware doing the same work,
+//              like for like: the median of the live frames that ran one
+//              fixed step (step_frame_ms) over the median of one bare step
+//              (bare_ms): the crowd's agents copied into a bare dtCrowd
 //              (same mesh, parameters, targets and avoidance settings) and
 //              the world's collision objects copied into a bare Bullet world
 //              (same shapes, poses and broadphase masks; those the live
@@ -236,8 +238,7 @@ struct BarePair {
       ms.push_back(Ms(t0, Clock::now()));
     }
   }
-  // Per-frame cost: the median fixed step times the fixed steps in a 1/60 s frame.
-  double FrameMs() const { return Median(ms) * (1.0 / 60) / Time::fixedDeltaTime; }
+  double StepMs() const { return Median(ms); }
 };
 
 std::map<int, double>& MedianBySize() {
@@ -258,16 +259,19 @@ void WorldFrame(benchmark::State& state) {
   FillWorld(size);
   Scenario::AdvanceSeconds(2);  // settle: paths planned, first chases under way
   BarePair bare(WatchMoves(30));  // copied from the settled world
-  std::vector<double> ms;
+  std::vector<double> ms, oneStep;  // every frame; the frames that ran exactly one fixed step
   const double fixedFrom = Time::fixedTime;
   for (auto _ : state) {
+    const double stepsFrom = Time::fixedTime;
     auto t0 = Clock::now();
     MeasuredFrame();
     ms.push_back(Ms(t0, Clock::now()));
+    if (std::lround((Time::fixedTime - stepsFrom) / Time::fixedDeltaTime) == 1) oneStep.push_back(ms.back());
     if (ms.size() % 50 == 0) bare.Measure(13);  // about 300 bare steps over the 1200 frames
   }
   std::sort(ms.begin(), ms.end());
   const double median = ms[ms.size() / 2];
+  const double oneStepMedian = Median(oneStep);
   const double enemies = double(EnemyAi::All().size());
   state.counters["median_ms"] = median;
   state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
@@ -277,10 +281,13 @@ void WorldFrame(benchmark::State& state) {
   state.counters["steps"] = (Time::fixedTime - fixedFrom) / Time::fixedDeltaTime / double(ms.size());
   state.counters["crowd"] = double(NavSystem::CrowdAgents());
   state.counters["parked"] = double(NavSystem::ParkedAgents());
-  const double bareMs = bare.FrameMs();
+  // Like for like: a live frame that ran one fixed step against one bare
+  // step (a frame's steps vary, 0.83 on average and fewer under hit-stop).
+  const double bareMs = bare.StepMs();
+  state.counters["step_frame_ms"] = oneStepMedian;
   state.counters["bare_ms"] = bareMs;
   state.counters["bare_moving"] = double(bare.bullet.moving.size());
-  state.counters["vs_bare"] = bareMs > 0 ? median / bareMs : 0;
+  state.counters["vs_bare"] = bareMs > 0 ? oneStepMedian / bareMs : 0;
   MedianBySize()[size] = median;
   EnemiesBySize()[size] = enemies;
   if (MedianBySize().count(3) && size != 3) {
