@@ -304,12 +304,14 @@ void main() {
 )";
 
 // Unit directions of the sky dome and its triangles: rings from the nadir
-// to the zenith, a degree apart at the horizon and wider as they rise.
+// to the zenith, two degrees apart at the horizon and wider as they rise
+// (a dome twice as fine drew the clouds a little sharper, but its
+// triangles cost the software rasteriser about a millisecond a frame).
 void BuildSkyDome(std::vector<glm::vec3>& dirs, std::vector<uint32_t>& indices) {
   std::vector<float> rings = {-90, -60, -35, -20, -10, -5, -2};
-  for (float e = 0; e < 90; e += std::max(1.f, e / 6)) rings.push_back(e);
+  for (float e = 0; e < 90; e += std::max(2.f, e / 4)) rings.push_back(e);
   rings.push_back(90);
-  constexpr int kAround = 128;
+  constexpr int kAround = 64;
   for (float e : rings)
     for (int a = 0; a <= kAround; ++a) {
       const float el = glm::radians(e), az = glm::two_pi<float>() * float(a) / kAround;

@@ -13,7 +13,10 @@
 //                        floor's median), frames, triangles, batches (the
 //                        3D draws, the floor's too), draws (the game's GL
 //                        draw calls, interface included), each a mean a
-//                        frame; for the world and the realms capped_fps:
+//                        frame; cpu_ms and floor_cpu_ms (CPU time of every
+//                        thread, the rasteriser's included, a frame: steadier
+//                        than wall time on a shared host) and cpu_vs_floor;
+//                        for the world and the realms capped_fps:
 //                        five seconds played as the game's own loop plays
 //                        them (real frame times, the window's 60 fps cap),
 //                        frames over seconds.
@@ -32,6 +35,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include "bench/game/world/GlFloor.h"
 #include "engine/core/GameObject.h"
@@ -55,6 +60,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+// CPU time of every thread of the process, in ms: on a shared host the wall
+// time wanders with the neighbours' load, the work done far less.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 const char* const kScenes[] = {"world",  "world_fight",  "desert",  "desert_fight", "forest",
                                "forest_fight", "volcano", "volcano_fight", "sea", "sea_fight"};
@@ -62,6 +74,7 @@ const char* const kRealms[4] = {"desert", "forest", "volcano", "sea"};
 
 struct SceneStats {
   std::vector<double> game, floor;
+  double gameCpu = 0, floorCpu = 0;  // ms of CPU over every thread, the rasteriser's included
   double triangles = 0, batches = 0, draws = 0;
   int cappedFrames = 0;
   double cappedSeconds = 0;
@@ -123,19 +136,24 @@ std::string gFailure;
 
 // One frame of the game as the bench draws it, then the floor's of the same content.
 void MeasuredFrame(Window& w, bench::GlFloor& floor, std::vector<SceneStats*> into, bool counted) {
+  const double c0 = ProcessCpuMs();
   const auto t0 = Clock::now();
   w.PumpEvents();
   Runtime::Tick(1.0 / 60);
   w.Present();
   const auto t1 = Clock::now();
+  const double c1 = ProcessCpuMs();
   const RenderFrame& f = RenderSystem::lastFrame();
   floor.Draw(f);
   w.Present();
   const auto t2 = Clock::now();
+  const double c2 = ProcessCpuMs();
   if (!counted) return;
   for (SceneStats* s : into) {
     s->game.push_back(Ms(t0, t1));
     s->floor.push_back(Ms(t1, t2));
+    s->gameCpu += c1 - c0;
+    s->floorCpu += c2 - c1;
     s->triangles += f.triangles;
     s->batches += double(f.batches.size());
     s->draws += gSwitched->gl->drawCalls();
@@ -279,6 +297,9 @@ void WindowScene(benchmark::State& state, std::string scene) {
   state.counters["floor_p99_ms"] = Quantile(s.floor, 0.99);
   state.counters["vs_floor"] = median / std::max(floorMedian, 1e-6);
   state.counters["frames"] = n;
+  state.counters["cpu_ms"] = s.gameCpu / n;
+  state.counters["floor_cpu_ms"] = s.floorCpu / n;
+  state.counters["cpu_vs_floor"] = s.gameCpu / std::max(s.floorCpu, 1e-6);
   state.counters["triangles"] = s.triangles / n;
   state.counters["batches"] = s.batches / n;
   state.counters["draws"] = s.draws / n;
