@@ -106,9 +106,11 @@ void RememberWindow(const Window& window) {
 int RunWindow(Window& window, long frames, const std::string& screenshot) {
   double pausedScale = 1;
   bool paused = false;
-  window.onEvent = [](const SDL_Event& e) {
+  window.onEvent = [&window](const SDL_Event& e) {
+    // The window has just tried to save it: say where it went, or that it did not.
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat)
-      ADManager::Instance()->androidToast("截图已保存到 " + Application::screenshotFolder);
+      ADManager::Instance()->androidToast(window.lastScreenshot().empty() ? "截图保存失败"
+                                                                          : "截图已保存到 " + window.lastScreenshot());
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F3 && !e.key.repeat) DevOverlay::visible = !DevOverlay::visible;
     if (DevOverlay::active() && DevOverlay::visible && DevOverlay::ProcessEvent(e)) return;
     Input::HandleSdlEvent(e);

@@ -160,7 +160,7 @@ void Window::PumpEvents() {
         if (e.key.repeat) break;
         if (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))
           ToggleFullscreen();
-        if (e.key.keysym.sym == SDLK_F12) SaveTimestampedScreenshot();
+        if (e.key.keysym.sym == SDLK_F12) lastScreenshot_ = SaveTimestampedScreenshot();
         break;
       default: break;
     }

@@ -64,6 +64,9 @@ class Window {
   // "yishou-YYYYMMDD-HHMMSS.png" in Application::screenshotFolder (or the working
   // folder); returns the path, empty on failure.
   std::string SaveTimestampedScreenshot();
+  // The file the last F12 wrote (empty when it could not be written), for
+  // the onEvent of that key press to tell the player.
+  const std::string& lastScreenshot() const { return lastScreenshot_; }
 
   int width() const;   // drawable pixels
   int height() const;
@@ -86,6 +89,7 @@ class Window {
   SDL_GLContext context_ = nullptr;
   GlBackend* renderer_ = nullptr;  // owned by RenderSystem while installed
   bool quit_ = false;
+  std::string lastScreenshot_;
   bool vsync_ = false;
   FramePacer pacer_;
 };

@@ -1,5 +1,7 @@
 #include "engine/ui/UiBuild.h"
 
+#include <algorithm>
+
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SpriteFactory.h"
 
@@ -42,8 +44,15 @@ Button* UiBuild::TextButton(std::string_view name, GameObject* parent, glm::vec2
                             glm::vec4 textColor) {
   GameObject* go = Box(name, parent, anchor, pos, size, sprite);
   auto* b = go->AddComponent<Button>();
-  if (!text.empty()) Label(go, text, fontSize, textColor);
+  if (text.empty()) return b;
+  Text* label = Label(go, text, fontSize, textColor);
+  if (sprite == "UI/RoundButton") FitToRound(label, std::min(size.x, size.y));
   return b;
+}
+
+void UiBuild::FitToRound(Text* label, float diameter) {
+  label->rectTransform()->Place({0.5f, 0.5f}, {0, 0}, RoundLabelBox(diameter));
+  label->bestFit = true;
 }
 
 Slider* UiBuild::MakeSlider(std::string_view name, GameObject* parent, glm::vec2 anchor, glm::vec2 pos,

@@ -27,7 +27,14 @@ struct UiBuild {
   // A text filling its parent (less `margin`), centred unless told.
   static Text* Label(GameObject* parent, std::string_view text, float fontSize, glm::vec4 color = glm::vec4(1),
                      TextAnchor align = TextAnchor::MiddleCenter, std::string_view name = "Text", float margin = 0);
-  // A button on a "UI/Button" picture with a centred label.
+  // The box a label keeps to on a round button of this diameter: a band
+  // across the middle narrow enough to stay inside the circle. Labels given
+  // it shrink to fit (a translation is often longer than the word the
+  // button was drawn for).
+  static glm::vec2 RoundLabelBox(float diameter) { return {diameter * 0.8f, diameter * 0.46f}; }
+  static void FitToRound(Text* label, float diameter);
+  // A button on a "UI/Button" picture with a centred label (a "UI/RoundButton"
+  // one keeps its label inside the circle).
   static Button* TextButton(std::string_view name, GameObject* parent, glm::vec2 anchor, glm::vec2 pos,
                             glm::vec2 size, std::string_view text, float fontSize = 28,
                             std::string_view sprite = "UI/Button", glm::vec4 textColor = {0.25f, 0.13f, 0.03f, 1});

@@ -15,6 +15,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SpriteFactory.h"
+#include "engine/ui/UiBuild.h"
 #include "engine/ui/UiSystem.h"
 #include "game/data/Events.h"
 #include "game/data/InputLabels.h"
@@ -127,7 +128,7 @@ ui::Button* RoundButton(const char* name, const char* text, const char* action, 
   GameObject* go = Widget(name, parent, anchor, pos, {size, size}, "UI/RoundButton");
   auto* b = go->AddComponent<ui::Button>();
   b->action = action;
-  if (*text) Label(go, "Text", text, px, kInk);
+  if (*text) ui::UiBuild::FitToRound(Label(go, "Text", text, px, kInk), size);
   // The key hint sits on the rim, lower right, small but on a dark pill.
   if (*action) {
     ui::Text* hint = Pill(go, "KeyHint", "", {1, 0}, {-size * 0.12f, size * 0.1f}, {34, 24}, 16, kGold);
