@@ -1,6 +1,7 @@
 #include "game/data/SharedTools.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Random.h"
 #include "engine/prefs/Prefs.h"
@@ -22,6 +23,13 @@ void PlayerPrefsTool::SetVector3(const std::string& key, const glm::vec3& v) {
 
 glm::vec3 PlayerPrefsTool::GetVector3(const std::string& key) {
   return {PlayerPrefs::GetFloat(key + "_x", 0), PlayerPrefs::GetFloat(key + "_y", 0), PlayerPrefs::GetFloat(key + "_z", 0)};
+}
+
+std::string LevelText(int lv) { return "等级 " + std::to_string(lv); }
+
+std::string HpText(float hp, float maxHp) {
+  const auto whole = [](float v) { return std::to_string(v > 0 ? std::max(1L, std::lround(std::ceil(v))) : 0L); };
+  return whole(hp) + "/" + whole(maxHp);
 }
 
 float EffectsVolume() {

@@ -52,6 +52,12 @@ struct PlayerPrefsTool {
 // defence never means more damage.
 float BiteDamage(float atkValue, float def);
 
+// One way to write a level on every card and label ("等级 12", "Lv 12" in
+// English), and hit points in whole numbers ("68/83"; a living body never
+// reads 0).
+std::string LevelText(int lv);
+std::string HpText(float hp, float maxHp);
+
 // The volume of the world's sounds (bites, steps, creatures): the tuning
 // value times the player's sound volume, 0 while sound is muted.
 float EffectsVolume();

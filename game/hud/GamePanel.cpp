@@ -78,12 +78,6 @@ void ScaleModelTo(glm::vec3 scale) {
 
 glm::vec3 Capped(glm::vec3 s) { return s.y >= kScaleCap ? glm::vec3(kScaleCap) : s; }
 
-// A float the way the card has always printed it: shortest form, "1200" not "1200.000000".
-std::string FloatText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
 
 glm::vec4 ClassColour(const std::string& c, glm::vec4 keep) {
   if (c == "幼兽") return {1, 1, 1, 1};
@@ -175,7 +169,7 @@ void GamePanel::InitData() {
     }
     if (ui::Text* n = nameText.Get()) n->text = t.monsterName();
   }
-  if (ui::Text* l = lvText.Get()) l->text = "等级 " + std::to_string(lv);
+  if (ui::Text* l = lvText.Get()) l->text = LevelText(lv);
   const float hpFill = t.hp / t.maxHp;
   SetFill(hpProgress, hpFill);
   Trail(hurtProgress, FillOf(hpProgress), 1);
@@ -315,7 +309,7 @@ void GamePanel::ShowEnemyInfo(EnemyInfo info, bool show) {
     SetFill(MonsterHurtProgress, 1);
   }
   if (ui::Text* n = MonsterName.Get()) n->text = info.aiName;
-  if (ui::Text* l = MonsterLv.Get()) l->text = "Lv:" + std::to_string(info.lv);
+  if (ui::Text* l = MonsterLv.Get()) l->text = LevelText(info.lv);
   SetFill(MonsterHPProgress, info.hp / info.maxHp);
   const float fill = FillOf(MonsterHPProgress);
   if (FillOf(MonsterHurtProgress) != fill) Trail(MonsterHurtProgress, fill, 0.5f);
@@ -324,7 +318,7 @@ void GamePanel::ShowEnemyInfo(EnemyInfo info, bool show) {
     shown = 0;
     Show(MonsterInfoObj, false);
   }
-  if (ui::Text* h = MonsterHp.Get()) h->text = std::to_string(int(shown)) + "/" + FloatText(info.maxHp);
+  if (ui::Text* h = MonsterHp.Get()) h->text = HpText(shown, info.maxHp);
 }
 
 void GamePanel::BigUp(int index) {

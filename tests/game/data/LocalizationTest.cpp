@@ -254,7 +254,12 @@ TEST(InterfaceTexts, EveryTextOfTheGameHasAnEnglishEntry) {
     if (s.size() > 3 && !Covered(cat, patterns, s)) missing.insert(s);
 
   size_t literals = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(kRoot / "game")) {
+  // The game and its front end (the screenshot toast is the executable's).
+  std::vector<std::filesystem::path> sources;
+  for (const char* dir : {"game", "app"})
+    for (const auto& e : std::filesystem::recursive_directory_iterator(kRoot / dir)) sources.push_back(e.path());
+  for (const auto& path : sources) {
+    const std::filesystem::directory_entry e(path);
     if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
     if (e.path().filename().string().starts_with("Localization")) continue;
     for (const std::string& lit : ChineseLiterals(ReadAll(e.path()))) {

@@ -219,8 +219,13 @@ TEST_F(GamePanelTest, EnemyCardOfADeadEnemyOpensAndClosesAtOnce) {
   EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(info), true);
   EXPECT_TRUE(hud->MonsterInfoObj->activeSelf());
   EXPECT_EQ(Text(hud->MonsterName), "白虎");
-  EXPECT_EQ(Text(hud->MonsterLv), "Lv:12");
+  EXPECT_EQ(Text(hud->MonsterLv), "等级 12") << "the level written as on the player's card";
   EXPECT_EQ(Text(hud->MonsterHp), "600/1200");
+  info.maxHp = 82.5f;  // hit points in whole numbers: a scratch left alive never reads 0
+  info.hp = 0.3f;
+  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(info), true);
+  EXPECT_EQ(Text(hud->MonsterHp), "1/83");
+  info.maxHp = 1200;
   info.hp = 0;
   EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(info), true);
   EXPECT_FALSE(hud->MonsterInfoObj->activeSelf());

@@ -29,7 +29,7 @@ TEST_F(HudWidgetsTest, HeadBarLosesSharesHidesWhenEmptyAndRefills) {
   Frames(1);
   EXPECT_FALSE(anchor->activeSelf()) << "hidden until bitten";
   bar->InitData(12, "白虎");
-  EXPECT_EQ(Text(bar->LvAndName), "Lv12 白虎");
+  EXPECT_EQ(Text(bar->LvAndName), "等级 12 白虎");
   const float expected[] = {0.6f, 0.2f, 0};
   for (float e : expected) {
     bar->ShowEnemyInfo(0.4f);

@@ -321,3 +321,4 @@ TEST_F(GameManagerTest, TheRatingPromptOnlyWhereARatingCanBeGivenAndPaysOnlyThen
 
 }  // namespace
 }  // namespace yishou::test
+
