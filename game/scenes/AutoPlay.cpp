@@ -85,6 +85,36 @@ float BodyRadius(GameObject& target) {
   return r;
 }
 
+// The point of `target`'s solid body nearest to `from` on the ground plane:
+// a long boss is thin at its flank, where its longest side overstated the
+// reach and the bite point stood out of reach of it.
+glm::vec3 NearestBodyPoint(GameObject& target, const glm::vec3& from) {
+  glm::vec3 best = target.transform().position();
+  float bestGap = 1e9f;
+  auto consider = [&](const glm::vec3& p) {
+    const float g = glm::length(Flat(p) - Flat(from));
+    if (g < bestGap) bestGap = g, best = p;
+  };
+  for (BoxCollider* box : target.GetComponentsInChildren<BoxCollider>(false)) {
+    if (box->isTrigger) continue;
+    const Transform& t = box->transform();
+    const glm::vec3 scale = glm::max(glm::abs(t.lossyScale()), glm::vec3(1e-4f));
+    const glm::vec3 half = 0.5f * box->size;
+    const glm::vec3 local = (glm::inverse(t.rotation()) * (from - t.position())) / scale - box->center;
+    consider(t.position() + t.rotation() * ((glm::clamp(local, -half, half) + box->center) * scale));
+  }
+  for (SphereCollider* ball : target.GetComponentsInChildren<SphereCollider>(false)) {
+    if (ball->isTrigger) continue;
+    const glm::vec3 c = ball->transform().position();
+    const glm::vec3 s = ball->transform().lossyScale();
+    const float r = ball->radius * std::max(s.x, s.z);
+    const glm::vec2 d = Flat(from) - Flat(c);
+    const float len = glm::length(d);
+    consider(len > r ? c + glm::vec3(d.x, 0, d.y) * (r / len) : from);
+  }
+  return best;
+}
+
 // Divine eggs lying in the world.
 std::vector<GameObject*> Eggs() {
   std::vector<GameObject*> out;
@@ -780,6 +810,12 @@ void AutoPlay::InRealm(PlayerCtrl& p, int realm) {
     const glm::vec2 off = Flat(at) - Flat(boss->transform().position());
     const glm::vec2 step = Flat(at) + 8.f * (glm::length(off) > 0.01f ? glm::normalize(off) : glm::vec2(1, 0));
     WalkToward(at, {step.x, at.y, step.y});
+    return;
+  }
+  // Close enough by its body, not by its centre: else walk at its nearest point.
+  const glm::vec3 body = NearestBodyPoint(*boss, BitePoint(p));
+  if (glm::length(Flat(body) - Flat(BitePoint(p))) > biteReach) {
+    WalkToward(at, body);
     return;
   }
   Fight(p, *boss, BodyRadius(*boss), true);
