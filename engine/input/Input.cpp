@@ -158,7 +158,7 @@ void ComputeVirtual(State& s) {
   turn += glm::vec2(axis(GamepadAxis::RightX), -axis(GamepadAxis::RightY));
   s.look = s.scriptLook + ClampDisc(turn) * b.lookSpeed * dt;
   if (b.mouseRightDragLooks && s.mouse.Held(int(MouseButton::Right)))
-    s.look += glm::vec2(s.mouseDelta.x, -s.mouseDelta.y);
+    s.look += glm::vec2(s.mouseDelta.x, -s.mouseDelta.y) * b.mouseLookScale;
 
   for (const ActionBinding& ab : b.actions) {
     bool held = false, down = false, up = false;

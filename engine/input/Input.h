@@ -93,7 +93,11 @@ struct InputBindings {
   KeyCode moveUp = KeyCode::W, moveDown = KeyCode::S, moveLeft = KeyCode::A, moveRight = KeyCode::D;
   KeyCode lookUp = KeyCode::UpArrow, lookDown = KeyCode::DownArrow, lookLeft = KeyCode::LeftArrow,
           lookRight = KeyCode::RightArrow;
-  float lookSpeed = 600;     // pixels per second for keys and the right stick
+  // Keys and the right stick turn at `lookSpeed` pixels per second and a
+  // right-drag's pixels count `mouseLookScale` times: either way half a turn
+  // takes about a second (or half the window's width) at the default sensitivity.
+  float lookSpeed = 2400;
+  float mouseLookScale = 3.5f;
   float stickDeadZone = 0.2f;
   bool mouseRightDragLooks = true;
   bool dpadMoves = true;

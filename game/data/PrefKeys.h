@@ -70,6 +70,7 @@ inline constexpr FloatKey Sensitive{"Sensitive", 2};
 inline constexpr const char* Distance = "Distance";
 inline constexpr const char* Hight = "Hight";
 inline constexpr FloatKey View{"View", 80};
+inline constexpr IntKey InvertLook{"InvertLook", 0};  // 1: up on the look keys and drags looks down
 // Desktop additions, beside the switches so those keep their meaning:
 // volumes (0..1) and the interface scale (0.75..1.5).
 inline constexpr FloatKey MusicVolume{"MusicVolume", 1};

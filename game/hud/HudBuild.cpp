@@ -309,9 +309,15 @@ GamePanel* HudBuild::Build(const HeightField* world) {
   ui::Rt(root);
   GameObject* hud = GameObject::Create("GamePanel", root);
   ui::Rt(hud)->Stretch();
-  GameObject* flash = GameObject::Create("HitImg", hud);
+  // The hurt flash tints the view, not the interface: a canvas of its own
+  // under every other, taking no presses.
+  GameObject* flashCanvas = GameObject::Create("HitCanvas");
+  flashCanvas->AddComponent<ui::Canvas>()->sortingOrder = -100;
+  ui::Rt(flashCanvas)->Stretch();
+  GameObject* flash = GameObject::Create("HitImg", flashCanvas);
   ui::Rt(flash)->Stretch();
   ui::Image* flashImg = Picture(flash, "", {0.85f, 0.05f, 0.05f, 0});
+  flashImg->raycastTarget = false;
   auto* gp = hud->AddComponent<GamePanel>();
   auto* hit = flash->AddComponent<HitImgAnim>();
   hit->flash = Handle<ui::Image>(flashImg);

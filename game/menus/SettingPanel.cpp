@@ -362,6 +362,10 @@ SettingPanel* SettingPanel::Create(GameObject* canvas, bool inWorld) {
   high->SetGroup(group);
   p->Low = Handle<ui::Toggle>(low);
   p->High = Handle<ui::Toggle>(high);
+  // Up looks up; this turns it round for players used to a flight stick.
+  ui::Toggle* invert = UiBuild::MakeToggle("InvertLookToggle", quality, {1, 0.5f}, {-150, 0}, "反转上下");
+  invert->SetIsOnWithoutNotify(Read(keys::InvertLook) != 0);
+  invert->onValueChanged.AddListener([](bool on) { Write(keys::InvertLook, on ? 1 : 0); });
 
   p->Sensitive = Handle<ui::Slider>(SliderRow(box, "灵敏度", "SensitiveSlider", -230, 0.5f, 5, 1));
   p->Distance = Handle<ui::Slider>(SliderRow(box, "镜头距离", "DistanceSlider", -285, 3, 16, 1));

@@ -110,8 +110,10 @@ void CameraCtrl::CameraRotationDrag() {
   PlayerInputs* in = _input.Get();
   if (!in) return;
   if (glm::dot(in->look, in->look) >= _threshold && !LockCameraPosition) {
+    // Up looks up (the pitch turns the view down as it grows), unless the player inverted it.
+    const float up = Read(keys::InvertLook) != 0 ? 1.f : -1.f;
     _targetYaw += in->look.x * 0.02f * rotSpeed;
-    _targetPitch += in->look.y * 0.02f * rotSpeed;
+    _targetPitch += up * in->look.y * 0.02f * rotSpeed;
   }
 }
 

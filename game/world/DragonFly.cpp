@@ -1,6 +1,9 @@
 // The dragon's flight and warning, the claws and the divine egg.
 #include "game/world/DragonFly.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Random.h"
 #include "engine/events/EventBus.h"
@@ -158,7 +161,12 @@ Routine TrapsManager::EggDown() {
   if (!pc || Eggs.empty()) co_return;
   Transform& body = pc->transform();
   GameObject* root = body.parent() ? body.parent()->gameObject() : nullptr;
-  glm::vec3 local = body.localPosition() + glm::vec3(Random::Range(-RangX, RangX), RangY, Random::Range(-RangZ, RangZ));
+  // It lands beside the beast, in sight and in reach, not on it (a scaled
+  // egg over the beast filled the whole view): a few metres off, past the
+  // beast's own size, in a random direction.
+  const float angle = Random::Range(0.f, 6.2831853f);
+  const float away = 4 + 1.5f * std::max(body.localScale().x, 1.f) + Random::Range(-RangX, RangX);
+  glm::vec3 local = body.localPosition() + glm::vec3(std::cos(angle) * away, RangY, std::sin(angle) * away);
   GameObject* egg = Instantiate(Eggs[size_t(Random::Range(0, int(Eggs.size())))], root);
   if (!egg) co_return;
   egg->transform().SetLocalPosition(local);

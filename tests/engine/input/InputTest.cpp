@@ -116,7 +116,7 @@ TEST_F(InputTest, LookFromArrowsStickMouseAndScript) {
   Input::PushMouseButton(MouseButton::Right, true, {100, 100});
   Input::PushMouseMove({110, 90});  // right and up on screen
   Frame();
-  EXPECT_EQ(Input::GetLook(), glm::vec2(10, 10));
+  EXPECT_EQ(Input::GetLook(), glm::vec2(10, 10) * Input::bindings().mouseLookScale);
   Input::PushMouseButton(MouseButton::Right, false, {110, 90});
 
   Input::SetLook({12, 0});

@@ -68,7 +68,15 @@ TEST_F(CameraCtrlTest, SmallLookInputDoesNotTurn) {
   input->look = {100, -50};
   Runtime::Tick(0.02);
   EXPECT_FLOAT_EQ(cam->_targetYaw, 2);
-  EXPECT_FLOAT_EQ(cam->_targetPitch, -1);
+  EXPECT_FLOAT_EQ(cam->_targetPitch, 1) << "down on the look input looks down (the pitch grows)";
+  Write(keys::InvertLook, 1);  // inverted: the other way
+  Runtime::Tick(0.02);
+  EXPECT_FLOAT_EQ(cam->_targetPitch, 0);
+  Write(keys::InvertLook, 0);
+  input->look = {-100, 0};
+  Runtime::Tick(0.02);
+  EXPECT_FLOAT_EQ(cam->_targetYaw, 2);
+  input->look = {100, -50};
   cam->LockCameraPosition = true;
   Runtime::Tick(0.02);
   EXPECT_FLOAT_EQ(cam->_targetYaw, 2);
