@@ -56,7 +56,8 @@ float ItemsWidth(Font& font, const std::vector<Item>& it, size_t b, size_t e) {
   return w;
 }
 
-std::vector<Line> BreakLines(Font& font, const std::vector<Item>& it, float maxWidth) {
+// `splitWord` is set when a word longer than the line had to be cut inside.
+std::vector<Line> BreakLines(Font& font, const std::vector<Item>& it, float maxWidth, bool* splitWord) {
   std::vector<Line> lines;
   size_t start = 0;
   while (start <= it.size()) {
@@ -72,6 +73,7 @@ std::vector<Line> BreakLines(Font& font, const std::vector<Item>& it, float maxW
       w += it[i].advance;
       if (maxWidth > 0 && w > maxWidth + 0.01f && i > start && !IsSpace(it[i].cp)) {
         end = lastBreak != SIZE_MAX ? lastBreak : i;
+        if (lastBreak == SIZE_MAX) *splitWord = true;
         break;
       }
     }
@@ -95,7 +97,7 @@ TextLayoutResult LayoutAt(Font& font, const std::vector<TextRun>& runs, const Te
   const float scale = s.fontSize > 0 ? size / s.fontSize : 1.f;
   const std::vector<Item> items = Shape(font, runs, size, scale);
   const float maxWidth = s.wrap ? s.box.x : 0.f;
-  std::vector<Line> lines = BreakLines(font, items, maxWidth);
+  std::vector<Line> lines = BreakLines(font, items, maxWidth, &r.splitWord);
   const FontMetrics base = font.Metrics(std::max(1, int(std::lround(size))));
   float total = 0;
   for (Line& ln : lines) {
@@ -151,17 +153,19 @@ TextLayoutResult LayoutText(Font& font, const std::vector<TextRun>& runs, const 
   float size = std::max(1.f, s.fontSize);
   TextLayoutResult r = LayoutAt(font, runs, s, size);
   if (!s.bestFit) return r;
-  if (!r.overflows || size <= s.minSize) return r;
+  // A word cut in two does not fit either: a smaller size keeps it whole.
+  auto fits = [](const TextLayoutResult& t) { return !t.overflows && !t.splitWord; };
+  if (fits(r) || size <= s.minSize) return r;
   // The largest whole pixel size that fits, found by halving the range: a
   // handful of layouts (and of rasterised sizes) instead of one per pixel.
   int passes = 2;
   int lo = int(std::ceil(std::max(1.f, s.minSize))), hi = int(size) - 1;
   TextLayoutResult best = LayoutAt(font, runs, s, float(lo));
-  while (!best.overflows && lo < hi) {
+  while (fits(best) && lo < hi) {
     const int mid = lo + (hi - lo + 1) / 2;
     TextLayoutResult at = LayoutAt(font, runs, s, float(mid));
     ++passes;
-    if (at.overflows) {
+    if (!fits(at)) {
       hi = mid - 1;
     } else {
       lo = mid;

@@ -41,6 +41,7 @@ struct TextLayoutResult {
   int lineCount = 0;
   float fontSize = 0;     // the size used (after best fit)
   bool overflows = false; // taller or wider than the box
+  bool splitWord = false; // a word wider than the line was cut inside (best fit shrinks instead)
   int passes = 1;         // sizes laid out to find it (best fit halves the range)
 };
 

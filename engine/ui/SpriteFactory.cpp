@@ -239,7 +239,7 @@ void DrawText(const Ctx& ctx, Canvas32& cv, const json& layer, const Paint& pain
   s.vAlign = VAlign::Middle;
   s.wrap = false;
   s.bestFit = true;  // a longer translation shrinks to the picture instead of spilling out
-  s.box.x *= 0.92f;
+  s.box.x *= ctx.Num(layer, "widthFrac", 0.92f);  // a round picture keeps its words off the rim
   const TextLayoutResult lay = LayoutText(*font, ParseRichText(text, glm::vec4(1), false), s);
   for (const GlyphQuad& q : lay.quads) {
     const yishou::Image& page = *font->Page(q.page);

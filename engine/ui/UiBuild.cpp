@@ -46,6 +46,7 @@ Button* UiBuild::TextButton(std::string_view name, GameObject* parent, glm::vec2
   auto* b = go->AddComponent<Button>();
   if (text.empty()) return b;
   Text* label = Label(go, text, fontSize, textColor);
+  label->bestFit = true;  // a longer word, or a count written into it later, shrinks instead of spilling out
   if (sprite == "UI/RoundButton") FitToRound(label, std::min(size.x, size.y));
   return b;
 }
@@ -53,6 +54,7 @@ Button* UiBuild::TextButton(std::string_view name, GameObject* parent, glm::vec2
 void UiBuild::FitToRound(Text* label, float diameter) {
   label->rectTransform()->Place({0.5f, 0.5f}, {0, 0}, RoundLabelBox(diameter));
   label->bestFit = true;
+  label->wrap = true;
 }
 
 Slider* UiBuild::MakeSlider(std::string_view name, GameObject* parent, glm::vec2 anchor, glm::vec2 pos,

@@ -28,10 +28,10 @@ struct UiBuild {
   static Text* Label(GameObject* parent, std::string_view text, float fontSize, glm::vec4 color = glm::vec4(1),
                      TextAnchor align = TextAnchor::MiddleCenter, std::string_view name = "Text", float margin = 0);
   // The box a label keeps to on a round button of this diameter: a band
-  // across the middle narrow enough to stay inside the circle. Labels given
-  // it shrink to fit (a translation is often longer than the word the
-  // button was drawn for).
-  static glm::vec2 RoundLabelBox(float diameter) { return {diameter * 0.8f, diameter * 0.46f}; }
+  // across the middle that stays inside the circle, room for two short
+  // lines. Labels given it wrap and shrink to fit (a translation is often
+  // longer than the word the button was drawn for).
+  static glm::vec2 RoundLabelBox(float diameter) { return {diameter * 0.8f, diameter * 0.6f}; }
   static void FitToRound(Text* label, float diameter);
   // A button on a "UI/Button" picture with a centred label (a "UI/RoundButton"
   // one keeps its label inside the circle).

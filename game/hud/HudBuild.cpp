@@ -193,8 +193,8 @@ void BuildPauseButton(GameObject* hud) {
   pause->AddComponent<ui::Button>()->onClick.AddListener([] {
     if (GameManager* gm = GameManager::Instance()) gm->OpenPausePanel();
   });
-  Label(pause, "Text", {0.5f, 0.5f}, {0, 0}, {64, 64}, 28, ui::TextAnchor::MiddleCenter, {0.2f, 0.12f, 0.05f, 1})->text =
-      "II";
+  Label(pause, "Text", {0.5f, 0.5f}, {0, 0}, ui::UiBuild::RoundLabelBox(64), 28, ui::TextAnchor::MiddleCenter,
+        {0.2f, 0.12f, 0.05f, 1})->text = "II";
 }
 
 void BuildClassBanner(GameObject* hud, GamePanel* gp) {

@@ -163,7 +163,7 @@ Popup BuildPopup(GameObject* canvas, const char* name, const char* title, const 
   Hints().push_back({Handle<ui::Text>(hint), "Confirm"});
   GameObject* x = Widget(closeName, card, {1, 1}, {-6, -6}, {60, 60}, "UI/RoundButton");
   auto* closeBtn = x->AddComponent<ui::Button>();
-  Label(x, "Text", "×", 36, kInk);
+  ui::UiBuild::FitToRound(Label(x, "Text", "×", 36, kInk), 60);
   root->SetActive(false);
   return {root, okBtn, closeBtn};
 }

@@ -72,6 +72,7 @@ SkillItem* BuildCard(GameObject* parent) {
                                            "UI/VideoBtn");
   c->AdUnLockBtn = Handle<ui::Button>(unlock);
   c->AdDescText = Handle<ui::Text>(UiBuild::Label(unlock->gameObject(), "", 22, {1, 1, 1, 1}));
+  c->AdDescText->bestFit = true;  // the count written into it must stay on the button
   c->Equip = ui::SpriteFactory::Get("UI/EquipBtn");
   c->Equiped = ui::SpriteFactory::Get("UI/EquipedBtn");
   c->UnlockSprite = ui::SpriteFactory::Get("UI/SkillCardUnlocked");

@@ -100,6 +100,27 @@ TEST_F(Layout, BestFitFindsTheLargestFittingSizeInFewPasses) {
   EXPECT_LE(tiny.passes, 3);
 }
 
+// A wrapping label shrinks before it cuts a word ("Settings" as
+// "Settin/gs"); a word cut in a box too small even at the smallest size
+// is still cut, and Chinese breaks between characters as before.
+TEST_F(Layout, BestFitKeepsWordsWholeWhenItWraps) {
+  s.bestFit = true;
+  s.minSize = 4;
+  s.box = {66, 60};  // "Settings" is 8 x 11 = 88 px at 20
+  const auto r = Run("Settings");
+  EXPECT_EQ(r.lineCount, 1);
+  EXPECT_FALSE(r.splitWord);
+  EXPECT_LE(r.size.x, 66.5f);
+  EXPECT_LT(r.fontSize, 20);
+  const auto two = Run("Divine Egg");  // two words: two lines at a larger size than one line would allow
+  EXPECT_EQ(two.lineCount, 2);
+  EXPECT_FALSE(two.splitWord);
+  s.bestFit = false;
+  EXPECT_TRUE(Run("Settings").splitWord) << "without best fit a long word is cut, as before";
+  s.bestFit = true;
+  EXPECT_EQ(Run("一二三四五").splitWord, false);
+}
+
 TEST_F(Layout, RunColoursReachTheQuads) {
   const auto r = Run("a<color=#ff0000>b</color>");
   ASSERT_EQ(r.quads.size(), 2u);

@@ -12,12 +12,16 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/assets/Content.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/SpriteFactory.h"
+#include "engine/ui/Widgets.h"
 #include "game/data/Localization.h"
 #include "game/host/ScriptedHost.h"
 #include "game/scenes/AutoPlay.h"
@@ -80,14 +84,19 @@ void CheckContent(Missing& missing) {
   }
 }
 
-TEST(EnglishCoverage, EveryTextTheGameCanShowHasAnEnglishEntry) {
+// The whole game headless, in memory, in `lang`.
+std::string Boot(const char* lang, uint64_t seed = 1) {
   Content::ClearFailure();
   GameOptions o;
   o.headless = true;
   o.memoryStore = true;
-  o.lang = "en";
-  o.seed = 2;
-  ASSERT_EQ(Game::Boot(o), "");
+  o.lang = lang;
+  o.seed = seed;
+  return Game::Boot(o);
+}
+
+TEST(EnglishCoverage, EveryTextTheGameCanShowHasAnEnglishEntry) {
+  ASSERT_EQ(Boot("en", 2), "");
   ASSERT_FALSE(Localization::IsChinese());
   Missing missing;
   CheckContent(missing);
@@ -117,6 +126,56 @@ TEST(EnglishCoverage, EveryTextTheGameCanShowHasAnEnglishEntry) {
   if (auto* host = dynamic_cast<ScriptedHost*>(&HostBridge::Current()))
     for (const std::string& toast : host->toasts) missing.Check(toast, "toast");
   EXPECT_TRUE(missing.empty()) << "texts without English:\n" << missing.Report();
+  Game::Shutdown();
+}
+
+// Every button's label fits its button, in both languages, on the menu and
+// in the world (hidden buttons too): no line wider or taller than its box
+// and no word cut in two. A round button's box is the band inside its circle.
+TEST(LabelsFit, EveryButtonLabelFitsItsButtonInBothLanguages) {
+  ASSERT_EQ(Boot("zh"), "");
+  std::map<std::string, std::string> bad;
+  auto check = [&](const std::string& where) {
+    for (GameObject* g : GameObject::All()) {
+      Transform* parent = g->transform().parent();
+      if (!parent || !parent->gameObject()->GetComponent<ui::Button>()) continue;
+      const ui::Image* face = parent->gameObject()->GetComponent<ui::Image>();
+      const bool round = face && face->sprite && face->sprite == ui::SpriteFactory::Get("UI/RoundButton");
+      for (ui::Text* t : g->GetComponents<ui::Text>()) {
+        const ui::Rect box = t->rectTransform()->ScreenRect();
+        if (t->text.empty() || box.size().x <= 0) continue;
+        if (round) {  // the label's box, and so its lines, inside the circle
+          const ui::Rect disc = ui::Rt(parent->gameObject())->ScreenRect();
+          const float r = std::min(disc.size().x, disc.size().y) / 2;
+          const glm::vec2 corner = glm::abs(box.max - disc.center());
+          if (glm::length(corner) > r + 0.5f) bad.emplace(parent->gameObject()->name, where + ": a box past the circle");
+        }
+        const TextLayoutResult& lay = t->Layout();
+        if (lay.overflows || lay.splitWord)
+          bad.emplace(parent->gameObject()->name + " \"" + t->shownText() + "\"",
+                      where + (lay.splitWord ? ": a word cut" : ": overflows"));
+      }
+    }
+  };
+  Scenario::AdvanceSeconds(4);
+  std::ostringstream out;
+  ASSERT_EQ(Scenario::Execute(
+                {{"cmd", "prefs"},
+                 {"int", {{"isHaveRole", 1}, {"stateType", 0}, {"monsterId", 0}, {"lv", 12}, {"isFirstGame", 1}}}},
+                out),
+            "");
+  for (const char* lang : {"zh", "en"}) {
+    ASSERT_EQ(Scenario::Execute({{"cmd", "lang"}, {"lang", lang}}, out), "");
+    ASSERT_EQ(Scenario::Execute({{"cmd", "load"}, {"scene", 1}}, out), "");
+    Scenario::AdvanceSeconds(3);
+    check(std::string(lang) + " menu");
+    ASSERT_EQ(Scenario::Execute({{"cmd", "load"}, {"scene", 2}}, out), "");
+    Scenario::AdvanceSeconds(4);
+    check(std::string(lang) + " world");
+  }
+  std::string report;
+  for (const auto& [what, where] : bad) report += "  " + what + "  (" + where + ")\n";
+  EXPECT_TRUE(bad.empty()) << "labels that do not fit:\n" << report;
   Game::Shutdown();
 }
 
