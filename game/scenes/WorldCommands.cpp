@@ -12,6 +12,7 @@
 #include "game/enemies/BossAI.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/player/PlayerModelCtrl.h"
 #include "game/scenes/Scenario.h"
 #include "game/scenes/WorldBuild.h"
 #include "game/world/GameManager.h"
@@ -44,6 +45,12 @@ nlohmann::json PlayerDump() {
   nlohmann::json p;
   PlayerCtrl* pc = PlayerCtrl::Instance();
   p["pos"] = pc ? Vec(pc->transform().position()) : nlohmann::json(nullptr);
+  // Where the bite starts: the model's mouth (a big beast's is metres ahead and up).
+  {
+    GameObject* model = pc ? pc->PlayerModel.Get() : nullptr;
+    PlayerModelCtrl* mc = model ? model->GetComponent<PlayerModelCtrl>() : nullptr;
+    p["bitePoint"] = mc && mc->AtkPos ? Vec(mc->AtkPos->transform().position()) : p["pos"];
+  }
   p["hp"] = t.hp.get();
   p["maxHp"] = t.maxHp.get();
   p["lv"] = t.lv.get();

@@ -5,7 +5,11 @@
 // sea boss that fights on every return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <regex>
 
 #include "ScenarioHarness.h"
@@ -275,6 +279,100 @@ TEST(FairScenario, WithoutASeedEachRunDrawsItsOwnAndSaysWhich) {
   EXPECT_NE(a, "none");
   EXPECT_NE(a, b);
   EXPECT_EQ(SeedSaid("--seed 9", "fair-seed-9"), "9");
+}
+
+// Every beast of the roster against each boss and the enemies of the first
+// region: a bite whose mouth is over the target takes hit points (a 巨鲲's
+// mouth sat metres above the sea boss and every bite passed over it, so six
+// seeds of twenty could not be won). The whole roster when YISHOU_BITE_TABLE
+// is "all" (a few minutes); otherwise a cub, a 猛兽 and the two tallest 神兽.
+struct Roster {
+  int stateType, monsterId;
+  const char* name;
+};
+std::vector<Roster> BitingBeasts() {
+  if (const char* all = std::getenv("YISHOU_BITE_TABLE"); all && std::string(all) == "all") {
+    std::ifstream in(YISHOU_SOURCE_DIR "/content/PlayerTable.json");
+    const json t = json::parse(in);
+    const char* pools[] = {"Y_Pool", "M_Pool", "H_Pool", "A_Pool", "S_Pool"};
+    const std::vector<std::string> ids = {"爪蛙", "仙羊", "猪刚鬣", "巨甲虫", "鸡蛇兽", "白鵺", "举父", "螃蟹",
+                                          "麒麟", "合枳", "白虎", "厉诡", "蛊雕", "玄武", "金乌", "烛龙",
+                                          "青龙", "朱雀", "巨蝎", "白猿", "火龙", "巨鲲", "猛犸", "精卫",
+                                          "鳍牛", "寄居蟹", "当康", "狡", "翼虎", "白泽", "讙", "盘瓠"};
+    std::vector<Roster> out;
+    for (int p = 0; p < 5; ++p)
+      for (const auto& m : t[pools[p]]["Monsters"]) {
+        const std::string id = m["monsterId"];
+        const int n = int(std::find(ids.begin(), ids.end(), id) - ids.begin());
+        static std::vector<std::string> names;
+        names.push_back(id);
+        out.push_back({p, n, names.back().c_str()});
+      }
+    return out;
+  }
+  return {{0, 0, "爪蛙"}, {1, 4, "鸡蛇兽"}, {4, 15, "烛龙"}, {4, 21, "巨鲲"}};
+}
+
+// Keeps the mouth over `target`'s centre and bites; the hit points taken
+// once one lands (a flying dragon is reached once it comes down), 0 when
+// none does in 40 s, -1 without a target.
+double BiteFromAbove(LiveGame& game, const std::function<const json*(const json&)>& target) {
+  double first = -1;
+  for (int step = 0; step < 800; ++step) {
+    const json d = game.Dump();
+    const json* e = target(d);
+    if (!e) return first < 0 ? -1 : first;
+    const double hp = (*e)["hp"].get<double>();
+    if (first < 0) first = hp;
+    if (hp < first) return first - hp;
+    const json& m = d["player"]["bitePoint"];
+    const double dx = (*e)["pos"][0].get<double>() - m[0].get<double>(), dz = (*e)["pos"][2].get<double>() - m[2].get<double>();
+    const double dist = std::hypot(dx, dz);
+    if (dist > 1.2) {
+      game.Send(scn::Move(dx / dist, dz / dist) + scn::Advance(0.05));
+      continue;
+    }
+    game.Send(scn::Move(0, 0) + scn::Press("AttackBtn") + scn::Advance(1.1));
+  }
+  return 0;
+}
+
+TEST(FairScenario, EveryBeastsBiteTakesHitPointsFromEveryBossAndTheFirstRegionsEnemies) {
+  struct Boss {
+    int lv;
+    const char* door;
+    std::string kind;
+  };
+  const Boss bosses[] = {{15, "DesertSceneDoor", "巨蝎"}, {25, "ForestSceneDoor", "血猿"}, {35, "VolcanoSceneDoor", "火龙"},
+                         {45, "SeaSceneDoor", "巨鲲"}};
+  for (const Roster& beast : BitingBeasts()) {
+    SCOPED_TRACE(beast.name);
+    LiveGame game(FreshDataDir(std::string("fair-bites-") + std::to_string(beast.stateType) + "-" + std::to_string(beast.monsterId)));
+    ASSERT_TRUE(game.ok());
+    auto stats = [&](int lv) {
+      return Beast(beast.stateType, beast.monsterId, lv,
+                   {{"hp", 1e7}, {"maxHp", 1e7}, {"atkValue", 2000}, {"def", 1e5}, {"runSpeed", 9}, {"maxExp", 1e9}});
+    };
+    game.Send(scn::EnterWorld(stats(1)) + scn::Move(0, 1) + scn::Advance(1.5) + scn::Move(0, 0));  // into the spawner
+    const double onEnemy = BiteFromAbove(game, [](const json& d) -> const json* {
+      const int i = scn::NearestLiving(d);
+      return i < 0 ? nullptr : &d["enemies"][size_t(i)];
+    });
+    EXPECT_GT(onEnemy, 0) << "an enemy of the first region";
+    for (const Boss& b : bosses) {
+      SCOPED_TRACE(b.door);
+      game.Send(stats(b.lv) + "{\"cmd\":\"load\",\"scene\":2}\n" + scn::Advance(2));
+      IntoRealm(game, b.door);
+      game.Send(scn::Advance(2.5));
+      const double taken = BiteFromAbove(game, [&](const json& d) -> const json* {
+        for (const auto& e : d["enemies"])
+          if (e["kind"] == b.kind && e["active"] == true && e["hp"].get<double>() > 0) return &e;
+        return nullptr;
+      });
+      EXPECT_GT(taken, 0);
+    }
+    EXPECT_EQ(game.Finish(), 0);
+  }
 }
 
 }  // namespace
