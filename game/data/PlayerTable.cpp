@@ -1,5 +1,9 @@
 #include "game/data/PlayerTable.h"
 
+#include <cmath>
+
+#include <algorithm>
+
 #include <memory>
 
 #include "engine/assets/Content.h"
@@ -188,9 +192,33 @@ const MonsterData* PlayerTable::wornMonster() const {
   return wornClass_ >= 0 && wornClass_ != stateType ? GetMonsterData(wornClass_, monsterId) : nullptr;
 }
 
+namespace {
+// Far above anything play reaches, and small enough that every sum, product
+// and conversion to a whole number made of them stays in range (a stored
+// level of 2^31-1 overflowed the next level; stats of 3e38 overflowed their
+// conversions to whole numbers).
+constexpr int kMaxStoredLevel = 10000;
+constexpr float kMaxStoredStat = 1e7f;
+}  // namespace
+
 bool PlayerTable::RepairStoredBeast() {
   if (Read(keys::isHaveRole) == 0) return false;
   bool repaired = false;
+  if (lv < 1 || lv > kMaxStoredLevel) {
+    const int fixed = std::clamp(lv.get(), 1, kMaxStoredLevel);
+    Log::Warn("PlayerTable: stored level {} is outside 1..{}; playing at {}", lv.get(), kMaxStoredLevel, fixed);
+    lv = fixed;
+    repaired = true;
+  }
+  for (FlushedFloat* stat : {&exp, &maxExp, &hp, &maxHp, &hpReceiveRate, &atkValue, &def, &skillDamage, &skillCD,
+                             &runSpeed, &cameraHight, &cameraDis, &cameraOffset}) {
+    const float v = stat->get();
+    if (std::isfinite(v) && std::fabs(v) <= kMaxStoredStat) continue;
+    const float fixed = std::isfinite(v) ? std::clamp(v, -kMaxStoredStat, kMaxStoredStat) : stat->key().def;
+    Log::Warn("PlayerTable: stored \"{}\" of {} is not a usable number; playing with {}", stat->key().name, v, fixed);
+    *stat = fixed;
+    repaired = true;
+  }
   if (!PoolFor(stateType)) {
     Log::Warn("PlayerTable: stored class {} does not exist; the beast counts as class 0", stateType.get());
     stateType = 0;

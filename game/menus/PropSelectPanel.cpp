@@ -1,6 +1,7 @@
 #include "game/menus/PropSelectPanel.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -96,9 +97,12 @@ void PropSelectPanel::EarnOffers() {
   const int counted = Read(keys::PropOfferLv);
   if (lv == counted) return;
   if (lv > counted) {
-    int earned = 0;
-    for (int l = counted + 1; l <= lv; ++l) earned += l % kOfferEvery == 0;
-    if (earned > 0) Write(keys::PropOffers, Read(keys::PropOffers) + earned);
+    // Counted, not walked level by level: a stored level near 2^31 made
+    // the walk overflow and never end.
+    const auto multiples = [](int64_t l) { return l <= 0 ? 0 : l / kOfferEvery; };
+    const int64_t earned = multiples(lv) - multiples(counted);
+    if (earned > 0)
+      Write(keys::PropOffers, int(std::min<int64_t>(int64_t(Read(keys::PropOffers)) + earned, INT32_MAX)));
   }
   // A level lost to the death penalty earns its offers again when it is reached again.
   Write(keys::PropOfferLv, lv);

@@ -254,12 +254,16 @@ void CheckLook(const std::string& path, const nlohmann::json& look) {
 
 }  // namespace
 
+const nlohmann::json& BossTemplates::CheckEffects(const nlohmann::json& file) {
+  const nlohmann::json& effects = Fields(file, kFile, "").Object("effects");
+  for (auto& [path, look] : effects.items()) CheckLook(path, look);
+  return effects;
+}
+
 void BossTemplates::Register() {
   if (!AnimatorControllers::Get("boss")) AnimatorControllers::LoadFile((Content::Dir() / "anim" / "boss.json").string());
   const nlohmann::json j = Content::LoadJson(kFile);
-  const nlohmann::json& effects = Fields(j, kFile, "").Object("effects");
-  for (auto& [path, look] : effects.items()) CheckLook(path, look);
-  for (auto& [path, look] : effects.items())
+  for (auto& [path, look] : CheckEffects(j).items())
     Resources::Register(path, [path = path, look = look](GameObject* parent) { return BuildLook(path, look, parent); });
   Resources::Register("Trap/Claw", BuildClaw);
   Resources::Register("Prop/Egg", BuildEgg);

@@ -4,6 +4,7 @@
 // ("Trap/Claw") and the divine egg ("Prop/Egg"). Looks come from
 // content/bosses/effects.json; sounds from content/audio/creatures.json.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ struct AudioClip;
 struct BossTemplates {
   // Registers every template above and loads the boss animator.
   static void Register();
+  // The "effects" of bosses/effects.json, every field checked; throws
+  // ContentError naming the effect, part and field of a bad value.
+  static const nlohmann::json& CheckEffects(const nlohmann::json& file);
   // Turns a creature body built by the creature templates into a boss:
   // tag "Boss", the boss animator, its brain, bite and shot points, fades
   // and sounds. `size` is the model's rough size.

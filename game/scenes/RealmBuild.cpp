@@ -381,11 +381,37 @@ void BuildRealm(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const Rea
 
 constexpr const char* kEventsFile = "world/events.json";
 
-nlohmann::json LoadEvents() {
-  nlohmann::json j = Content::LoadJson(kEventsFile);
-  if (!j.is_object()) throw ContentError(kEventsFile, "", "", "expected an object");
-  return j;
+}  // namespace
+
+WorldEvents RealmBuild::ReadEvents(const nlohmann::json& j) {
+  WorldEvents out;
+  const nlohmann::json none = nlohmann::json::object();
+  const Fields events(j, kEventsFile, "");
+  const nlohmann::json& d = events.Has("dragon") ? events.Object("dragon") : none;
+  const Fields dragon(d, kEventsFile, "dragon");
+  out.dragon = d;
+  const nlohmann::json noRoute = nlohmann::json::array();
+  const nlohmann::json& route = dragon.Has("route") ? dragon.Array("route") : noRoute;
+  for (size_t n = 0; n < route.size(); ++n) {
+    const nlohmann::json& p = route[n];
+    glm::vec3 at{};
+    for (int i = 0; i < 3 && p.is_array() && p.size() == 3; ++i)
+      if (auto f = JsonFiniteFloat(p[size_t(i)])) at[i] = *f;
+      else dragon.Fail(("route[" + std::to_string(n) + "]").c_str(), "expected [x, y, z] of finite numbers");
+    if (!p.is_array() || p.size() != 3)
+      dragon.Fail(("route[" + std::to_string(n) + "]").c_str(), "expected [x, y, z] of finite numbers");
+    out.route.push_back(at);
+  }
+  const Fields tr(events.Has("traps") ? events.Object("traps") : none, kEventsFile, "traps");
+  out.RangX = tr.Float("RangX", out.RangX);
+  out.RangY = tr.Float("RangY", out.RangY);
+  out.RangZ = tr.Float("RangZ", out.RangZ);
+  out.rate = tr.Float("rate", out.rate);
+  out.count = tr.Float("count", out.count);
+  return out;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // [SECTION] The world dragon
@@ -637,27 +663,14 @@ void RealmBuild::BuildRealms(SceneCtrl& sc, GameObject* bigScene, const Terrain&
 
 void RealmBuild::BuildWorldEvents() {
   BossPanels::Create();  // also the boss and warning pictures
-  const nlohmann::json j = LoadEvents();
-  const nlohmann::json none = nlohmann::json::object();
-  const Fields events(j, kEventsFile, "");
-  const nlohmann::json& d = events.Has("dragon") ? events.Object("dragon") : none;
-  const Fields dragon(d, kEventsFile, "dragon");
-  const nlohmann::json noRoute = nlohmann::json::array();
-  const nlohmann::json& route = dragon.Has("route") ? dragon.Array("route") : noRoute;
+  const WorldEvents events = ReadEvents(Content::LoadJson(kEventsFile));
   auto* fly = GameObject::Create("DragonFly")->AddComponent<DragonFly>();
-  for (size_t n = 0; n < route.size(); ++n) {
-    const nlohmann::json& p = route[n];
-    glm::vec3 at{};
-    for (int i = 0; i < 3 && p.is_array() && p.size() == 3; ++i)
-      if (auto f = JsonFiniteFloat(p[size_t(i)])) at[i] = *f;
-      else dragon.Fail(("route[" + std::to_string(n) + "]").c_str(), "expected [x, y, z] of finite numbers");
-    if (!p.is_array() || p.size() != 3)
-      dragon.Fail(("route[" + std::to_string(n) + "]").c_str(), "expected [x, y, z] of finite numbers");
+  for (size_t n = 0; n < events.route.size(); ++n) {
     GameObject* w = GameObject::Create("LinePos" + std::to_string(n), fly->gameObject());
-    w->transform().SetPosition(at);
+    w->transform().SetPosition(events.route[n]);
     fly->LinePos.emplace_back(w);
   }
-  fly->Dragon = Handle<GameObject>(BuildDragon(d));
+  fly->Dragon = Handle<GameObject>(BuildDragon(events.dragon));
   // The dump's "dragon": shown or not, where it flies and which way it faces.
   Scenario::AddDumpField("dragon", [dragon = fly->Dragon]() -> nlohmann::json {
     GameObject* g = dragon.Get();
@@ -674,15 +687,14 @@ void RealmBuild::BuildWorldEvents() {
   fly->DragonWarning = Handle<ui::Image>(img);
   fly->sprites = {ui::SpriteFactory::Get("UI/DragonWarning"), ui::SpriteFactory::Get("UI/EggWarning")};
 
-  const Fields tr(events.Has("traps") ? events.Object("traps") : none, kEventsFile, "traps");
   auto* traps = GameObject::Create("TrapsManager")->AddComponent<TrapsManager>();
   traps->Traps = {Resources::Load("Trap/Claw")};
   traps->Eggs = {Resources::Load("Prop/Egg")};
-  traps->RangX = tr.Float("RangX", 0.3f);
-  traps->RangY = tr.Float("RangY", 22.f);
-  traps->RangZ = tr.Float("RangZ", 0.3f);
-  traps->rate = tr.Float("rate", 1.5f);
-  traps->count = tr.Float("count", 3.f);
+  traps->RangX = events.RangX;
+  traps->RangY = events.RangY;
+  traps->RangZ = events.RangZ;
+  traps->rate = events.rate;
+  traps->count = events.count;
 }
 
 }  // namespace yishou

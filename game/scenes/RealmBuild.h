@@ -4,6 +4,9 @@
 // claw and egg drops, and the two boss panels. Called by the world build
 // once the regions, realms and controls exist.
 #pragma once
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 namespace yishou {
 
@@ -12,7 +15,16 @@ class SceneCtrl;
 class Terrain;
 struct WorldLayout;
 
+// world/events.json, checked: the dragon's route and look, the drops.
+struct WorldEvents {
+  std::vector<glm::vec3> route;
+  nlohmann::json dragon = nlohmann::json::object();  // its "model" draws it
+  float RangX = 0.3f, RangY = 22, RangZ = 0.3f, rate = 1.5f, count = 3;
+};
+
 struct RealmBuild {
+  // Throws ContentError naming the file, entry and field of a bad value.
+  static WorldEvents ReadEvents(const nlohmann::json& j);
   static void BuildRealms(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const WorldLayout& layout);
   static void BuildWorldEvents();
 };

@@ -60,24 +60,29 @@ void HideWarning(const Handle<ui::Image>& h) {
 
 }  // namespace
 
-void DragonFly::Blink(std::function<void()> done) {
-  Handle<ui::Image> w = DragonWarning;
-  // (to, seconds, alarm first) for each step; each starts when the last ends.
-  struct Step { float to, seconds; bool alarm; };
-  static constexpr Step steps[] = {{1, 1, false}, {0, 0.7f, true}, {1, 0.7f, false}, {0, 0.7f, true}, {1, 0.7f, false}, {0, 1, true}};
-  auto run = std::make_shared<std::function<void(size_t)>>();
-  *run = [w, done, run](size_t i) {
-    if (i == std::size(steps)) {
-      done();
-      *run = nullptr;  // break the cycle
-      return;
-    }
-    if (steps[i].alarm) MusicManager::PlaySound(20);
-    FadeWarning(w, steps[i].to, steps[i].seconds).OnComplete([run, i] {
-      if (*run) (*run)(i + 1);
-    });
-  };
-  (*run)(0);
+namespace {
+// (to, seconds, alarm first) for each step; each starts when the last ends.
+struct BlinkStep {
+  float to, seconds;
+  bool alarm;
+};
+constexpr BlinkStep kBlinkSteps[] = {{1, 1, false}, {0, 0.7f, true}, {1, 0.7f, false},
+                                     {0, 0.7f, true}, {1, 0.7f, false}, {0, 1, true}};
+}  // namespace
+
+// Each step's tween holds the next step: nothing refers to itself, so a
+// sequence cut short (the world unloads, the game quits) frees itself.
+void DragonFly::Blink(std::function<void()> done, size_t step) {
+  if (step == std::size(kBlinkSteps)) {
+    done();
+    return;
+  }
+  if (kBlinkSteps[step].alarm) MusicManager::PlaySound(20);
+  Handle<DragonFly> self(this);
+  FadeWarning(DragonWarning, kBlinkSteps[step].to, kBlinkSteps[step].seconds)
+      .OnComplete([self, done = std::move(done), step] {
+        if (DragonFly* d = self.Get()) d->Blink(done, step + 1);
+      });
 }
 
 void DragonFly::BossComing() {

@@ -30,7 +30,7 @@ class DragonFly : public Component {
 
  private:
   // Three blinks of the banner with the alarm, then `done`.
-  void Blink(std::function<void()> done);
+  void Blink(std::function<void()> done, size_t step = 0);
 };
 
 class TrapsManager : public Component {

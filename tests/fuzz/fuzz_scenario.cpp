@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/assets/JsonLimits.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/Prefs.h"
 #include "game/scenes/Scenario.h"
@@ -23,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::ostringstream out;
   for (std::string text; std::getline(in, text);) {
-    nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-    if (line.is_discarded() || !line.is_object()) continue;
+    std::string error;  // the limits Scenario::Run reads its lines with
+    nlohmann::json line = ParseJsonLimited(text, &error, JsonLimits{size_t(1) << 20, 16, 4096});
+    if (!error.empty() || !line.is_object()) continue;
     if (line.contains("count") && line["count"].is_number() && line["count"].get<double>() > 100) continue;
     if (line.contains("seconds") && line["seconds"].is_number() && line["seconds"].get<double>() > 100) continue;
     const std::vector<std::string> before = PlayerPrefs::Store().Keys();

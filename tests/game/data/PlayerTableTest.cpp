@@ -1,6 +1,8 @@
 // The beast's stored stats and the rules on top of them.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <fstream>
 
 #include "engine/assets/Content.h"
@@ -280,6 +282,36 @@ TEST_F(PlayerTableTest, AStoredBeastOutsideItsClassIsRepaired) {
     EXPECT_EQ(int(T().lv), 12);
     EXPECT_EQ(Log::warnings > warnings, c.repaired);
   }
+}
+
+// A stored level or stat no play reaches (a hand-edited or foreign save)
+// would overflow the next level or a conversion to a whole number: it is
+// brought into range, with a warning, and the store says so too.
+TEST_F(PlayerTableTest, StoredLevelsAndStatsOutOfReachAreBroughtIntoRange) {
+  PlayerPrefs::SetInt("isHaveRole", 1);
+  T().stateType = 0;
+  T().monsterId = int(MonsterId::爪蛙);
+  struct Case { int lv; float atk, hp; int wantLv; float wantAtk, wantHp; };
+  const Case cases[] = {
+      {2147483647, 3e38f, 120, 10000, 1e7f, 120},
+      {-5, -3e38f, std::numeric_limits<float>::quiet_NaN(), 1, -1e7f, 0},
+      {37, 55, std::numeric_limits<float>::infinity(), 37, 55, 0},
+  };
+  for (const Case& c : cases) {
+    T().lv = c.lv;
+    T().atkValue = c.atk;
+    T().hp = c.hp;
+    const int warnings = Log::warnings;
+    EXPECT_TRUE(T().RepairStoredBeast()) << c.lv;
+    EXPECT_EQ(PlayerPrefs::GetInt("lv"), c.wantLv);
+    EXPECT_EQ(PlayerPrefs::GetFloat("atkValue"), c.wantAtk);
+    EXPECT_EQ(PlayerPrefs::GetFloat("hp"), c.wantHp);
+    EXPECT_GT(Log::warnings, warnings);
+  }
+  T().lv = 37;
+  T().atkValue = 55;
+  T().hp = 120;
+  EXPECT_FALSE(T().RepairStoredBeast()) << "sound values stay as they are";
 }
 
 TEST(PlayerTableContent, ShippedRosterLoads) {

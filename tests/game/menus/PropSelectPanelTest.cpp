@@ -189,6 +189,17 @@ TEST_F(PropCardsTest, OffersComeEveryFifthLevelAndShowTheButton) {
   EXPECT_TRUE(IsOpen());
 }
 
+// A level near 2^31 (a stored value no play reaches) is counted, not walked:
+// walking it level by level overflowed and never ended.
+TEST_F(PropCardsTest, AHugeStoredLevelEarnsItsOffersAtOnce) {
+  Ads(0);
+  Build(0);
+  PlayerTable::Instance().lv = 2147483647;
+  Frames(1);
+  EXPECT_EQ(Read(keys::PropOffers), 2147483647 / 5);
+  EXPECT_EQ(Read(keys::PropOfferLv), 2147483647);
+}
+
 TEST_F(PropCardsTest, TapTapBuildsGoStraightToTheVideo) {
   Ads(1, /*notTapTap=*/false);
   Build();
