@@ -28,8 +28,58 @@ struct JsonLimits {
   size_t maxEntries = 4096;          // entries of one array or object
 };
 
+// Counts what a document holds without building it: a first pass that
+// stops at the first level or entry too many. (nlohmann's parser callback
+// cannot do this job: after every member it rescans its whole object for
+// discarded values, so a wide object took time quadratic in its size.)
+class JsonShapeCheck : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit JsonShapeCheck(const JsonLimits& lim) : lim_(lim) {}
+  std::string problem;
+
+  bool null() override { return Value(); }
+  bool boolean(bool) override { return Value(); }
+  bool number_integer(number_integer_t) override { return Value(); }
+  bool number_unsigned(number_unsigned_t) override { return Value(); }
+  bool number_float(number_float_t, const string_t&) override { return Value(); }
+  bool string(string_t&) override { return Value(); }
+  bool binary(binary_t&) override { return Value(); }
+  bool start_object(std::size_t) override { return Open(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    problem = std::string("not valid JSON: ") + e.what();
+    return false;
+  }
+
+ private:
+  bool Value() {
+    if (counts_.empty() || ++counts_.back() <= lim_.maxEntries) return true;
+    problem = "more than " + std::to_string(lim_.maxEntries) + " entries in one array or object";
+    return false;
+  }
+  bool Open() {
+    if (!Value()) return false;
+    if (counts_.size() + 1 > size_t(lim_.maxDepth)) {
+      problem = "nested more than " + std::to_string(lim_.maxDepth) + " levels deep";
+      return false;
+    }
+    counts_.push_back(0);
+    return true;
+  }
+  bool Close() {
+    if (!counts_.empty()) counts_.pop_back();
+    return true;
+  }
+  const JsonLimits& lim_;
+  std::vector<size_t> counts_;  // entries so far of each open array or object
+};
+
 // Parses text; on any fault returns a discarded value and sets *error (which
 // says what and where: the byte offset for syntax, the limit otherwise).
+// The shape is checked first, so nothing deep or huge is ever built.
 inline nlohmann::json ParseJsonLimited(const std::string& text, std::string* error, const JsonLimits& lim = {},
                                        bool ignoreComments = false) {
   using json = nlohmann::json;
@@ -38,47 +88,23 @@ inline nlohmann::json ParseJsonLimited(const std::string& text, std::string* err
     *error = "file too large (" + std::to_string(text.size()) + " bytes, at most " + std::to_string(lim.maxBytes) + ")";
     return json(json::value_t::discarded);
   }
-  std::vector<size_t> counts;  // entries so far of each open array or object
-  bool tooDeep = false, tooMany = false;
-  auto count = [&] {
-    if (!counts.empty() && ++counts.back() > lim.maxEntries) tooMany = true;
-  };
-  json::parser_callback_t cb = [&](int depth, json::parse_event_t event, json&) {
-    if (tooDeep || tooMany) return false;
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        if (depth >= lim.maxDepth) {
-          tooDeep = true;
-          return false;
-        }
-        counts.push_back(0);
-        return true;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        if (!counts.empty()) counts.pop_back();
-        count();
-        return !tooMany;
-      case json::parse_event_t::value:
-        count();
-        return !tooMany;
-      case json::parse_event_t::key: return true;
-    }
-    return true;
-  };
-  json j;
+  JsonShapeCheck check(lim);
+  bool ok = false;
   try {
-    j = json::parse(text, cb, /*allow_exceptions=*/true, ignoreComments);
+    ok = json::sax_parse(text, &check, json::input_format_t::json, /*strict=*/true, ignoreComments);
   } catch (const json::exception& e) {
-    if (!tooDeep && !tooMany) {
-      *error = std::string("not valid JSON: ") + e.what();
-      return json(json::value_t::discarded);
-    }
+    check.problem = std::string("not valid JSON: ") + e.what();
   }
-  if (tooDeep) *error = "nested more than " + std::to_string(lim.maxDepth) + " levels deep";
-  else if (tooMany) *error = "more than " + std::to_string(lim.maxEntries) + " entries in one array or object";
-  if (!error->empty()) return json(json::value_t::discarded);
-  return j;
+  if (!ok || !check.problem.empty()) {
+    *error = check.problem.empty() ? "not valid JSON" : check.problem;
+    return json(json::value_t::discarded);
+  }
+  try {
+    return json::parse(text, nullptr, /*allow_exceptions=*/true, ignoreComments);
+  } catch (const json::exception& e) {
+    *error = std::string("not valid JSON: ") + e.what();
+    return json(json::value_t::discarded);
+  }
 }
 
 // Reads a whole regular file of at most maxBytes. A folder, a device or a
