@@ -60,6 +60,17 @@ struct Ctx {
     if (!f) { Bad(key, "must be a finite number"); return def; }
     return *f;
   }
+  // json::value throws on a field of another type; these report it and draw on.
+  std::string Word(const json& j, const char* key, const std::string& def) const {
+    if (!j.contains(key)) return def;
+    if (!j[key].is_string()) { Bad(key, "must be a text"); return def; }
+    return j[key].get<std::string>();
+  }
+  bool Flag(const json& j, const char* key, bool def) const {
+    if (!j.contains(key)) return def;
+    if (!j[key].is_boolean()) { Bad(key, "must be true or false"); return def; }
+    return j[key].get<bool>();
+  }
   glm::vec4 Color(const json& j, const char* key, glm::vec4 def) const {
     if (!j.contains(key)) return def;
     glm::vec4 c;
@@ -138,7 +149,7 @@ Paint ReadPaint(const Ctx& ctx, const json& layer) {
     if (!g.is_object()) { ctx.Bad("gradient", "must be an object {from, to, dir}"); return p; }
     p.from = ctx.Color(g, "from", p.from);
     p.to = ctx.Color(g, "to", p.to);
-    const std::string dir = g.value("dir", std::string("vertical"));
+    const std::string dir = ctx.Word(g, "dir", "vertical");
     p.kind = dir == "vertical" ? 1 : dir == "horizontal" ? 2 : dir == "radial" ? 3 : 1;
     if (dir != "vertical" && dir != "horizontal" && dir != "radial") ctx.Bad("gradient.dir", "must be vertical, horizontal or radial");
   }
@@ -262,7 +273,7 @@ void DrawLayer(const Ctx& ctx, Canvas32& cv, const json& layer) {
   const Paint paint = ReadPaint(ctx, layer);
   if (shape == "text") { DrawText(ctx, cv, layer, paint); return; }
   Sdf sdf = ShapeSdf(ctx, layer, {float(cv.w), float(cv.h)}, shape);
-  if (layer.value("clipToCircle", false)) {  // e.g. a silhouette inside a portrait disk
+  if (ctx.Flag(layer, "clipToCircle", false)) {  // e.g. a silhouette inside a portrait disk
     const glm::vec2 c(cv.w * 0.5f, cv.h * 0.5f);
     const float r = std::min(c.x, c.y);
     sdf = [inner = sdf, c, r](glm::vec2 p) { return std::max(inner(p), glm::length(p - c) - r); };
@@ -274,7 +285,7 @@ void DrawLayer(const Ctx& ctx, Canvas32& cv, const json& layer) {
     if (!st.is_object()) ctx.Bad("stroke", "must be an object {width, color}");
     else { strokeW = ctx.Num(st, "width", 2); strokeC = ctx.Color(st, "color", glm::vec4(0, 0, 0, 1)); }
   }
-  const bool filled = layer.value("filled", true);
+  const bool filled = ctx.Flag(layer, "filled", true);
   for (int y = 0; y < cv.h; ++y)
     for (int x = 0; x < cv.w; ++x) {
       const glm::vec2 p(x + 0.5f, y + 0.5f);
