@@ -170,7 +170,10 @@ void PlayerCtrl::InitInfo(bool IsPlayScaleAni) {
 
   // A stay entered from the menu starts at the region's spawn point; a
   // growth and the stay after a restart land clear of the region's pack.
-  if (SceneCtrl* sc = SceneCtrl::Instance()) {
+  // A growth inside a realm keeps the beast where it stands: moved to the
+  // main world's region it stood in a hidden world, the realm still shown.
+  const bool inRealm = Read(keys::InBossRoom) != 0;
+  if (SceneCtrl* sc = SceneCtrl::Instance(); sc && !(IsPlayScaleAni && inRealm)) {
     if (IsPlayScaleAni || landAfterRestart) {
       landAfterRestart = false;
       const glm::vec3 at = sc->SafeLanding(t.lv);
