@@ -228,6 +228,7 @@ struct State {
   std::string language{Localization::kChinese};
   PoCatalog english;
   std::set<std::string, std::less<>> reported;  // missing texts already logged
+  bool offersFree = false;
 };
 State& S() {
   static State s;
@@ -284,7 +285,32 @@ void Localization::SetLanguage(std::string_view lang) {
 
 const std::string& Localization::Language() { return S().language; }
 
-std::string Localization::Translate(const std::string& zh) {
+// Offers worded for a rewarded video, as they read where the reward comes
+// at once: what they are ("free", "claim", "unlock"), no video promised.
+const std::string& FreeWording(const std::string& zh) {
+  static const std::map<std::string, std::string, std::less<>> kFree = {
+      {"看视频复活", "免费复活"},
+      {"观看视频", "领取"},
+      {"视频进化", "进化"},
+      {"视频解锁", "解锁"},
+      {"观看视频即可获得<color=#ffff00>大量经验</color>", "领取即可获得<color=#ffff00>大量经验</color>"},
+      {"观看视频后满血复活,\n并在3秒内处于无敌状态", "满血复活,\n并在3秒内处于无敌状态"},
+      {"观看视频,3分钟内击败怪物将大幅提升经验值!", "3分钟内,击败怪物将大幅提升经验值!"},
+      {"观看视频,召唤神蛋从天而降!", "召唤神蛋从天而降!"},
+      {"左右拖动查看技能，观看视频解锁后即可装备", "左右拖动查看技能，解锁后即可装备"},
+  };
+  const auto it = kFree.find(zh);
+  return it == kFree.end() ? zh : it->second;
+}
+
+void Localization::SetOffersFree(bool free) {
+  if (S().offersFree == free) return;
+  S().offersFree = free;
+  ui::Text::Retranslate();
+}
+
+std::string Localization::Translate(const std::string& shown) {
+  const std::string& zh = S().offersFree ? FreeWording(shown) : shown;
   if (IsChinese() || !HasHan(zh)) return zh;
   if (auto en = S().english.Lookup(zh)) return *en;
   if (S().reported.insert(zh).second) Log::Warn("Language: no English for \"{}\"; shown in Chinese", zh);

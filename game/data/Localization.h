@@ -60,6 +60,9 @@ class Localization {
   static bool IsChinese() { return Language() == kChinese; }
   // The text in the current language (the Chinese itself in Chinese).
   static std::string Translate(const std::string& zh);
+  // With rewarded videos off (the desktop's default) the offers that promise
+  // a video read as what they are: free, claim, unlock.
+  static void SetOffersFree(bool free);
   static void UseCatalog(PoCatalog catalog);  // tests
   static const PoCatalog& Catalog();
   static bool HasHan(std::string_view text);  // whether a text needs an entry at all

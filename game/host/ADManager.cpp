@@ -61,6 +61,7 @@ void ADManager::Awake() {
   if (auto mode = Host().CallInt("getGGtype")) ggtype = *mode;
   else Log::Error("==getGGtype== the host query failed; keeping the configured ad mode {}", ggtype);
   if (!isGuoNei) ggtype = 3;
+  Localization::SetOffersFree(ggtype == 0);
   Say(fmt::format("==ggtype=={}", ggtype));
 }
 

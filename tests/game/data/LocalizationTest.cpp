@@ -276,3 +276,33 @@ TEST(InterfaceTexts, EveryTextOfTheGameHasAnEnglishEntry) {
 
 }  // namespace
 }  // namespace yishou
+
+namespace yishou {
+namespace {
+
+// With rewarded videos off an offer reads as what it is, in either language;
+// with them on, as a video.
+TEST(OfferWords, WithVideosOffTheOffersReadFreeAndEveryFreeWordingHasAnEnglishEntry) {
+  const PoCatalog cat = PoCatalog::Parse(ReadAll(kRoot / "content/i18n/en.po"));
+  Localization::UseCatalog(cat);
+  struct Case { const char* shown; const char* freeZh; const char* freeEn; } cases[] = {
+      {"看视频复活", "免费复活", "Free Revive"},
+      {"观看视频", "领取", "Claim"},
+      {"视频进化", "进化", nullptr},
+      {"视频解锁", "解锁", "Unlock"},
+      {"观看视频即可获得<color=#ffff00>大量经验</color>", "领取即可获得<color=#ffff00>大量经验</color>", nullptr},
+      {"观看视频后满血复活,\n并在3秒内处于无敌状态", "满血复活,\n并在3秒内处于无敌状态", nullptr},
+      {"观看视频,召唤神蛋从天而降!", "召唤神蛋从天而降!", nullptr},
+  };
+  Localization::SetOffersFree(true);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Localization::Translate(c.shown), c.freeZh);
+    EXPECT_TRUE(cat.Lookup(c.freeZh)) << c.freeZh << " has no English entry";
+    if (c.freeEn) EXPECT_EQ(*cat.Lookup(c.freeZh), c.freeEn);
+  }
+  Localization::SetOffersFree(false);
+  EXPECT_EQ(Localization::Translate("看视频复活"), "看视频复活") << "with videos on, as now";
+}
+
+}  // namespace
+}  // namespace yishou
