@@ -48,6 +48,8 @@ Button* UiBuild::TextButton(std::string_view name, GameObject* parent, glm::vec2
   Text* label = Label(go, text, fontSize, textColor);
   label->bestFit = true;  // a longer word, or a count written into it later, shrinks instead of spilling out
   if (sprite == "UI/RoundButton") FitToRound(label, std::min(size.x, size.y));
+  // A pill's rounded ends hold no text: the label keeps clear of them.
+  else label->rectTransform()->Place({0.5f, 0.5f}, {0, 0}, {std::max(size.x - 0.5f * size.y, 0.6f * size.x), size.y});
   return b;
 }
 
