@@ -8,6 +8,7 @@
 // Chinese, and that is caught).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -104,9 +105,13 @@ TEST(EnglishCoverage, EveryTextTheGameCanShowHasAnEnglishEntry) {
   Scenario::AdvanceSeconds(4);
   CheckLabels(missing, "menu");
 
+  // The whole game, or its first minutes where YISHOU_ENGLISH_MINUTES says
+  // (the sanitizer pass: the texts are the same, the game there ten times slower).
+  int seconds = 4 * 3600;
+  if (const char* m = std::getenv("YISHOU_ENGLISH_MINUTES"); m && std::atoi(m) > 0) seconds = std::atoi(m) * 60;
   AutoPlay::Begin();
   bool sawWorld = false;
-  for (int second = 0; second < 4 * 3600; ++second) {
+  for (int second = 0; second < seconds; ++second) {
     Scenario::AdvanceSeconds(1);
     const int scene = SceneManager::activeSceneIndex();
     sawWorld |= scene == 2;
