@@ -251,6 +251,7 @@ void DrawText(const Ctx& ctx, Canvas32& cv, const json& layer, const Paint& pain
   s.wrap = false;
   s.bestFit = true;  // a longer translation shrinks to the picture instead of spilling out
   s.box.x *= ctx.Num(layer, "widthFrac", 0.92f);  // a round picture keeps its words off the rim
+  const int left = int(std::lround((float(cv.w) - s.box.x) / 2));  // the narrower box stays centred
   const TextLayoutResult lay = LayoutText(*font, ParseRichText(text, glm::vec4(1), false), s);
   for (const GlyphQuad& q : lay.quads) {
     const yishou::Image& page = *font->Page(q.page);
@@ -258,7 +259,7 @@ void DrawText(const Ctx& ctx, Canvas32& cv, const json& layer, const Paint& pain
     const int gw = int(std::lround(q.max.x - q.min.x)), gh = int(std::lround(q.max.y - q.min.y));
     for (int y = 0; y < gh; ++y)
       for (int x = 0; x < gw; ++x) {
-        const int dx = int(q.min.x) + x, dy = int(q.min.y) + y;
+        const int dx = left + int(q.min.x) + x, dy = int(q.min.y) + y;
         if (dx < 0 || dy < 0 || dx >= cv.w || dy >= cv.h) continue;
         const float cov = page.pixels[size_t(gy + y) * size_t(page.width) + size_t(gx + x)] / 255.f;
         cv.Over(dx, dy, paint.At({(dx + 0.5f) / cv.w, (dy + 0.5f) / cv.h}), cov);
