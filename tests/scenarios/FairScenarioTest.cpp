@@ -88,7 +88,9 @@ TEST(FairScenario, ALevelIsStoredWithItsRequirementBeforeTheCardOpens) {
 TEST(FairScenario, ASprintSpeedsTheBeastUpAndGivesItsOwnSpeedBack) {
   LiveGame game(FreshDataDir("fair-sprint"));
   ASSERT_TRUE(game.ok());
-  game.Send(scn::EnterWorld(Grown(10)) + scn::Advance(5));  // the sprint ring recharges at the start
+  // The sprint ring recharges for its 5 s at the start; a second more keeps the
+  // press clear of the recharge's last frame.
+  game.Send(scn::EnterWorld(Grown(10)) + scn::Advance(6));
   const json start = game.Dump()["player"]["pos"];
   // From the same spot each time, the fastest of the four ways (a beast or a
   // rock may stand in one of them).
