@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ScenarioHarness.h"
 
@@ -248,6 +250,99 @@ TEST(BossScenario, ABadDragonLookIsNamedInTheLogAndTheDragonKeepsItsDefaults) {
     EXPECT_NE(r.log.find(field), std::string::npos) << field;
   ASSERT_FALSE(r.dumps.empty());
   EXPECT_EQ(r.dumps.back()["dragon"]["active"], false) << "built all the same, waiting for its level";
+}
+
+
+// A boss's warning circle hurts the beast whose body stands inside it, once,
+// and nothing beside it: the beast's 15 m sphere for noticing enemies used
+// to count too, so a circle reached 15 m past its ring and hit twice inside.
+// 巨蝎 at its level drops a circle under the beast as it starts a skill; the
+// beast is put 8 m off the first (outside its 2.5 m, inside 17.5 m) and
+// stays in the second. Its defence is above the boss's attack, so a bite
+// costs nothing and every loss of hit points is a circle's.
+TEST(BossScenario, ACircleHurtsTheBeastInsideItOnceAndNotOneBesideIt) {
+  const json table = json::parse(std::ifstream(YISHOU_SOURCE_DIR "/content/EnemyTable.json"));
+  double bossAtk = 0;
+  for (const auto& e : table["enemyInfos"])
+    if (e["enemyType"] == "巨蝎") bossAtk = e["atkValue"];
+  ASSERT_GT(bossAtk, 0);
+  const double hit = 1.5 * bossAtk;  // one circle's blow, give or take 15 %
+  auto dir = FreshDataDir("circles");
+  scn::LiveGame game(dir, "--seed 5");
+  ASSERT_TRUE(game.ok());
+  json beast = json::parse(Prefs(15));
+  beast["float"].update({{"hp", 3000}, {"maxHp", 3000}, {"atkValue", 139}, {"def", 1e4}});
+  game.Send(scn::EnterWorld(beast.dump()));
+  json d = game.Dump();
+  const json* door = Portal(d, "DesertSceneDoor", 0);
+  ASSERT_NE(door, nullptr);
+  Through(game, *door);
+  // Waits beside the boss, never biting it, until the boss's skill turns into
+  // its throw (the moment the circle shows under the beast); false if none came.
+  auto awaitCircle = [&](json& circle, json& bossPos, double& shownAt) {
+    std::string last;
+    for (int step = 0; step < 400; ++step) {
+      d = game.Dump();
+      const json* boss = LiveBoss(d, "巨蝎");
+      if (!boss) return false;
+      const std::string state = (*boss)["state"];
+      if (last == "Skill" && state == "Attack") {
+        circle = d["player"]["pos"];
+        bossPos = (*boss)["pos"];
+        shownAt = d["time"];
+        return true;
+      }
+      last = state;
+      const json& me = d["player"]["pos"];
+      const double dx = (*boss)["pos"][0].get<double>() - me[0].get<double>();
+      const double dz = (*boss)["pos"][2].get<double>() - me[2].get<double>();
+      const double dist = std::hypot(dx, dz);
+      game.Send((dist > 6 && state != "Skill" ? scn::Move(dx / dist, dz / dist) : scn::Move(0, 0)) + scn::Advance(0.1));
+    }
+    return false;
+  };
+  // Hit points lost over the next 3 s, blow by blow, with when each fell.
+  auto blows = [&](const json& circle, double& farthest, double& nearest) {
+    std::vector<std::pair<double, double>> out;
+    double hp = game.Dump()["player"]["hp"];
+    farthest = 0, nearest = 1e9;
+    for (int step = 0; step < 30; ++step) {
+      game.Send(scn::Advance(0.1));
+      d = game.Dump();
+      const double now = d["player"]["hp"];
+      if (hp - now > 1) out.push_back({hp - now, d["time"].get<double>()});
+      hp = now;
+      farthest = std::max(farthest, Flat(d["player"]["pos"], circle));
+      nearest = std::min(nearest, Flat(d["player"]["pos"], circle));
+    }
+    return out;
+  };
+  json circle, bossPos;
+  double shownAt = 0, farthest = 0, nearest = 0;
+  ASSERT_TRUE(awaitCircle(circle, bossPos, shownAt)) << "巨蝎 never threw";
+  {
+    SCOPED_TRACE("beside the circle");
+    const double ax = circle[0].get<double>() - bossPos[0].get<double>();
+    const double az = circle[2].get<double>() - bossPos[2].get<double>();
+    const double a = std::max(1e-6, std::hypot(ax, az));
+    game.Send(scn::Teleport(circle[0].get<double>() + 8 * ax / a, circle[1].get<double>() + 0.5,
+                            circle[2].get<double>() + 8 * az / a));
+    const auto got = blows(circle, farthest, nearest);
+    EXPECT_GT(nearest, 6) << "the beast stood well outside the ring";
+    EXPECT_LT(farthest, 15) << "and well within the old reach";
+    EXPECT_TRUE(got.empty()) << got.size() << " blow(s), the first of " << got.front().first;
+  }
+  ASSERT_TRUE(awaitCircle(circle, bossPos, shownAt)) << "巨蝎 threw only once";
+  {
+    SCOPED_TRACE("inside the circle");
+    const auto got = blows(circle, farthest, nearest);
+    EXPECT_LT(farthest, 1) << "the beast stood still on the circle";
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_GT(got[0].first, 0.8 * hit);
+    EXPECT_LT(got[0].first, 1.2 * hit) << "one blow, not the body's and the sphere's";
+    EXPECT_GE(got[0].second - shownAt, 1.0) << "the circle waits until it can be read";
+  }
+  EXPECT_EQ(game.Finish(), 0);
 }
 
 }  // namespace
