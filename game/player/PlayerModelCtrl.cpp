@@ -223,6 +223,27 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
   }
 }
 
+namespace {
+struct BossRow {
+  keys::IntKey key;
+  const char* event;
+  const char* tip;
+};
+const BossRow kBossRows[4] = {
+    {keys::ScoIsDead, "defeatFirstBoss", "成功击败<color=#ffff00>魔鏖巨蝎</color>!"},
+    {keys::ApeIsDead, "defeatSecondBoss", "成功击败<color=#ffff00>齐天巨猿</color>!"},
+    {keys::DarIsDead, "defeatThirdBoss", "成功击败<color=#ffff00>炼狱魔龙</color>!"},
+    {keys::KunIsDead, "defeatFourthBoss", "成功击败<color=#ffff00>噬月巨鲲</color>!"},
+};
+
+// The defeat is stored with the meal itself: the tip and the win come seconds
+// later on game time, which a question that holds the world still (the exit
+// rising under the beast) can delay, and a quit then must not lose the boss.
+void StoreBossDefeat(int enemyType) {
+  if (enemyType >= 0 && enemyType <= 3) Write(kBossRows[enemyType].key, 1);
+}
+}  // namespace
+
 void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
   if (isSetFreeSkill) {
     if (Skill* sk = skill.Get()) sk->SetFree();
@@ -292,6 +313,7 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
     }
     const int type = int(ai->currentEnemyInfo.enemyType);
     if (type == int(EnemyType::巨鲲)) {
+      StoreBossDefeat(type);
       TimeManager::DelayCallBack(1, [self, type] {
         if (PlayerModelCtrl* m = self.Get()) m->BossBookkeeping(type);
       });
@@ -307,6 +329,7 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
     }
     const int type = int(info->enemyType);
     const float exp = info->exp;
+    StoreBossDefeat(type);
     Handle<GameObject> bossH(&first);
     DOScale(first.transform(), 0.f, 0.4f);
     auto onComplete = [self, bossH, clearEat, type] {
@@ -330,21 +353,11 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
   }
 }
 
+
 void PlayerModelCtrl::BossBookkeeping(int enemyType) {
-  struct Row {
-    keys::IntKey key;
-    const char* event;
-    const char* tip;
-  };
-  static const Row rows[4] = {
-      {keys::ScoIsDead, "defeatFirstBoss", "成功击败<color=#ffff00>魔鏖巨蝎</color>!"},
-      {keys::ApeIsDead, "defeatSecondBoss", "成功击败<color=#ffff00>齐天巨猿</color>!"},
-      {keys::DarIsDead, "defeatThirdBoss", "成功击败<color=#ffff00>炼狱魔龙</color>!"},
-      {keys::KunIsDead, "defeatFourthBoss", "成功击败<color=#ffff00>噬月巨鲲</color>!"},
-  };
   if (enemyType < 0 || enemyType > 3) return;
-  const Row& r = rows[enemyType];
-  Write(r.key, 1);
+  const BossRow& r = kBossRows[enemyType];
+  StoreBossDefeat(enemyType);
   Analytics(r.event);
   GameManager* gm = GameManager::Instance();
   if (gm) gm->ShowMissonTips(r.tip);

@@ -135,7 +135,10 @@ TEST(BossScenario, EachBossAtItsLevelThroughItsPortalBeatenEatenAndLeftThenTheWi
     ASSERT_NE(boss, nullptr) << "the realm shows its boss";
     EXPECT_LT(Flat(d["player"]["pos"], (*boss)["pos"]), 60) << "the beast stands in the boss's realm";
     ASSERT_TRUE(FellAndAte(game, b.kind));
-    game.Send(scn::Advance(4));  // the record is written once the meal is over
+    // Stored with the meal: a quit while the exit's question holds the world
+    // still must not lose the boss.
+    EXPECT_EQ(game.Dump()["prefs"][b.key], 1) << "the defeat waits for the meal's tip";
+    game.Send(scn::Advance(4));  // the tip and the record's other effects follow the meal
     d = game.Dump();
     if (scn::Has(d["panels"], "BossTipPanel")) {  // the exit rose under the beast and asks: not yet
       const json& me = d["player"]["pos"];

@@ -172,10 +172,10 @@ TEST_F(PlayerModelCtrlTest, EatingTheSeaBossRecordsTheWin) {
   kun->gameObject()->layer = LayerMask::NameToLayer("EnemyDie");
   GameManager* gm = GameManager::Create();
   Model().Eat(false);
+  EXPECT_EQ(Read(keys::KunIsDead), 1) << "stored with the meal, before its tip and the win";
   Frames(45);
-  EXPECT_EQ(Read(keys::KunIsDead), 0);
+  EXPECT_FALSE(gm->WinPanel->activeSelf());
   Frames(10);
-  EXPECT_EQ(Read(keys::KunIsDead), 1);
   EXPECT_EQ(gm->CurrentTip().value_or(""), "成功击败<color=#ffff00>噬月巨鲲</color>!");
   EXPECT_TRUE(gm->WinPanel->activeSelf());
   EXPECT_NE(std::find(analytics.begin(), analytics.end(), "defeatFourthBoss"), analytics.end());
