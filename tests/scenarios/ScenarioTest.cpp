@@ -83,7 +83,9 @@ TEST(Scenario, MissingContentSaysWhereToLook) {
     auto r = RunScenario("{\"cmd\":\"dump\"}\n", dir, "--content '" + c.content.string() + "'");
     EXPECT_EQ(r.exitCode, 2) << c.content;
     EXPECT_EQ(r.log.find("no game content in") != std::string::npos, c.hint) << r.log;
-    if (c.hint) EXPECT_NE(r.log.find("../share/yishou"), std::string::npos) << r.log;
+    if (c.hint) {
+      EXPECT_NE(r.log.find("../share/yishou"), std::string::npos) << r.log;
+    }
   }
 }
 

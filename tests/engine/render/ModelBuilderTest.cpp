@@ -152,8 +152,12 @@ TEST(SoftBodyMesh, ShapesMeltIntoClosedOutwardSkins) {
   // Colour follows the nearest shape: the capsule's tip is red, the ball's far side white.
   MeshPtr m = MeshSoftBody(melted, 0.05f);
   for (size_t i = 0; i < m->positions.size(); ++i) {
-    if (m->positions[i].x > 1.0f) EXPECT_GT(m->colors[i].r - m->colors[i].g, 0.9f);
-    if (m->positions[i].x < -0.3f) EXPECT_GT(m->colors[i].g, 0.9f);
+    if (m->positions[i].x > 1.0f) {
+      EXPECT_GT(m->colors[i].r - m->colors[i].g, 0.9f);
+    }
+    if (m->positions[i].x < -0.3f) {
+      EXPECT_GT(m->colors[i].g, 0.9f);
+    }
   }
   EXPECT_EQ(MeshSoftBody(SoftBody{}, 0.05f)->triangleCount(), 0u);
 }

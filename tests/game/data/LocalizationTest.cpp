@@ -298,7 +298,9 @@ TEST(OfferWords, WithVideosOffTheOffersReadFreeAndEveryFreeWordingHasAnEnglishEn
   for (const Case& c : cases) {
     EXPECT_EQ(Localization::Translate(c.shown), c.freeZh);
     EXPECT_TRUE(cat.Lookup(c.freeZh)) << c.freeZh << " has no English entry";
-    if (c.freeEn) EXPECT_EQ(*cat.Lookup(c.freeZh), c.freeEn);
+    if (c.freeEn) {
+      EXPECT_EQ(*cat.Lookup(c.freeZh), c.freeEn);
+    }
   }
   Localization::SetOffersFree(false);
   EXPECT_EQ(Localization::Translate("看视频复活"), "看视频复活") << "with videos on, as now";

@@ -242,7 +242,7 @@ TEST_F(ADManagerTest, TapTapBuildHasNoBannersNorDelayedInterstitialsButVideosWor
 }
 
 TEST_F(ADManagerTest, AbroadAnInterstitialComesEveryMinute) {
-  ADManager* m = Make(1, /*market=*/0);
+  Make(1, /*market=*/0);
   Advance(59.9);
   EXPECT_EQ(host->CountCalls("showInsert"), 0);
   Advance(0.2);
