@@ -11,6 +11,7 @@
 #include "game/data/PlayerTable.h"
 #include "game/enemies/BossAI.h"
 #include "game/enemies/EnemyAi.h"
+#include "game/player/Egg.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerModelCtrl.h"
 #include "game/scenes/Scenario.h"
@@ -122,6 +123,12 @@ void RegisterWorldCommands() {
   // Same name as the data spine's field: this one adds the body's state.
   Scenario::AddDumpField("player", PlayerDump);
   Scenario::AddDumpField("enemies", EnemiesDump);
+  Scenario::AddDumpField("eggs", [] {
+    nlohmann::json list = nlohmann::json::array();
+    for (Egg* e : Egg::All())
+      list.push_back({{"pos", Vec(e->transform().position())}, {"hp", e->hp}, {"maxHp", e->maxhp}});
+    return list;
+  });
   Scenario::AddDumpField("tip", []() -> nlohmann::json {
     GameManager* gm = GameManager::Instance();
     auto tip = gm ? gm->CurrentTip() : std::nullopt;

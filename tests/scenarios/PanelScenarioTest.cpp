@@ -38,10 +38,14 @@ TEST(PanelScenario, TheEggsMealChainShowsOnePanelAtATimeAndEndsWithSpaceEvolving
   ASSERT_TRUE(game.ok());
   // The divine egg called (ads off: at once), bitten open where it lands and eaten.
   game.Send(StrongCub() + Key("g") + scn::Advance(0.5) + Key("return") + scn::Advance(9));
+  // It lands beside the beast in a direction of its own: walk up to it, then bite.
   json d;
-  for (int i = 0; i < 30 && !Has((d = game.Dump())["active"], "EatBtn"); ++i) game.Send(scn::Press("AttackBtn") + scn::Advance(1));
+  for (int i = 0; i < 90 && !Has((d = game.Dump())["active"], "EatBtn"); ++i) {
+    if (d["eggs"].empty()) game.Send(scn::Advance(1));  // still falling
+    else scn::StepToward(game, d, d["eggs"][0], true);
+  }
   ASSERT_TRUE(Has(d["active"], "EatBtn"));
-  game.Send(scn::Press("EatBtn"));
+  game.Send(scn::Advance(0.5) + scn::Press("EatBtn"));  // the last bite's swing over first
   // Every panel that follows shows alone with the focus on it; Escape answers it.
   std::vector<std::string> shown;
   for (int step = 0; step < 80 && shown.size() < 3; ++step) {
