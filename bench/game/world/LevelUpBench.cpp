@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include "bench/game/world/BenchClock.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/Prefs.h"
@@ -37,8 +38,8 @@
 namespace yishou {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+using bench::Clock;
+using bench::Ms;
 
 // The real store, with its durable commits counted.
 class CountingStore : public PrefsStore {

@@ -38,6 +38,7 @@
 
 #include <time.h>
 
+#include "bench/game/world/BenchClock.h"
 #include "bench/game/world/GlFloor.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -58,15 +59,9 @@
 namespace yishou {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-// CPU time of every thread of the process, in ms: on a shared host the wall
-// time wanders with the neighbours' load, the work done far less.
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using bench::Clock;
+using bench::Ms;
+using bench::ProcessCpuMs;
 
 const char* const kScenes[] = {"world",  "world_fight",  "desert",  "desert_fight", "forest",
                                "forest_fight", "volcano", "volcano_fight", "sea", "sea_fight"};

@@ -31,6 +31,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/game/world/BenchClock.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
@@ -51,8 +52,8 @@
 namespace yishou {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+using bench::Clock;
+using bench::Ms;
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -32,6 +32,7 @@
 
 #include <time.h>
 
+#include "bench/game/world/BenchClock.h"
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
@@ -49,15 +50,9 @@
 namespace yishou {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-// CPU time of every thread of the process (the rasteriser's included), in
-// ms: the work that a machine with fewer cores must fit into each frame.
-double ProcessCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using bench::Clock;
+using bench::Ms;
+using bench::ProcessCpuMs;
 
 std::unique_ptr<Window> OpenWindow(benchmark::State& state) {
   WindowOptions o;
