@@ -18,13 +18,12 @@
 #include "game/hud/LevelUpPanel.h"
 #include "game/hud/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/rules/Experience.h"
 #include "game/rules/Progression.h"
 #include "game/world/GameManager.h"
 
 namespace yishou {
 namespace {
-
-constexpr float kScaleCap = 2.5f;
 
 void Tip(const std::string& text) {
   if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips(text);
@@ -76,7 +75,11 @@ void ScaleModelTo(glm::vec3 scale) {
   if (GameObject* m = pc ? pc->PlayerModel.Get() : nullptr) DOScale(m->transform(), scale, 1);
 }
 
-glm::vec3 Capped(glm::vec3 s) { return s.y >= kScaleCap ? glm::vec3(kScaleCap) : s; }
+
+bool BeastAlive() {
+  PlayerCtrl* pc = PlayerCtrl::Instance();
+  return !(pc && pc->isDie);
+}
 
 
 glm::vec4 ClassColour(const std::string& c, glm::vec4 keep) {
@@ -110,6 +113,7 @@ std::string GamePanel::ExpTip(float gain) {
 
 void GamePanel::Awake() {
   instance_ = Handle<GamePanel>(this);
+  rules::Experience::Reset();  // a card of the last world never opens in this one
   Show(MonsterInfoObj, false);
   Show(ClassProgressObj, false);
   Show(EatProgressObj, false);
@@ -127,7 +131,7 @@ void GamePanel::OnEnable() {
 void GamePanel::LateUpdate() {
   PlayerTable& t = PlayerTable::Instance();
   if (std::abs(FillOf(hpProgress) - std::clamp(t.hp / t.maxHp, 0.f, 1.f)) > 1e-4f) UpdatePlayerHp();
-  if (!levelUpPending_) SetFill(expProgress, t.exp / t.maxExp);
+  if (!rules::Experience::Pending()) SetFill(expProgress, t.exp / t.maxExp);
 }
 
 void GamePanel::OnDestroy() {
@@ -185,56 +189,24 @@ void GamePanel::UpdatePlayerHp() {
 
 void GamePanel::UpdatePlayerExp(float gain) {
   MusicManager::PlaySound(6);
-  gain *= rules::ExpBoost::Rate();
-  // A broken gain would poison the stored experience for good.
-  if (!std::isfinite(gain) || gain < 0) {
-    Log::Warn("GamePanel: experience gain {} ignored", gain);
-    return;
-  }
-  Tip(ExpTip(gain));
-  // While a level-up waits for its panel the bar reads full; a gain now would
-  // level up again for free and the waiting remainder would be overwritten.
-  if (levelUpPending_) {
-    heldGain_ += gain;
-    return;
-  }
-  AddExp(gain);
+  const rules::ExpOutcome out = rules::Experience::Gain(gain, BeastAlive());
+  if (out.refused) return;
+  Tip(ExpTip(out.gain));
+  ShowGain(out);
 }
 
-namespace {
-bool BeastAlive() {
-  PlayerCtrl* pc = PlayerCtrl::Instance();
-  return !(pc && pc->isDie);
-}
-}  // namespace
-
-// A gain is one act: the experience, and any level it reaches with the
-// level's stats, its requirement and the model's scale, stored together in
-// one commit. The card opens a second later and only shows what is stored.
-void GamePanel::AddExp(float gain) {
-  PlayerPrefs::Batch act;
+// What a credited gain did, shown: the bar, and for a level the effect, the
+// model growing to its stored scale and the card a second later.
+void GamePanel::ShowGain(const rules::ExpOutcome& out) {
   PlayerTable& t = PlayerTable::Instance();
-  tmpLv = t.lv;
-  Write(keys::CurrentLv, int(t.lv));
-  count = 0;
-  if (gain > t.maxExp) {
-    CheckExp(gain);
+  if (!out.level) {
+    if (!out.held) SetFill(expProgress, t.exp / t.maxExp);
     return;
   }
-  if (t.exp + gain < t.maxExp) {
-    t.exp = t.exp + gain;
-    SetFill(expProgress, t.exp / t.maxExp);
-    return;
-  }
-  const float extra = t.exp + gain - t.maxExp;
-  SetFill(expProgress, 1);
+  SetFill(expProgress, out.level->levels == 1 ? 1.f : t.exp / t.maxExp);
   Handle<GameObject> fx(SpawnEffect(EffectType::LvUp, ModelNode()));
-  if (t.lv <= 50 && glm::vec3(t.originalScale).y >= kScaleCap) t.originalScale = glm::vec3(kScaleCap);
   ScaleModelTo(t.originalScale);
-  const rules::LevelSnapshot before = rules::TakeSnapshot();
-  rules::RaiseLevel(t.lv + 1, BeastAlive());
-  t.exp = extra;
-  levelUpPending_ = true;
+  const rules::LevelSnapshot before = out.level->before;
   Handle<GamePanel> self(this);
   TimeManager::DelayCallBack(1, [self, before, fx] {
     GamePanel* p = self.Get();
@@ -244,59 +216,8 @@ void GamePanel::AddExp(float gain) {
     PlayerTable& t = PlayerTable::Instance();
     SetFill(p->expProgress, t.exp / t.maxExp);
     DestroyLater(fx, 2);
-    p->FinishLevelUp();
+    p->ShowGain(rules::Experience::Release(BeastAlive()));
   });
-}
-
-void GamePanel::CheckExp(float gain) {
-  PlayerTable& t = PlayerTable::Instance();
-  const rules::LevelSnapshot before = rules::TakeSnapshot();
-  while (t.maxExp < gain) {
-    const float m = t.maxExp;
-    if (m <= 0) {  // a broken requirement would never let the loop end
-      Log::Error("GamePanel: level {} requires {} experience; jump stopped", tmpLv, m);
-      return;
-    }
-    tmpLv += 1;
-    count += 1;
-    t.LvUp(tmpLv, true);
-    gain -= m;
-    t.exp = gain;
-    SetFill(expProgress, t.exp / t.maxExp);
-    // The last level of the jump is the one where the remainder no longer
-    // exceeds the requirement; a remainder exactly equal to it waits full in
-    // the bar, as after a single level-up, instead of dropping the jump.
-    if (t.exp <= t.maxExp) {
-      Handle<GameObject> fx(SpawnEffect(EffectType::LvUp, ModelNode()));
-      if (t.lv <= 50) {
-        glm::vec3 s = glm::vec3(t.originalScale) + OtherSetting::Instance().ScaleRate * float(count);
-        t.originalScale = Capped(s);
-      }
-      ScaleModelTo(t.originalScale);
-      // The level with the requirement it has already moved to, at once.
-      rules::RaiseLevel(tmpLv, BeastAlive());
-      levelUpPending_ = true;
-      Handle<GamePanel> self(this);
-      TimeManager::DelayCallBack(1, [self, before, fx] {
-        GamePanel* p = self.Get();
-        if (!p) return;
-        if (LevelUpPanel* panel = p->LvUpPanel.Get()) panel->Show(before);
-        p->count = 0;
-        p->tmpLv = 0;
-        MusicManager::PlaySound(3);
-        DestroyLater(fx, 2);
-        p->FinishLevelUp();
-      });
-      return;
-    }
-  }
-}
-
-void GamePanel::FinishLevelUp() {
-  levelUpPending_ = false;
-  const float held = heldGain_;
-  heldGain_ = 0;
-  if (held > 0) AddExp(held);
 }
 
 void GamePanel::ShowEnemyInfo(EnemyInfo info, bool show) {
@@ -327,17 +248,7 @@ void GamePanel::BigUp(int index) {
   // beast stands would grant a second free level and a second beast.
   if (Showing(ClassProgressObj) || growing_) return;
   growing_ = true;
-  // The growth is stored whole at once: the class (already written by the
-  // choice), the level with its gains, the new beast and its scale. The bar
-  // and the new model that follow only show it; stored half-done for the
-  // bar's 3.4 s, a quit lost the chosen card and the level.
-  {
-    PlayerPrefs::Batch act;
-    PlayerTable& t = PlayerTable::Instance();
-    rules::RaiseLevel(t.lv + 1, BeastAlive());
-    t.InitPlayerData(t.stateType, index);
-    if (t.lv <= 50) t.originalScale = Capped(glm::vec3(t.originalScale) + OtherSetting::Instance().ScaleRate);
-  }
+  rules::GrowToNextClass(index, BeastAlive());
   GameObject* node = ModelNode();
   GameObject* parent = node && node->transform().parent() ? node->transform().parent()->gameObject() : node;
   Handle<GameObject> growFx(SpawnEffect(EffectType::BigUping, parent));

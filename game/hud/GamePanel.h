@@ -1,9 +1,10 @@
 // The world's head-up display: the beast's portrait, name, class, level,
 // hit-point and experience bars, the card of the enemy last bitten, the eat
-// bar, the growth bar and the class banner. Beyond drawing, it is where
-// experience turns into levels (the bar fills, a full bar opens the level-up
-// panel, one large gain jumps several levels at once) and where a beast
-// grows into its next class (BigUp). Other code reaches it through events.
+// bar, the growth bar and the class banner. It shows what a gain did
+// (rules::Experience decides: the bar fills, a level opens the level-up card a
+// second later) and runs a beast's growth into its next class (BigUp), whose
+// stored part rules::GrowToNextClass decides. Other code reaches it through
+// events.
 #pragma once
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "game/data/EnemyTable.h"
+#include "game/rules/Experience.h"
 
 namespace yishou {
 
@@ -45,8 +47,6 @@ class GamePanel : public Component {
   Handle<LevelUpPanel> LvUpPanel;
   Handle<HitImgAnim> hitAnim;
 
-  int tmpLv = 0;  // the level the pending level-up applies
-  int count = 0;  // levels gained in the current multi-level jump
   // Where the class banner settles on a canvas of `canvas` units: its
   // centre from the top centre (x, y) and its display scale (z).
   static glm::vec3 BannerPlace(glm::vec2 canvas);
@@ -57,7 +57,6 @@ class GamePanel : public Component {
   void InitData();
   void UpdatePlayerHp();
   void UpdatePlayerExp(float gain);
-  void CheckExp(float gain);
   void ShowEnemyInfo(EnemyInfo info, bool show);
   void BigUp(int index);
   void ShowClassInfo(const std::string& name, const std::string& classinfo, const std::string& desc);
@@ -70,12 +69,9 @@ class GamePanel : public Component {
 
  private:
   void Subscribe();
-  void AddExp(float gain);
-  void FinishLevelUp();
+  void ShowGain(const rules::ExpOutcome& out);
   void SwapModel(int index);
   bool started_ = false;
-  bool levelUpPending_ = false;  // a full bar waits for its panel
-  float heldGain_ = 0;           // gains that arrived meanwhile
   bool growing_ = false;         // from the growth bar to the new beast
   static inline Handle<GamePanel> instance_;
 };

@@ -8,6 +8,7 @@
 #include "game/data/Events.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/PrefKeys.h"
+#include "game/rules/Experience.h"
 #include "game/rules/Progression.h"
 
 namespace yishou::test {
@@ -113,8 +114,7 @@ TEST_F(GamePanelTest, JumpOfTwoLevelsKeepsTheRemainderAndGrantsOnlyTheLastLevel)
   EXPECT_NEAR(glm::vec3(T().originalScale).y, grown.y, 1e-5f);
   EXPECT_EQ(Text(Panel().CurrentLv), "10");
   EXPECT_EQ(Text(Panel().NextLv), "12");
-  EXPECT_EQ(hud->count, 0);
-  EXPECT_EQ(hud->tmpLv, 0);
+  EXPECT_FALSE(rules::Experience::Pending()) << "the card shown, nothing waits";
 }
 
 TEST_F(GamePanelTest, EachLevelReachedSendsItsAnalyticsEventOnce) {
