@@ -70,7 +70,18 @@ struct State {
   std::vector<GameObject*> objects;    // creation order; null where one left
   std::vector<Handle<GameObject>> destroyObjects;
   std::vector<Handle<Component>> destroyComponents;
-  std::array<std::vector<std::function<void()>>, size_t(Hook::Count)> hooks;
+  // Per phase, sorted by order (stable). A hook removed while its phase runs
+  // is marked and leaves after the walk; one added then waits in `hooksJoining`.
+  struct HookEntry {
+    uint64_t id;
+    int order;
+    std::function<void()> fn;
+    bool removed = false;
+  };
+  std::array<std::vector<HookEntry>, size_t(Hook::Count)> hooks;
+  std::vector<std::pair<Hook, HookEntry>> hooksJoining;
+  int hooksRunning = 0;
+  uint64_t lastHookId = 0;
   int walking = 0;
   double fixedAccumulator = 0;
 };
@@ -249,8 +260,24 @@ namespace {
 
 void Join() { RuntimePasses::Join(); }
 
+void InsertHook(Hook h, State::HookEntry e) {
+  auto& v = S().hooks[size_t(h)];
+  auto at = std::upper_bound(v.begin(), v.end(), e.order, [](int o, const State::HookEntry& x) { return o < x.order; });
+  v.insert(at, std::move(e));
+}
+
 void RunHooks(Hook h) {
-  for (auto& fn : S().hooks[size_t(h)]) fn();
+  auto& s = S();
+  auto& v = s.hooks[size_t(h)];
+  ++s.hooksRunning;
+  // By index: the list does not change shape during the walk, only flags.
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!v[i].removed) v[i].fn();
+  if (--s.hooksRunning > 0) return;
+  for (auto& list : s.hooks) std::erase_if(list, [](const State::HookEntry& e) { return e.removed; });
+  auto joining = std::move(s.hooksJoining);
+  s.hooksJoining.clear();
+  for (auto& [phase, e] : joining) InsertHook(phase, std::move(e));
 }
 
 void Compact() {
@@ -260,7 +287,49 @@ void Compact() {
 
 }  // namespace
 
-void Runtime::AddHook(Hook h, std::function<void()> fn) { S().hooks[size_t(h)].push_back(std::move(fn)); }
+HookHandle Runtime::AddHook(Hook h, int order, std::function<void()> fn) {
+  auto& s = S();
+  assert(h != Hook::Count && fn);
+  State::HookEntry e{++s.lastHookId, order, std::move(fn)};
+  const HookHandle handle{h, e.id};
+  if (s.hooksRunning > 0) s.hooksJoining.emplace_back(h, std::move(e));
+  else InsertHook(h, std::move(e));
+  return handle;
+}
+
+void Runtime::RemoveHook(HookHandle& h) {
+  auto& s = S();
+  if (h.phase != Hook::Count) {
+    auto& v = s.hooks[size_t(h.phase)];
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      if (it->id != h.id) continue;
+      if (s.hooksRunning > 0) it->removed = true;
+      else v.erase(it);
+      break;
+    }
+    std::erase_if(s.hooksJoining, [&](const auto& j) { return j.second.id == h.id; });
+  }
+  h = {};
+}
+
+void Runtime::ReplaceHook(HookHandle& slot, Hook h, int order, std::function<void()> fn) {
+  RemoveHook(slot);
+  slot = AddHook(h, order, std::move(fn));
+}
+
+size_t Runtime::HookCount(Hook h) {
+  auto& s = S();
+  size_t n = std::count_if(s.hooks[size_t(h)].begin(), s.hooks[size_t(h)].end(), [](const auto& e) { return !e.removed; });
+  return n + std::count_if(s.hooksJoining.begin(), s.hooksJoining.end(), [&](const auto& j) { return j.first == h; });
+}
+
+bool Runtime::HasHook(const HookHandle& h) {
+  if (h.phase == Hook::Count) return false;
+  auto& s = S();
+  for (const auto& e : s.hooks[size_t(h.phase)]) if (e.id == h.id) return !e.removed;
+  for (const auto& j : s.hooksJoining) if (j.second.id == h.id) return true;
+  return false;
+}
 
 void Runtime::Register(Component* c) {
   S().joining.push_back(c);
@@ -358,7 +427,13 @@ void Runtime::Reset(bool clearHooks) {
   s.objectHoles = 0;
   s.fixedAccumulator = 0;
   ViewCulling::known = false;
-  if (clearHooks) for (auto& v : s.hooks) v.clear();
+  if (clearHooks) {
+    // From inside a hook the walk's list must keep its shape: mark instead.
+    for (auto& v : s.hooks)
+      if (s.hooksRunning > 0) for (auto& e : v) e.removed = true;
+      else v.clear();
+    s.hooksJoining.clear();
+  }
   Routines::StopAllRoutines();
   Timers::Clear();
   EventBus::ClearAll();

@@ -435,7 +435,8 @@ void Input::Reset() {
 
 void InputSystem::Install() {
   S().lastFrame = -1;
-  Runtime::AddHook(Hook::Input, [] { Input::BeginFrame(); });
+  static HookHandle hook;
+  Runtime::ReplaceHook(hook, Hook::Input, HookOrder::InputDevices, [] { Input::BeginFrame(); });
 }
 
 }  // namespace yishou

@@ -211,7 +211,7 @@ struct Input {
 };
 
 struct InputSystem {
-  // Registers the Input hook (call after Runtime::Reset; calling twice is harmless).
+  // Registers the Input hook (call after Runtime::Reset; calling again replaces it).
   static void Install();
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Runtime.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavSystem.h"
 
@@ -44,7 +45,7 @@ struct State {
   bool hasFocus = false;
   glm::vec3 focus{0};
   float focusRadius = std::numeric_limits<float>::infinity();
-  int installToken = 0;
+  HookHandle hook;  // the crowd step, replaced by each install
   bool warnedFull = false;
   int inCrowd = 0;  // agents holding a crowd slot
   int crowdCapacity = 0;  // slots of the live crowd: grows by doubling up to crowdSettings.maxAgents

@@ -89,14 +89,9 @@ void RecreateCrowd() {
 
 void NavSystem::Install() {
   auto& s = S();
-  const int token = ++s.installToken;
   s.hasFocus = false;
   s.focusRadius = std::numeric_limits<float>::infinity();
-  // Only the newest install steps: a second Install without a Reset between
-  // would otherwise step the crowd twice.
-  Runtime::AddHook(Hook::PhysicsStep, [token] {
-    if (token == S().installToken) Step(Time::deltaTime);
-  });
+  Runtime::ReplaceHook(s.hook, Hook::PhysicsStep, HookOrder::CrowdStep, [] { Step(Time::deltaTime); });
 }
 
 void NavSystem::Configure(const NavCrowdSettings& settings) {

@@ -31,9 +31,9 @@ struct NavCrowdSettings {
 };
 
 struct NavSystem {
-  // Registers the crowd step on Hook::PhysicsStep (it runs after the physics
-  // library's step when installed after it). Call after every
-  // Runtime::Reset, which clears hooks; calling it twice keeps one step.
+  // Registers the crowd step on Hook::PhysicsStep (HookOrder::CrowdStep:
+  // after the physics library's step). Call after every Runtime::Reset,
+  // which clears hooks; calling it again replaces the earlier hook.
   // It also clears the focus. The mesh survives Runtime::Reset (it is world
   // data, not a scene object): NavMesh::Clear drops it.
   static void Install();

@@ -517,18 +517,14 @@ void PhysicsWorld::RunTriggers() {
 // --- the frame-loop plug ---
 
 namespace {
-int installed = 0;
+HookHandle stepHook, triggersHook;
 }
 
 void PhysicsSystem::Install() {
-  const int token = ++installed;
   PhysicsWorld::Get().ClearPairs();
-  Runtime::AddHook(Hook::PhysicsStep, [token] {
-    if (token == installed) PhysicsWorld::Get().Step(Time::fixedDeltaTime);
-  });
-  Runtime::AddHook(Hook::Triggers, [token] {
-    if (token == installed) PhysicsWorld::Get().RunTriggers();
-  });
+  Runtime::ReplaceHook(stepHook, Hook::PhysicsStep, HookOrder::PhysicsStep,
+                       [] { PhysicsWorld::Get().Step(Time::fixedDeltaTime); });
+  Runtime::ReplaceHook(triggersHook, Hook::Triggers, HookOrder::Triggers, [] { PhysicsWorld::Get().RunTriggers(); });
 }
 
 size_t PhysicsSystem::ColliderCount() { return PhysicsWorld::Get().colliders().size(); }

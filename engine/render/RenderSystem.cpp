@@ -54,13 +54,9 @@ void RenderSystem::Install(std::unique_ptr<RenderBackend> backend) {
   Backend() = std::move(backend);
   DrawList2D::overlayWanted = !Backend() || Backend()->wantsFrames();
   // One render step a frame however often a back end is installed (the
-  // window installs its own before the game installs again): the hook of an
-  // earlier install stands down, or every frame was drawn and its effects
-  // advanced once per install. A reset that clears the hooks needs the next
-  // install's own.
-  static int installs = 0;
-  Runtime::AddHook(Hook::Render, [mine = ++installs] {
-    if (mine != installs) return;
+  // window installs its own before the game installs again).
+  static HookHandle hook;
+  Runtime::ReplaceHook(hook, Hook::Render, HookOrder::Renderer, [] {
     CameraEffects::Update(Time::deltaTime);
     FloatingText::Update(Time::deltaTime);
     RenderNow();

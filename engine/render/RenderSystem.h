@@ -101,7 +101,8 @@ class NullBackend : public RenderBackend {
 };
 
 struct RenderSystem {
-  // Takes the back end and hooks the frame loop's render step.
+  // Takes the back end and hooks the frame loop's render step (calling
+  // again replaces both).
   static void Install(std::unique_ptr<RenderBackend> backend);
   static RenderBackend* backend();
   static void Shutdown();  // drops the back end (before its GL context goes)

@@ -42,7 +42,7 @@ struct State {
   std::unordered_map<TweenId, Record*> byId;
   TweenId nextId = 1;
   int passing = 0;
-  uint64_t installGeneration = 0;
+  HookHandle hook;  // replaced by each install
 };
 State& S() { static State s; return s; }
 
@@ -280,11 +280,8 @@ void TweenSystem::Install() {
   for (auto& r : s.list) r->killed = true;
   s.list.clear();
   s.byId.clear();
-  const uint64_t generation = ++s.installGeneration;
-  // Runtime::Reset(false) keeps hooks: an older hook turns itself off.
-  Runtime::AddHook(Hook::Tweens, [generation] {
-    if (generation == S().installGeneration) Update(Time::deltaTime, Time::unscaledDeltaTime);
-  });
+  Runtime::ReplaceHook(s.hook, Hook::Tweens, HookOrder::Tweens,
+                       [] { Update(Time::deltaTime, Time::unscaledDeltaTime); });
 }
 
 }  // namespace yishou

@@ -110,7 +110,7 @@ struct Tweens {
 };
 
 // Registers the frame hook and drops every tween (a fresh world). Call after
-// each Runtime::Reset(); calling it twice leaves one working hook.
+// each Runtime::Reset(); calling it again replaces the earlier hook.
 struct TweenSystem {
   static void Install();
   // One advance of every tween made before this frame (the hook calls it).

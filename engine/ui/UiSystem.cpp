@@ -769,12 +769,16 @@ void UiSystem::Render() {
   }
 }
 
+namespace {
+HookHandle inputHook, renderHook;
+}
+
 void UiSystem::Install() {
   US() = UiState{};
   ModalState::Get() = ModalState{};
   InputSystem::Install();
-  Runtime::AddHook(Hook::Input, [] { ProcessInput(); });
-  Runtime::AddHook(Hook::Render, [] { Render(); });
+  Runtime::ReplaceHook(inputHook, Hook::Input, HookOrder::UiInput, [] { ProcessInput(); });
+  Runtime::ReplaceHook(renderHook, Hook::Render, HookOrder::UiOverlay, [] { Render(); });
 }
 
 }  // namespace yishou

@@ -89,8 +89,9 @@ struct Ui {
 };
 
 struct UiSystem {
-  // Registers the Input hook (pointer events, action presses; installs
-  // engine/input's hook first) and the Render hook. Call after Runtime::Reset.
+  // Registers the Input hook (pointer events, action presses; after
+  // engine/input's, which it installs too) and the Render hook (before the
+  // renderer's). Call after Runtime::Reset; calling again replaces them.
   static void Install();
   static void ProcessInput();
   static void Render();  // clears DrawList2D::Overlay() and fills it

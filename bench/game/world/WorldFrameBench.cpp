@@ -74,7 +74,7 @@ void FillWorld(int multiplier) {
   o.memoryStore = true;
   o.seed = 7;
   Game::Boot(o);
-  Runtime::AddHook(Hook::Input, [] {
+  Runtime::AddHook(Hook::Input, HookOrder::Late, [] {
     if (PlayerCtrl::Instance()) rules::Protection::Hold(rules::Guard::Debug);
   });
   bench::EnterWorldWithACub();

@@ -39,11 +39,11 @@ class CoreTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(CoreTest, FrameOrderIsFixed) {
-  Runtime::AddHook(Hook::Input, [] { journal.push_back("input"); });
-  Runtime::AddHook(Hook::PhysicsStep, [] { journal.push_back("physics"); });
-  Runtime::AddHook(Hook::Triggers, [] { journal.push_back("triggers"); });
-  Runtime::AddHook(Hook::Tweens, [] { journal.push_back("tweens"); });
-  Runtime::AddHook(Hook::Render, [] { journal.push_back("render"); });
+  Runtime::AddHook(Hook::Render, 0, [] { journal.push_back("render"); });
+  Runtime::AddHook(Hook::Tweens, 0, [] { journal.push_back("tweens"); });
+  Runtime::AddHook(Hook::Triggers, 0, [] { journal.push_back("triggers"); });
+  Runtime::AddHook(Hook::PhysicsStep, 0, [] { journal.push_back("physics"); });
+  Runtime::AddHook(Hook::Input, 0, [] { journal.push_back("input"); });
   auto* g = GameObject::Create("a");
   g->AddComponent<Recorder>();
   journal.clear();
@@ -51,6 +51,72 @@ TEST_F(CoreTest, FrameOrderIsFixed) {
   std::vector<std::string> want = {"input",    "r.Start",  "r.FixedUpdate", "physics",
                                    "triggers", "r.Update", "tweens",        "r.LateUpdate", "render"};
   EXPECT_EQ(journal, want);
+}
+
+// Hooks of one phase run by their declared order; equal orders keep install order.
+TEST_F(CoreTest, HooksRunByOrderNotInstall) {
+  Runtime::AddHook(Hook::Render, HookOrder::Renderer, [] { journal.push_back("renderer"); });
+  Runtime::AddHook(Hook::Render, HookOrder::Late, [] { journal.push_back("late"); });
+  Runtime::AddHook(Hook::Render, HookOrder::UiOverlay, [] { journal.push_back("overlay"); });
+  Runtime::AddHook(Hook::Render, HookOrder::Renderer, [] { journal.push_back("renderer2"); });
+  Runtime::Tick(0.01);
+  EXPECT_EQ(journal, (std::vector<std::string>{"overlay", "renderer", "renderer2", "late"}));
+}
+
+TEST_F(CoreTest, RemovedHookNoLongerRuns) {
+  HookHandle a = Runtime::AddHook(Hook::Input, 0, [] { journal.push_back("a"); });
+  HookHandle b;
+  // `a` removes `b`, which comes later in the same phase: it must not run,
+  // this frame or after.
+  Runtime::RemoveHook(a);
+  a = Runtime::AddHook(Hook::Input, 0, [&b] {
+    journal.push_back("a");
+    Runtime::RemoveHook(b);
+  });
+  b = Runtime::AddHook(Hook::Input, 1, [] { journal.push_back("b"); });
+  Runtime::Tick(0.01);
+  Runtime::Tick(0.01);
+  EXPECT_EQ(journal, (std::vector<std::string>{"a", "a"}));
+  EXPECT_FALSE(b);
+  EXPECT_EQ(Runtime::HookCount(Hook::Input), 1u);
+  Runtime::RemoveHook(b);  // already gone: a no-op
+  Runtime::RemoveHook(a);
+  EXPECT_EQ(Runtime::HookCount(Hook::Input), 0u);
+}
+
+TEST_F(CoreTest, HookAddedDuringItsPhaseWaitsForTheNextFrame) {
+  HookHandle late;
+  Runtime::AddHook(Hook::Tweens, 0, [&late] {
+    journal.push_back("first");
+    if (!late) late = Runtime::AddHook(Hook::Tweens, 5, [] { journal.push_back("late"); });
+  });
+  Runtime::Tick(0.01);
+  EXPECT_EQ(journal, (std::vector<std::string>{"first"}));
+  Runtime::Tick(0.01);
+  EXPECT_EQ(journal, (std::vector<std::string>{"first", "first", "late"}));
+}
+
+// A library keeps its handle and replaces its hook on each install: a
+// reset clears every hook, its handle goes stale, and the next install
+// still leaves exactly one.
+TEST_F(CoreTest, ReplacedHookRunsOnceAcrossReinstallsAndResets) {
+  HookHandle slot;
+  int runs = 0;
+  auto install = [&] { Runtime::ReplaceHook(slot, Hook::PhysicsStep, HookOrder::PhysicsStep, [&] { ++runs; }); };
+  install();
+  install();
+  Runtime::Tick(0.02);
+  EXPECT_EQ(runs, 1);
+  Runtime::Reset();
+  EXPECT_FALSE(Runtime::HasHook(slot));
+  Runtime::Tick(0.02);
+  EXPECT_EQ(runs, 1);
+  install();
+  Runtime::Reset(/*clearHooks=*/false);  // keeps the hook
+  install();
+  EXPECT_EQ(Runtime::HookCount(Hook::PhysicsStep), 1u);
+  Runtime::Tick(0.02);
+  EXPECT_EQ(runs, 2);
 }
 
 TEST_F(CoreTest, FixedStepsFollowScaledTime) {
