@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
 #include "game/data/PlayerTable.h"
+#include "game/services/Analytics.h"
 
 namespace yishou {
 
@@ -16,7 +17,7 @@ void UiAni::CloseBtn() { OnClose(); }
 
 void UiAni::OnClose() {
   // Analytics go out through the ad manager, which connects this hook.
-  if (PlayerTable::analyticsHook) PlayerTable::analyticsHook("closeIntroduce");
+  Analytics::Event("closeIntroduce");
   if (clearGodHook) clearGodHook();
 }
 

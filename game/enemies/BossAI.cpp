@@ -18,7 +18,7 @@
 #include "game/effects/Dissolve.h"
 #include "game/enemies/SkillIndicator.h"
 #include "game/enemies/ThrowProp.h"
-#include "game/hud/HeadHPPanel.h"
+#include "game/effects/HeadHPPanel.h"
 #include "game/player/PlayerCtrl.h"
 
 namespace yishou {

@@ -23,7 +23,7 @@
 #include "game/data/SharedTools.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/effects/Dissolve.h"
-#include "game/hud/HeadHPPanel.h"
+#include "game/effects/HeadHPPanel.h"
 
 namespace yishou {
 

@@ -12,6 +12,7 @@
 #include "game/data/SharedTools.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/services/TipLine.h"
 #include "game/world/GameManager.h"
 #include "game/rules/Protection.h"
 
@@ -47,7 +48,7 @@ void JuKun::Announce(int cycle, const char* tip, uint64_t visit) {
   if (cycle == 0) StartCoroutine(Skill1());
   if (cycle == 1) StartCoroutine(Skill2());
   if (cycle == 2) StartCoroutine(Skill3());
-  if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips(tip);
+  TipLine::Tip(tip);
 }
 
 // The schedule runs while the realm is shown and starts again on every

@@ -12,6 +12,7 @@
 #include "game/data/Localization.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
+#include "game/services/Analytics.h"
 
 namespace yishou {
 
@@ -53,9 +54,11 @@ void ADManager::Awake() {
     return;
   }
   DontDestroyOnLoad(transform().root()->gameObject());
-  PlayerTable::analyticsHook = [](const std::string& name) {
+  Analytics::Attach(this, [](const std::string& name) {
     if (ADManager* m = instance.Get()) m->onEvent(name);
-  };
+  });
+  // The data layer's own events (a level reached) go to the same log.
+  PlayerTable::analyticsHook = Analytics::Event;
   isGuoNei = Locale_area != gnhw::EN;
   Host().Attach(calssl);
   if (auto mode = Host().CallInt("getGGtype")) ggtype = *mode;

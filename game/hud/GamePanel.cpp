@@ -16,7 +16,8 @@
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
 #include "game/hud/LevelUpPanel.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
+#include "game/services/TipLine.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/rules/Experience.h"
 #include "game/rules/Progression.h"
@@ -24,11 +25,6 @@
 
 namespace yishou {
 namespace {
-
-void Tip(const std::string& text) {
-  if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips(text);
-  else Log::Info("tip: {}", text);
-}
 
 void SetFill(const Handle<ui::Image>& img, float v) {
   if (ui::Image* i = img.Get()) i->SetFillAmount(v);
@@ -188,10 +184,10 @@ void GamePanel::UpdatePlayerHp() {
 }
 
 void GamePanel::UpdatePlayerExp(float gain) {
-  MusicManager::PlaySound(6);
+  MusicManager::PlaySound(Sound::ExperienceBlip);
   const rules::ExpOutcome out = rules::Experience::Gain(gain, BeastAlive());
   if (out.refused) return;
-  Tip(ExpTip(out.gain));
+  TipLine::Tip(ExpTip(out.gain));
   ShowGain(out);
 }
 
@@ -212,7 +208,7 @@ void GamePanel::ShowGain(const rules::ExpOutcome& out) {
     GamePanel* p = self.Get();
     if (!p) return;
     if (LevelUpPanel* panel = p->LvUpPanel.Get()) panel->Show(before);
-    MusicManager::PlaySound(3);
+    MusicManager::PlaySound(Sound::LevelUpArpeggio);
     PlayerTable& t = PlayerTable::Instance();
     SetFill(p->expProgress, t.exp / t.maxExp);
     DestroyLater(fx, 2);
@@ -243,7 +239,7 @@ void GamePanel::ShowEnemyInfo(EnemyInfo info, bool show) {
 }
 
 void GamePanel::BigUp(int index) {
-  MusicManager::PlaySound(7);
+  MusicManager::PlaySound(Sound::GrowthWhoosh);
   // The bar shows only part of the sequence; a second start before the new
   // beast stands would grant a second free level and a second beast.
   if (Showing(ClassProgressObj) || growing_) return;
@@ -265,7 +261,7 @@ void GamePanel::BigUp(int index) {
       .OnComplete([self, growFx, index] {
         GamePanel* p = self.Get();
         if (!p) return;
-        MusicManager::PlaySound(9);
+        MusicManager::PlaySound(Sound::ChordBloom);
         Show(p->ClassProgressObj, false);
         Show(growFx, false);
         Handle<GameObject> overFx(SpawnEffect(EffectType::BigUpOver, ModelNode()));

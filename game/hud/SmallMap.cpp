@@ -2,7 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 
 namespace yishou {
 
@@ -24,7 +24,7 @@ void SmallMap::Place(glm::vec3 position, float yaw) {
 
 void SmallMap::ShowMap() {
   if (ADManager* ad = ADManager::instance.Get()) ad->showInsertDelay(0.8f, 13);
-  MusicManager::PlaySound(12);
+  MusicManager::PlaySound(Sound::ButtonClick);
   ui::RectTransform* window = mapZooImg.Get();
   if (!window || window->transform().childCount() == 0) return;
   window->gameObject()->SetActive(true);

@@ -6,7 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiBuild.h"
 #include "game/data/InputLabels.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 
 namespace yishou {
 namespace {
@@ -90,20 +90,20 @@ KeyBindPanel* KeyBindPanel::Create(GameObject* parent, GameObject* opener) {
   p->tip_ = Handle<ui::Text>(UiBuild::Label(tip, "", 22, {1, 0.85f, 0.45f, 1}, ui::TextAnchor::MiddleCenter, "BindTip"));
   ui::Button* defaults = UiBuild::TextButton("BindDefaultsBtn", box, {0.5f, 0}, {-140, 48}, {240, 58}, "恢复默认", 26);
   defaults->onClick.AddListener([self] {
-    MusicManager::PlaySound(12);
+    MusicManager::PlaySound(Sound::ButtonClick);
     if (KeyBindPanel* k = self.Get()) k->RestoreDefaults();
   });
   ui::Button* close = UiBuild::TextButton("BindCloseBtn", box, {0.5f, 0}, {140, 48}, {240, 58}, "返回", 26);
   p->opener_ = Handle<GameObject>(opener);
   Handle<GameObject> rootH(root);
   close->onClick.AddListener([rootH] {
-    MusicManager::PlaySound(12);
+    MusicManager::PlaySound(Sound::ButtonClick);
     if (GameObject* g = rootH.Get()) g->SetActive(false);
   });
 
   ui::Button* open = UiBuild::TextButton("KeyBindBtn", opener, {1, 1}, {-240, -42}, {170, 56}, "按键设置", 26);
   open->onClick.AddListener([self] {
-    MusicManager::PlaySound(12);
+    MusicManager::PlaySound(Sound::ButtonClick);
     if (KeyBindPanel* k = self.Get()) {
       k->Refresh();
       k->Tip("");
@@ -158,7 +158,7 @@ void KeyBindPanel::Take(const Input::Captured& c) {
   else b.SetKeys(control, {c.key});
   const bool saved = BindingsFile::Apply(std::move(b));
   Refresh();
-  MusicManager::PlaySound(12);
+  MusicManager::PlaySound(Sound::ButtonClick);
   const std::string input = listeningPad_ ? PadLabel(c.button) : KeyLabel(c.key);
   Tip(saved ? "「" + ControlLabel(control) + "」已设为 " + input : "已设置，但按键文件无法保存");
 }

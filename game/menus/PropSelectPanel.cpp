@@ -14,7 +14,7 @@
 #include "game/data/Events.h"
 #include "game/data/PlayerTable.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/menus/RoleItem.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/rules/Protection.h"
@@ -122,7 +122,7 @@ void PropSelectPanel::Show() {
   taken_ = false;
   p->SetActive(true);
   SetGod(true);
-  MusicManager::PlaySound(29);
+  MusicManager::PlaySound(Sound::PanelWhoosh);
   DisPlayPropInfo();
   p->transform().SetLocalScale(glm::vec3(0.1f));
   DOScale(p->transform(), 1.f, 0.3f);
@@ -138,13 +138,13 @@ void PropSelectPanel::Start() {
   };
   bind(DefaultBtn, [](PropSelectPanel& p) {
     if (!p.isOpen()) return;
-    MusicManager::PlaySound(28);
+    MusicManager::PlaySound(Sound::CardChosen);
     p.TakeCard(0);
   });
   for (int k : {1, 2}) {
     bind(k == 1 ? SelectBtn1 : SelectBtn2, [k](PropSelectPanel& p) {
       if (!p.isOpen()) return;
-      MusicManager::PlaySound(28);
+      MusicManager::PlaySound(Sound::CardChosen);
       if (!Ads().isNotTapTap) {
         p.AttributeSelect(k);
         return;
@@ -166,7 +166,7 @@ void PropSelectPanel::Start() {
   bind(LevelUpPopupOkay, [](PropSelectPanel& p) { p.WatchVideoToSelect(); });
   bind(LevelUpRefreshPopupOkay, [](PropSelectPanel& p) { p.WatchVideoToRefresh(); });
   bind(PropBtn, [](PropSelectPanel&) {
-    MusicManager::PlaySound(12);
+    MusicManager::PlaySound(Sound::ButtonClick);
     Open();
   });
   RefreshOpener();

@@ -9,7 +9,7 @@
 #include "game/data/Events.h"
 #include "game/data/PrefKeys.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/rules/Protection.h"
 
@@ -66,7 +66,7 @@ void RoleSelectPanel::SetUp() {
     });
   };
   bind(DefaultBtn, [](RoleSelectPanel& p) {
-    MusicManager::PlaySound(28, 1, 1, false);
+    MusicManager::PlaySound(Sound::CardChosen);
     p.Choose(0, 0);
   });
   bind(SelectBtn1, [](RoleSelectPanel& p) { p.OnSelectBtn(1); });
@@ -78,7 +78,7 @@ void RoleSelectPanel::SetUp() {
 void RoleSelectPanel::OnEnable() {
   SetUp();
   const bool canClose = PlayerTable::Instance().lv.get() >= kCloseLevel;
-  MusicManager::PlaySound(29, 1, 1, false);
+  MusicManager::PlaySound(Sound::PanelWhoosh);
   if (NotTapTap()) Ads()->showInsertDelay(0.8f, 13);
   if (canClose && CloseBtn) CloseBtn->gameObject()->SetActive(true);
   TmpStateType = PlayerTable::Instance().stateType.get();
@@ -135,7 +135,7 @@ std::vector<int> RoleSelectPanel::GetRandomSequence2(int total, int n) {
 }
 
 void RoleSelectPanel::OnSelectBtn(int k) {
-  MusicManager::PlaySound(28, 1, 1, false);
+  MusicManager::PlaySound(Sound::CardChosen);
   if (!NotTapTap()) {
     RoleEvolve(k);
     return;

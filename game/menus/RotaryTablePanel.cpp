@@ -7,7 +7,8 @@
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/Analytics.h"
+#include "game/services/MusicManager.h"
 #include "game/menus/HatchEgg.h"
 #include "game/menus/UiManager.h"
 
@@ -63,7 +64,7 @@ void RotaryTablePanel::RestoreDefault(int index) {
 }
 
 void RotaryTablePanel::OnClickDrawFun() {
-  if (ADManager* ad = ADManager::Instance()) ad->onEvent("clickSelection");
+  Analytics::Event("clickSelection");
   if (IsOnClickPlaying()) return;
   if (cellCount() == 0) {
     Log::Error("RotaryTablePanel: the wheel has no cells; nothing to draw");
@@ -71,7 +72,7 @@ void RotaryTablePanel::OnClickDrawFun() {
   }
   haloIndex = -1;
   RePrepare();
-  MusicManager::PlaySound(12, 1, 1, false);
+  MusicManager::PlaySound(Sound::ButtonClick);
   BeginDraw(Random::Range(0, cellCount()));
 }
 
@@ -127,7 +128,7 @@ void RotaryTablePanel::Update() {
 
 void RotaryTablePanel::SetHaloPos(int index) {
   if (index < 0 || index >= cellCount()) return;
-  MusicManager::PlaySound(14, 1, 1, false);
+  MusicManager::PlaySound(Sound::StepTick);
   if (HatchEgg* eggs = hatchEgg.Get()) eggs->ShowEgg(index);
   int previous = index == 0 ? cellCount() - 1 : index - 1;
   if (RotaryCell* c = rewardCellArr[previous].Get()) c->ShowEff(EffType::turn, false);
@@ -143,7 +144,7 @@ void RotaryTablePanel::SetHaloPos(int index) {
   if (PlayingAction) PlayingAction(false);
   TimeManager::DelayCallBack(kResultDelay, [h = Handle<RotaryTablePanel>(this), index] {
     if (!h) return;  // the menu was left meanwhile
-    MusicManager::PlaySound(13, 1, 1, false);
+    MusicManager::PlaySound(Sound::PrizeFanfare);
     if (UiManager* ui = UiManager::Instance()) ui->ShowLuckyGet(index);
     Write(keys::EggId, index);
   });

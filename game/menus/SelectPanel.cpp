@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "game/data/PrefKeys.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/menus/HatchEgg.h"
 #include "game/menus/UiManager.h"
 
@@ -15,7 +15,7 @@ void SelectPanel::Start() {
 }
 
 void SelectPanel::OnClick(int index) {
-  MusicManager::PlaySound(14, 1, 1, false);
+  MusicManager::PlaySound(Sound::StepTick);
   for (int i = 0; i < int(SelectUis.size()); ++i)
     if (GameObject* g = SelectUis[i].Get()) g->SetActive(i == index);
   Write(keys::EggId, index);
@@ -24,7 +24,7 @@ void SelectPanel::OnClick(int index) {
 }
 
 void SelectPanel::OnConfirm() {
-  MusicManager::PlaySound(14, 1, 1, false);
+  MusicManager::PlaySound(Sound::StepTick);
   if (UiManager* ui = UiManager::Instance()) ui->ShowLuckyGet(Read(keys::EggId));
 }
 

@@ -22,11 +22,12 @@
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/menus/KeyBindPanel.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/UICanvasControllerInput.h"
+#include "game/services/TipLine.h"
 #include "game/world/GameManager.h"
 #include "game/world/LevelMgr.h"
 #include "game/world/SceneCtrl.h"
@@ -52,7 +53,7 @@ void SetChannel(int player, float volume) {
 
 // A mute switch flips between 0 and 1 only; any other stored value is left as it is.
 void FlipMute(const keys::IntKey& key) {
-  MusicManager::PlaySound(12);
+  MusicManager::PlaySound(Sound::ButtonClick);
   const int v = Read(key);
   if (v == 0)
     Write(key, 1);
@@ -210,19 +211,19 @@ void SettingPanel::MusicMuteUnmute() { FlipMute(keys::MusicMute); }
 void SettingPanel::SounduteUnmute() { FlipMute(keys::SoundMute); }
 
 void SettingPanel::Home() {
-  MusicManager::PlaySound(12);
+  MusicManager::PlaySound(Sound::ButtonClick);
   if (GameObject* g = HomePanel.Get()) g->SetActive(true);
   ADManager::Instance()->showInsertDelay(0.8f, 10);
 }
 
 void SettingPanel::BackHome() {
-  MusicManager::PlaySound(12);
+  MusicManager::PlaySound(Sound::ButtonClick);
   LevelMgr::Instance()->LoadNextLv(kMenuScene);
 }
 
 void SettingPanel::SaveSetting() {
   gameObject()->SetActive(false);
-  MusicManager::PlaySound(12);
+  MusicManager::PlaySound(Sound::ButtonClick);
   if (auto* s = Sensitive.Get()) Write(keys::Sensitive, s->value());
   if (auto* s = Distance.Get()) PlayerPrefs::SetFloat(keys::Distance, s->value());
   if (auto* s = Hight.Get()) PlayerPrefs::SetFloat(keys::Hight, s->value());
@@ -230,7 +231,7 @@ void SettingPanel::SaveSetting() {
   PlayerPrefs::Save();
   ApplyCamera();
   if (SceneManager::activeSceneIndex() != kMenuScene)
-    if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips("设置已保存!");
+    TipLine::Tip("设置已保存!");
 }
 
 void SettingPanel::ApplyCamera() {
@@ -248,7 +249,7 @@ void SettingPanel::ApplyCamera() {
 
 void SettingPanel::ReturnToMainWorld() {
   gameObject()->SetActive(false);
-  MusicManager::PlaySound(12);
+  MusicManager::PlaySound(Sound::ButtonClick);
   // Out of the realm by this way too: left at 1, the marker would keep the dragon
   // and the egg away from the main world until some exit portal was used.
   Write(keys::InBossRoom, 0);
@@ -291,7 +292,7 @@ void SettingPanel::BindButtons() {
   bind(BackHomeBtn, &SettingPanel::BackHome);
   if (auto* b = CloseBtn.Get())
     b->onClick.AddListener([self] {
-      MusicManager::PlaySound(12);
+      MusicManager::PlaySound(Sound::ButtonClick);
       if (auto* p = self.Get()) p->gameObject()->SetActive(false);
     });
   if (auto* t = Low.Get())
@@ -382,7 +383,7 @@ SettingPanel* SettingPanel::Create(GameObject* canvas, bool inWorld) {
     p->HomeBtn = Handle<ui::Button>(UiBuild::TextButton("HomeBtn", box, {0.5f, 0}, {260, 52}, {220, 64}, "返回菜单", 28));
     UiBuild::Popup home = UiBuild::ConfirmPopup("HomePanel", root, "确定返回主菜单吗?", "BackHomeBtn", "HomeCloseBtn",
                                                 "确定", "取消");
-    home.cancel->onClick.AddListener([] { MusicManager::PlaySound(12); });
+    home.cancel->onClick.AddListener([] { MusicManager::PlaySound(Sound::ButtonClick); });
     p->BackHomeBtn = Handle<ui::Button>(home.okay);
     Handle<GameObject> h(home.root);
     p->HomePanel = h;

@@ -10,8 +10,10 @@
 #include "game/data/Events.h"
 #include "game/data/PlayerTable.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/Analytics.h"
+#include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/services/TipLine.h"
 #include "game/world/GameManager.h"
 #include "game/rules/Protection.h"
 
@@ -96,10 +98,10 @@ void TimerReward::TimerUpdate() {
 }
 
 void TimerReward::OnButtonClick() {
-  ADManager::Instance()->onEvent("clickReward");
-  MusicManager::PlaySound(12);
+  Analytics::Event("clickReward");
+  MusicManager::PlaySound(Sound::ButtonClick);
   if (finishTime > 0) {
-    if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips("在线奖励时间未到, 请耐心等待哦");
+    TipLine::Tip("在线奖励时间未到, 请耐心等待哦");
     return;
   }
   if (GameObject* g = ReceivePanel.Get()) g->SetActive(true);
@@ -122,7 +124,7 @@ void TimerReward::OnButtonClick() {
 }
 
 void TimerReward::NormalReward() {
-  MusicManager::PlaySound(12);
+  MusicManager::PlaySound(Sound::ButtonClick);
   // One press of the box pays once, whichever button takes it.
   if (!rewardOpen_) return;
   rewardOpen_ = false;
@@ -133,7 +135,7 @@ void TimerReward::NormalReward() {
 }
 
 void TimerReward::DoubleReward() {
-  MusicManager::PlaySound(12);
+  MusicManager::PlaySound(Sound::ButtonClick);
   if (!rewardOpen_) return;
   SetGod(true);
   Handle<TimerReward> self(this);
@@ -215,7 +217,7 @@ void RewardUnLock::Start() {
     lock->onClick.AddListener([self] {
       RewardUnLock* r = self.Get();
       if (!r) return;
-      MusicManager::PlaySound(12);
+      MusicManager::PlaySound(Sound::ButtonClick);
       if (!r->askVideo) {
         r->IsToUnlock();
         return;

@@ -14,7 +14,8 @@
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/Analytics.h"
+#include "game/services/MusicManager.h"
 #include "game/menus/HatchEgg.h"
 #include "game/menus/RotaryTablePanel.h"
 #include "game/world/LevelMgr.h"
@@ -34,7 +35,6 @@ void Show(const Handle<T>& h, bool on) {
     else t->gameObject()->SetActive(on);
   }
 }
-void Event(const char* name) { ADManager::Instance()->onEvent(name); }
 void PauseMusic() {
   if (MusicManager* m = MusicManager::Instance(); m && !m->audioSource.empty())
     if (AudioSource* music = m->audioSource[0].Get()) music->Pause();
@@ -103,7 +103,7 @@ void UiManager::Start() {
   if (ui::Image* bar = HatchProgress.Get()) bar->SetFillAmount(0);
   if (ui::Text* t = tips.Get()) t->text = kHatchStartText;
   if (ui::Image* bar = Progress.Get()) bar->SetFillAmount(0);
-  Event("enterGame");
+  Analytics::Event("enterGame");
   switch (FirstScreenFor(Read(keys::GameOver), Read(keys::isHaveRole), Read(keys::isFirstGame))) {
     case MenuScreen::Start: Init(); break;
     case MenuScreen::OwnedBeast:
@@ -112,7 +112,7 @@ void UiManager::Start() {
       // Back from a rebirth: the start screen is skipped.
       Show(StartPanel, false);
       PauseMusic();
-      MusicManager::PlaySound(0, 1, 1, false);
+      MusicManager::PlaySound(Sound::StartChime);
       if (Read(keys::isHaveRole) != 0) {
         Show(StartGameBtn, true);
         ShowPlayerModel(false);
@@ -148,11 +148,11 @@ void UiManager::Init() {
 
 // The start screen stays up underneath; what opens over it depends on the beast.
 void UiManager::OnStartBtn() {
-  Event("clickStart");
+  Analytics::Event("clickStart");
   if (Read(keys::firstTimeEnterGame) == 1) ADManager::Instance()->showInsertDelay(0.8f, 1);
   else Write(keys::firstTimeEnterGame, 1);
   PauseMusic();
-  MusicManager::PlaySound(0, 1, 1, false);
+  MusicManager::PlaySound(Sound::StartChime);
   if (Read(keys::isHaveRole) != 0) {
     if (yishou::HatchEgg* eggs = Eggs()) Show(eggs->HatchEffect, false);
     Show(StartGameBtn, true);
@@ -164,7 +164,7 @@ void UiManager::OnStartBtn() {
     Show(SelectPanel, true);
     return;
   }
-  Event("enterSelectionInterface");
+  Analytics::Event("enterSelectionInterface");
   Show(DrawPanel, true);
 }
 
@@ -179,14 +179,14 @@ void UiManager::ShowLuckyGet(int eggId) {
 }
 
 void UiManager::OnStartHatchBtn() {
-  Event("clickStartHatch");
-  MusicManager::PlaySound(12, 1, 1, false);
+  Analytics::Event("clickStartHatch");
+  MusicManager::PlaySound(Sound::ButtonClick);
   Show(StartGameBtn, false);
   Show(LuckyGetPanel, false);
   Show(DrawPanel, false);
   Show(SelectPanel, false);
   Show(HatchPanel, true);
-  MusicManager::PlayMusic(5, 0, 0.5f, true);
+  MusicManager::PlayMusic(Music::HatchingMusic);
   HatchEgg();
   Write(keys::GameOver, 0);
 }
@@ -219,7 +219,7 @@ void UiManager::HatchEgg() {
         UiManager* m = self.Get();
         if (!m || !barH) return;
         m->PlayHatchSound(false);
-        MusicManager::PlaySound(9, 1, 1, false);
+        MusicManager::PlaySound(Sound::ChordBloom);
         barH->SetFillAmount(1);
         if (Transform* container = barH->transform().parent()) container->gameObject()->SetActive(false);
         if (yishou::HatchEgg* eggs = m->Eggs()) {
@@ -283,8 +283,8 @@ void UiManager::ShowPlayerModel(bool IsPlayScaleAni) {
 }
 
 void UiManager::OnStartGameBtn() {
-  Event("ClickStartGame");
-  MusicManager::PlaySound(11, 1, 1, false);
+  Analytics::Event("ClickStartGame");
+  MusicManager::PlaySound(Sound::EnterWorldGong);
   Show(LoadingPanel, true);
   ui::Image* bar = Progress.Get();
   if (!bar) return;
@@ -298,7 +298,7 @@ void UiManager::OnStartGameBtn() {
 // Showing the settings panel itself is the button's own wiring in the scene.
 void UiManager::OnSettingBtn() {
   ADManager::Instance()->showInsertDelay(0.8f, 4);
-  MusicManager::PlaySound(12, 1, 1, false);
+  MusicManager::PlaySound(Sound::ButtonClick);
 }
 
 void UiManager::PlayHatchSound(bool isPlay) {

@@ -4,8 +4,8 @@
 #include "engine/physics/Physics.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
-#include "game/hud/EggHpPanel.h"
-#include "game/hud/MusicManager.h"
+#include "game/effects/EggHpPanel.h"
+#include "game/services/MusicManager.h"
 #include "game/player/PlayerView.h"
 
 namespace yishou {
@@ -28,7 +28,7 @@ void Egg::Start() {
 
 void Egg::OnTriggerEnter(Collider& other) {
   if (other.gameObject()->name != "Terrain") return;
-  MusicManager::PlaySound(19);
+  MusicManager::PlaySound(Sound::HeavyThud);
   player_view::ShakeCamera(0.8f, 15, 1.2f);
   if (Rigidbody* rb = rigidbody.Get()) {
     rb->isKinematic = true;

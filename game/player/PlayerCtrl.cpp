@@ -20,7 +20,8 @@
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
 #include "game/data/SkillTable.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/Analytics.h"
+#include "game/services/MusicManager.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerInputs.h"
 #include "game/player/PlayerModelCtrl.h"
@@ -69,10 +70,6 @@ float Round3(float v) {
   float r = float(std::nearbyint(double(v) * 1000.0) / 1000.0);
   std::fesetround(mode);
   return r;
-}
-
-void Analytics(const char* name) {
-  if (PlayerTable::analyticsHook) PlayerTable::analyticsHook(name);
 }
 
 std::string CloneName(const std::string& templatePath) {
@@ -309,7 +306,7 @@ void PlayerCtrl::PlayAnim(const std::string& state, bool restart) {
 void PlayerCtrl::Attack() {
   if (!SkillComplete) return;
   SetFreeSkill = false;
-  if (!firstAttackSent_) Analytics("firstAttack");
+  if (!firstAttackSent_) Analytics::Event("firstAttack");
   firstAttackSent_ = true;
   if (isAtkCD && !isDie) {
     isAtkCD = false;
@@ -334,7 +331,7 @@ void PlayerCtrl::Eat() {
   // cast's protection (the zones never come out to end it).
   if (SetFreeSkill && !skillCastBegan_) rules::Protection::End(skillGuard_);
   SetFreeSkill = false;
-  if (!firstEatSent_) Analytics("firstEat");
+  if (!firstEatSent_) Analytics::Event("firstEat");
   firstEatSent_ = true;
   if (isAtkCD && !isDie) {
     isAtkCD = false;
@@ -421,7 +418,7 @@ void PlayerCtrl::Die() {
   skillGuard_ = 0;
   if (!rules::Protection::Holds(rules::Guard::Death)) rules::Protection::Grant(rules::Guard::Death);
   TimeManager::DelayCallBack(3, [] {
-    MusicManager::PlaySound(2);
+    MusicManager::PlaySound(Sound::DeathGrowl);
     if (GameManager* gm = GameManager::Instance()) gm->ShowLosePanel();
     else Log::Warn("PlayerCtrl: no game manager to show the lose panel");
   });

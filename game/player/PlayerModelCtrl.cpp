@@ -23,8 +23,9 @@
 #include "game/data/SharedTools.h"
 #include "game/data/SkillTable.h"
 #include "game/effects/Dissolve.h"
-#include "game/hud/EggHpPanel.h"
-#include "game/hud/MusicManager.h"
+#include "game/effects/EggHpPanel.h"
+#include "game/services/Analytics.h"
+#include "game/services/MusicManager.h"
 #include "game/player/Egg.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
@@ -39,10 +40,6 @@ namespace yishou {
 
 namespace {
 constexpr float kBiteShake[3] = {0.2f, 15, 0.5f};
-
-void Analytics(const char* name) {
-  if (PlayerTable::analyticsHook) PlayerTable::analyticsHook(name);
-}
 
 // A white "- 123" rising from a bitten target.
 void DamageText(const glm::vec3& at, float damage, float size) { player_view::DamageText(at, damage, size, glm::vec4(1)); }
@@ -273,7 +270,7 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
     else Log::Warn("PlayerModelCtrl: no game manager for the egg pop-up");
     Handle<GameObject> egg(eggGo);
     DOScale(eggGo->transform(), 0.f, 0.4f).OnComplete([egg] {
-      Analytics("eatEgg");
+      Analytics::Event("eatEgg");
       if (GameObject* g = egg.Get()) Destroy(g);
     });
     SetExperienceEffect(false);
@@ -353,16 +350,15 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
   }
 }
 
-
 void PlayerModelCtrl::BossBookkeeping(int enemyType) {
   if (enemyType < 0 || enemyType > 3) return;
   const BossRow& r = kBossRows[enemyType];
   StoreBossDefeat(enemyType);
-  Analytics(r.event);
+  Analytics::Event(r.event);
   GameManager* gm = GameManager::Instance();
   if (gm) gm->ShowMissonTips(r.tip);
   if (enemyType == int(EnemyType::巨鲲)) {
-    MusicManager::PlayMusic(2, 0, 0.5f, true);
+    MusicManager::PlayMusic(Music::VictoryFanfare);
     if (gm) gm->ShowWinPanel();
     else Log::Warn("PlayerModelCtrl: no game manager for the win panel");
   }

@@ -27,9 +27,11 @@
 #include "game/effects/BtnWave.h"
 #include "game/host/ADManager.h"
 #include "game/hud/GamePanel.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/Analytics.h"
+#include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerInputs.h"
+#include "game/services/TipLine.h"
 #include "game/world/BossFightPanel.h"
 #include "game/world/GameManager.h"
 #include "game/rules/Progression.h"
@@ -173,7 +175,7 @@ void HintOnTop(ui::Button* b) {
   if (Transform* h = b ? b->transform().Find("KeyHint") : nullptr) h->SetAsLastSibling();
 }
 
-void Click() { MusicManager::PlaySound(12); }
+void Click() { MusicManager::PlaySound(Sound::ButtonClick); }
 
 using rules::Guard;
 using rules::Protection;
@@ -189,15 +191,6 @@ void SetShown(Handle<C> h, bool on) {
 template <class C>
 void SetUsable(Handle<C> h, bool on) {
   if (C* c = h.Get()) c->SetInteractable(on);
-}
-
-void Analytics(const char* name) {
-  if (ADManager* ad = ADManager::Instance()) ad->onEvent(name);
-}
-
-void Tip(const std::string& text) {
-  if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips(text);
-  else Log::Info("tip: {}", text);
 }
 
 // A rewarded video, protected by `guard` while it plays; a video that does
@@ -448,12 +441,12 @@ void UICanvasControllerInput::AttachButtons() {
   });
   on(EvolveBtn, [self] { if (self) self->PressEvolve(); });
   on(EatBtn, [] {
-    MusicManager::PlaySound(4);
+    MusicManager::PlaySound(Sound::EatChomp);
     if (PlayerCtrl* p = PlayerCtrl::Instance()) p->Eat();
   });
   on(ExpUpBtn, [self] {
     Click();
-    Analytics("clickExperienceImprovement");
+    Analytics::Event("clickExperienceImprovement");
     SetShown(self->ExpPopupPanel, true);
     Interstitial(0.8f, 3);
   });
@@ -648,7 +641,7 @@ void UICanvasControllerInput::PressEvolve() {
   Protection::Hold(Guard::Growth);
   SetUsable(EvolveBtn, false);
   Click();
-  Analytics("clickEvolution");
+  Analytics::Event("clickEvolution");
   if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->canMove = false;
   GameManager* gm = GameManager::Instance();
   if (gm && gm->selectPanel) gm->selectPanel->SetActive(true);
@@ -662,7 +655,7 @@ void UICanvasControllerInput::PressEvolve() {
 void UICanvasControllerInput::StartExpBoost() {
   SetUsable(ExpUpBtn, false);
   Protection::End(videoGuard_);
-  Tip("3分钟内,击败怪物将大幅提升经验值!");
+  TipLine::Tip("3分钟内,击败怪物将大幅提升经验值!");
   rules::ExpBoost::Start(OtherSetting::Instance().ExpRate, kBoostSeconds);
   WaitForBoostEnd();
 }
@@ -692,7 +685,7 @@ void UICanvasControllerInput::EggFallVideo() {
     Protection::End(self->videoGuard_);
     SetUsable(self->EggCallBtn, false);
     SetShown(self->EggFallPanel, false);
-    Tip("5s后神蛋降临!");
+    TipLine::Tip("5s后神蛋降临!");
     EventBus::Publish(ev::EggComingEvent);
     if (ui::Button* b = self->EggCallBtn.Get())
       if (Transform* shade = b->transform().Find("EggCallCD"))

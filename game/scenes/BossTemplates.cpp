@@ -29,7 +29,7 @@
 #include "game/enemies/SkillIndicator.h"
 #include "game/enemies/ThrowProp.h"
 #include "game/hud/EffectCtrl.h"
-#include "game/hud/EggHpPanel.h"
+#include "game/effects/EggHpPanel.h"
 #include "game/player/Egg.h"
 #include "game/world/DragonFly.h"
 #include "game/world/Trap.h"

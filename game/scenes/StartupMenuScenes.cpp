@@ -22,7 +22,7 @@
 #include "game/host/ADManager.h"
 #include "game/host/BatteryManager.h"
 #include "game/host/ScriptedHost.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/menus/MenuBuild.h"
 #include "game/scenes/FocusScopes.h"
 #include "game/scenes/Game.h"

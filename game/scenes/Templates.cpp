@@ -26,7 +26,7 @@
 #include "game/effects/Dissolve.h"
 #include "game/effects/FootDust.h"
 #include "game/enemies/EnemyAi.h"
-#include "game/hud/HeadHPPanel.h"
+#include "game/effects/HeadHPPanel.h"
 #include "game/player/PlayerModelCtrl.h"
 #include "game/scenes/BossTemplates.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 
 namespace yishou {
 
@@ -104,7 +104,7 @@ void CircleList::SetPosiztionByDistance() {
   // the sound player holds one sound, and restarting it each frame would buzz.
   const int front = FrontIndex();
   if (front != lastFront_) {
-    if (lastFront_ >= 0) MusicManager::PlaySound(26);
+    if (lastFront_ >= 0) MusicManager::PlaySound(Sound::CardTick);
     lastFront_ = front;
   }
   // Larger cards draw over smaller ones.

@@ -11,7 +11,7 @@
 #include "game/enemies/BossAI.h"
 #include "game/world/Trap.h"
 #include "game/enemies/EnemyAi.h"
-#include "game/hud/EggHpPanel.h"
+#include "game/effects/EggHpPanel.h"
 #include "game/player/Egg.h"
 #include "game/player/PlayerView.h"
 #include "game/world/Trap.h"

@@ -11,7 +11,7 @@
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/rules/Protection.h"
 
@@ -124,7 +124,7 @@ void SkillItem::ApplyState() {
 void SkillItem::OnEquip() {
   // The exclusive skill stays refused to other beasts even if a press slips through.
   if (skillName == kExclusiveSkill && PlayerTable::Instance().monsterId != kExclusiveMonsterId) return;
-  MusicManager::PlaySound(27);
+  MusicManager::PlaySound(Sound::SkillChosen);
   Write(keys::CurrentSkillName, skillName);
   EventBus::Publish(ev::ChangeSkill, SkillInstance);
   PlayerTable::Instance().skillCD = SkillCD;
@@ -230,7 +230,7 @@ void CircleListTest::OnEnable() {
 
 void CircleListTest::SetUp() {
   setUp_ = true;
-  MusicManager::PlaySound(29);
+  MusicManager::PlaySound(Sound::PanelWhoosh);
   InitSkillItems();
   Handle<CircleListTest> self(this);
   EventBus::On(ev::RefreshSkillList, [self] { if (auto* p = self.Get()) p->RefreshSkillList(); },
@@ -302,7 +302,7 @@ CircleListTest* CircleListTest::Create(GameObject* canvas) {
 
   UiBuild::Popup popup = UiBuild::ConfirmPopup("SkillSelectPopup", root, "观看一段视频，解锁进度+1", "SkillOkayBtn",
                                                 "SkillPopupCloseBtn", "确定", "取消");
-  popup.cancel->onClick.AddListener([] { MusicManager::PlaySound(12); });
+  popup.cancel->onClick.AddListener([] { MusicManager::PlaySound(Sound::ButtonClick); });
 
   auto* panel = root->AddComponent<CircleListTest>();
   instance_ = Handle<CircleListTest>(panel);  // a hidden object wakes only when first shown
@@ -313,7 +313,7 @@ CircleListTest* CircleListTest::Create(GameObject* canvas) {
   panel->CloseBtn = Handle<ui::Button>(close);
   Handle<CircleListTest> self(panel);
   close->onClick.AddListener([self] {
-    MusicManager::PlaySound(12);
+    MusicManager::PlaySound(Sound::ButtonClick);
     if (auto* p = self.Get()) p->ClosePanel();
   });
   return panel;

@@ -1,4 +1,5 @@
 // Portals: the touch, the confirmation, the teleport into a realm and back.
+#include "game/services/Analytics.h"
 #include "game/world/BossDoor.h"
 
 #include <array>
@@ -10,7 +11,7 @@
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/world/GameManager.h"
 #include "game/world/SceneCtrl.h"
@@ -32,10 +33,6 @@ constexpr std::array<Realm, 4> kRealms = {{
     {"SeaSceneDoor", "无尽大海", "噬月巨鲲", "enterFourthBossRoom", "useFourthPortal"},
 }};
 constexpr std::array<keys::IntKey, 4> kBossKeys = {keys::ScoIsDead, keys::ApeIsDead, keys::DarIsDead, keys::KunIsDead};
-
-void Analytics(const char* name) {
-  if (ADManager* ad = ADManager::Instance()) ad->onEvent(name);
-}
 
 GameObject* RealmRoot(SceneCtrl& sc, int r) {
   Handle<GameObject>* realms[] = {&sc.DesertScene, &sc.ForestScene, &sc.VolcanoScene, &sc.SeaScene};
@@ -76,7 +73,7 @@ void BossDoor::OnTriggerEnter(Collider& other) {
   const std::string& name = gameObject()->name;
   int r = RealmOf(name);
   if (r >= 0) Write(keys::SceneId, r);
-  MusicManager::PlaySound(15);
+  MusicManager::PlaySound(Sound::PortalSweep);
   GameManager* gm = GameManager::Instance();
   if (!gm) return;
   Handle<BossDoor> self(this);
@@ -96,7 +93,7 @@ void BossDoor::ShowEffect() {
   if (Animator* a = animator.Get()) a->CrossFade("Chuansng", 0);
   MyTools::SetActive(Effect.Get(), true);
   if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->canMove = false;
-  MusicManager::PlaySound(25);
+  MusicManager::PlaySound(Sound::TeleportDive);
 }
 
 void BossDoor::InitScene(bool IsBack) {
@@ -119,17 +116,17 @@ void BossDoor::Enter() {
     SceneCtrl* sc = SceneCtrl::Instance();
     if (!d || !sc) return;
     d->InitScene(false);
-    MusicManager::PlaySound(16);
+    MusicManager::PlaySound(Sound::ConfirmTwoTone);
     int r = Read(keys::SceneId);
     if (r >= 0 && r <= 3) {
       MyTools::SetActive(RealmRoot(*sc, r), true);
       if (GameObject* born = d->BornPoint.Get()) PlacePlayer(*sc, born->transform());
-      Analytics(kRealms[size_t(r)].enterEvent);
+      Analytics::Event(kRealms[size_t(r)].enterEvent);
       if (r == 3) TimeManager::DelayCallBack(1, [] {
           if (SceneCtrl* s = SceneCtrl::Instance()) s->SetSky(1);
         });
     }
-    TimeManager::DelayCallBack(3, [] { MusicManager::PlayMusic(3, 0, 1, true); });
+    TimeManager::DelayCallBack(3, [] { MusicManager::PlayMusic(Music::BossRealmTheme); });
   });
 }
 
@@ -139,13 +136,13 @@ void BossDoor::Return() {
   ShowEffect();
   Handle<BossDoor> self(this);
   TimeManager::DelayCallBack(3, [self] {
-    MusicManager::PlayMusic(1, 0, 1, true);
+    MusicManager::PlayMusic(Music::WorldTheme);
     BossDoor* d = self.Get();
     SceneCtrl* sc = SceneCtrl::Instance();
     if (!d || !sc) return;
     d->InitScene(true);
     sc->SetSky(0);
-    MusicManager::PlaySound(16);
+    MusicManager::PlaySound(Sound::ConfirmTwoTone);
     int r = Read(keys::SceneId);
     if (r < 0 || r > 3) return;
     if (GameObject* born = d->BornPoint.Get()) PlacePlayer(*sc, born->transform());
@@ -153,7 +150,7 @@ void BossDoor::Return() {
       SceneCtrl* sc = SceneCtrl::Instance();
       if (!sc) return;
       if (Read(kBossKeys[size_t(r)]) == 1) MyTools::SetActive(MainPortal(*sc, r), false);
-      Analytics(kRealms[size_t(r)].returnEvent);
+      Analytics::Event(kRealms[size_t(r)].returnEvent);
     });
   });
 }

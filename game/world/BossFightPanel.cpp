@@ -1,4 +1,5 @@
 // The boss pop-up: its behaviour, then its builder.
+#include "game/services/Analytics.h"
 #include "game/world/BossFightPanel.h"
 #include "game/world/PanelShared.h"
 
@@ -16,7 +17,7 @@
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/UICanvasControllerInput.h"
 #include "game/world/GameManager.h"
@@ -42,7 +43,7 @@ void BossFightPanel::Start() {
 }
 
 void BossFightPanel::ShowBossChallengePanel(int index) {
-  Analytics("firstBossChallengeGuidance");
+  Analytics::Event("firstBossChallengeGuidance");
   gameObject()->SetActive(true);
   // The later button leaves the panel at zero scale; a new pop-up shows it whole.
   transform().SetLocalScale(glm::vec3(1));
@@ -51,7 +52,7 @@ void BossFightPanel::ShowBossChallengePanel(int index) {
     node->transform().SetLocalPosition({0, 720, 0});
     DOLocalMoveY(node->transform(), 0, 1).SetEase(Ease::OutBounce);
   }
-  MusicManager::PlaySound(22);
+  MusicManager::PlaySound(Sound::OminousBrass);
   if (index < 0 || index > 3) return;
   if (ui::Image* img = BossImg.Get()) img->sprite = BossIcons[size_t(index)];
   Handle<BossFightPanel> self(this);
@@ -61,15 +62,15 @@ void BossFightPanel::ShowBossChallengePanel(int index) {
 }
 
 void BossFightPanel::Enter(int index) {
-  Analytics(kClickEvents[index]);
-  MusicManager::PlaySound(23);
+  Analytics::Event(kClickEvents[index]);
+  MusicManager::PlaySound(Sound::BossRoar);
   gameObject()->SetActive(false);
   EventBus::Publish(ev::EnterBossScene, index);
   OnlyAction(EnterBtn, nullptr);
 }
 
 void BossFightPanel::Later() {
-  Analytics("firstClickLater");
+  Analytics::Event("firstClickLater");
   FadeImage(Bg, 0, 0.1f);
   Handle<BossFightPanel> self(this);
   // Shrunk away it closes: nothing of it stays drawn over the world.

@@ -1,4 +1,5 @@
 // The boss list: its behaviour, then the builder of both boss panels.
+#include "game/services/Analytics.h"
 #include "game/world/ChallengePanel.h"
 
 #include "engine/assets/Content.h"
@@ -18,7 +19,7 @@
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/UICanvasControllerInput.h"
 #include "game/world/GameManager.h"
@@ -44,7 +45,7 @@ void ChallengePanel::Start() {
       ChallengePanel* p = self.Get();
       if (!p) return;
       MyTools::SetActive(p->BossPanel.Get(), false);
-      MusicManager::PlaySound(16);
+      MusicManager::PlaySound(Sound::ConfirmTwoTone);
     });
   if (ui::Button* b = ListCloseBtn.Get()) b->onClick.AddListener([self] {
     if (ChallengePanel* p = self.Get()) p->Close();
@@ -76,9 +77,9 @@ void ChallengePanel::ShowBossChallengePanel(int index) {
   static const char* kTip1[4] = {"推荐等级: 15", "推荐等级: 25", "推荐等级: 35", "推荐等级: 45"};
   static const char* kTip2[4] = {"是否进入黄金沙漠,挑战魔鏖巨蝎?", "是否进入旷野森林,挑战齐天巨猿?", "是否进入炎热地狱,挑战炼狱魔龙?",
                                  "是否进入无尽大海,挑战噬月巨鲲?"};
-  Analytics("firstBossChallengeGuidance");
+  Analytics::Event("firstBossChallengeGuidance");
   gameObject()->SetActive(true);
-  MusicManager::PlaySound(17);
+  MusicManager::PlaySound(Sound::PaperSwish);
   if (index < 0 || index > 3) return;
   if (ui::Text* t = tip1.Get()) t->text = kTip1[index];
   if (ui::Text* t = tip2.Get()) t->text = kTip2[index];
@@ -92,8 +93,8 @@ void ChallengePanel::ShowBossChallengePanel(int index) {
 }
 
 void ChallengePanel::Enter(int index) {
-  Analytics(kClickEvents[index]);
-  MusicManager::PlaySound(16);
+  Analytics::Event(kClickEvents[index]);
+  MusicManager::PlaySound(Sound::ConfirmTwoTone);
   gameObject()->SetActive(false);
   EventBus::Publish(ev::EnterBossScene, index);
   OnlyAction(EnterBtn, nullptr);
@@ -103,7 +104,7 @@ void ChallengePanel::Enter(int index) {
 // Closing the list without a choice gives back the invincibility the
 // challenge button took.
 void ChallengePanel::Close() {
-  MusicManager::PlaySound(16);
+  MusicManager::PlaySound(Sound::ConfirmTwoTone);
   gameObject()->SetActive(false);
   rules::Protection::EndAll(rules::Guard::BossList);
 }

@@ -1,4 +1,6 @@
 // The dragon's flight and warning, the claws and the divine egg.
+#include "game/services/Analytics.h"
+#include "game/services/TipLine.h"
 #include "game/world/DragonFly.h"
 
 #include <algorithm>
@@ -12,7 +14,7 @@
 #include "game/data/Events.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/world/GameManager.h"
@@ -77,7 +79,7 @@ void DragonFly::Blink(std::function<void()> done, size_t step) {
     done();
     return;
   }
-  if (kBlinkSteps[step].alarm) MusicManager::PlaySound(20);
+  if (kBlinkSteps[step].alarm) MusicManager::PlaySound(Sound::AlarmBeep);
   Handle<DragonFly> self(this);
   FadeWarning(DragonWarning, kBlinkSteps[step].to, kBlinkSteps[step].seconds)
       .OnComplete([self, done = std::move(done), step] {
@@ -106,10 +108,10 @@ void DragonFly::BossComing() {
     d->Blink([self] {
       DragonFly* d = self.Get();
       if (!d) return;
-      if (ADManager* ad = ADManager::Instance()) ad->onEvent("20secondsAfterFirstGragonAttack");
+      Analytics::Event("20secondsAfterFirstGragonAttack");
       EventBus::Publish(ev::BossComing);
       HideWarning(d->DragonWarning);
-      MusicManager::PlayMusic(4, 0, 1, true);
+      MusicManager::PlayMusic(Music::DragonAttack);
     });
   });
 }
@@ -125,7 +127,7 @@ void DragonFly::EggComing() {
       if (!d) return;
       EventBus::Publish(ev::EggComing);
       HideWarning(d->DragonWarning);
-      if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips("天降<color=#ffff00>神蛋</color>,吞噬可获得大量经验值!");
+      TipLine::Tip("天降<color=#ffff00>神蛋</color>,吞噬可获得大量经验值!");
     });
   });
 }

@@ -2,6 +2,8 @@
 // the penalty or revive), victory, reincarnation, item pick-ups, the guide,
 // the rating prompt and the pause. The widgets themselves are built in
 // GameManagerBuild.cpp.
+#include "game/services/Analytics.h"
+#include "game/services/TipLine.h"
 #include "game/world/GameManager.h"
 
 #include <cmath>
@@ -22,7 +24,7 @@
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/rules/Progression.h"
@@ -37,10 +39,6 @@ namespace {
 constexpr float kTipSeconds = 3;
 constexpr float kReviveGodSeconds = 3;
 constexpr float kHaopingDelay = 900;
-
-void Analytics(const char* name) {
-  if (ADManager* ad = ADManager::instance.Get()) ad->onEvent(name);
-}
 
 void SetActive(const Handle<GameObject>& h, bool on) {
   if (GameObject* g = h.Get()) g->SetActive(on);
@@ -103,6 +101,9 @@ GameManager* GameManager::Instance() { return instance_.Get(); }
 
 void GameManager::Awake() {
   instance_ = Handle<GameManager>(this);
+  TipLine::Attach(this, [self = Handle<GameManager>(this)](const std::string& text) {
+    if (GameManager* gm = self.Get()) gm->ShowMissonTips(text);
+  });
   SetActive(LoadingPanel, false);
   SetActive(WinPanel, false);
   SetActive(RewardPanel, false);
@@ -111,6 +112,7 @@ void GameManager::Awake() {
 
 void GameManager::OnDestroy() {
   if (instance_.Get() == this) instance_ = {};
+  TipLine::Detach(this);
   if (paused_) Time::timeScale = 1;  // leaving the world never leaves the game frozen
 }
 
@@ -135,7 +137,7 @@ void GameManager::Start() {
 }
 
 void GameManager::Init() {
-  Analytics("enterGameInterface");
+  Analytics::Event("enterGameInterface");
   if (ui::Image* p = progress.Get()) p->SetFillAmount(0);
   // The first game's gift offers itself once: it reopened at every entry
   // until the first reincarnation.
@@ -188,7 +190,7 @@ void GameManager::WireButtons() {
 void GameManager::OnResume() {
   Write(keys::GameOver, 2);
   SetActive(WinPanel, false);
-  Analytics("clickContinue");
+  Analytics::Event("clickContinue");
   EventBus::Publish(ev::ShowTurn);
 }
 
@@ -208,7 +210,7 @@ void GameManager::OnAdGet() {
 
 void GameManager::OnAdReceive() {
   if (leaving_) return;
-  Analytics("clickResurrection");
+  Analytics::Event("clickResurrection");
   if (!NotTapTap()) {
     Revive();
     return;
@@ -294,7 +296,7 @@ void GameManager::ShowLoadingPanel() {
 void GameManager::Turn() {
   if (leaving_) return;
   leaving_ = true;
-  Analytics("clickReborn");
+  Analytics::Event("clickReborn");
   Write(keys::isFirstGame, 1);
   Write(keys::isHaveRole, 0);
   SetActive(LoadingPanel, true);
@@ -308,8 +310,8 @@ void GameManager::Turn() {
 void GameManager::ReStart() {
   if (leaving_) return;
   leaving_ = true;
-  Analytics("clickStartAgainWhendeath");
-  MusicManager::PlaySound(1);
+  Analytics::Event("clickStartAgainWhendeath");
+  MusicManager::PlaySound(Sound::ReviveGlissando);
   SetActive(LoadingPanel, true);
   int lv = PlayerTable::Instance().lv;
   Log::Info("死亡时等级: {}", lv);
@@ -354,7 +356,7 @@ void GameManager::Revive() {
     // One death, one revival: a second success (two requests answered) changes nothing.
     if (!m || !p || !p->isDie || m->leaving_ || m->reviving_) return;
     m->reviving_ = true;
-    MusicManager::PlaySound(1);
+    MusicManager::PlaySound(Sound::ReviveGlissando);
     SetActive(m->LosePanel, false);
     SetActive(m->RevivePanel, false);
     PlayerTable& t = PlayerTable::Instance();
@@ -371,7 +373,7 @@ void GameManager::Revive() {
       GameManager* m = self.Get();
       PlayerCtrl* p = PlayerCtrl::Instance();
       if (!m || !p) return;
-      MusicManager::PlaySound(24);
+      MusicManager::PlaySound(Sound::ReviveSparkle);
       p->PlayAnim("Blend Tree", true);
       p->canMove = true;
       EventBus::Publish(ev::InitData);

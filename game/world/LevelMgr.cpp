@@ -11,7 +11,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 #include "game/data/PrefKeys.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 
 namespace yishou {
 
@@ -138,8 +138,8 @@ void LevelMgr::LoadScene(int lv) {
 
 void LevelMgr::CallBack(int scene, int) {
   loading_ = false;
-  if (scene == 2) MusicManager::PlayMusic(1, 0, 1, true);
-  else if (scene == 1) MusicManager::PlayMusic(0, 0, 1, true);
+  if (scene == 2) MusicManager::PlayMusic(Music::WorldTheme);
+  else if (scene == 1) MusicManager::PlayMusic(Music::MenuTheme);
   SetColorAlpha(1);
   Tween::FromTo([self = Handle<LevelMgr>(this)](float a) { if (self) self->SetColorAlpha(a); }, 1, 0, kFadeTime)
       .SetEase(Ease::Linear)

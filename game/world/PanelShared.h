@@ -11,6 +11,7 @@
 #include "engine/ui/Widgets.h"
 #include "game/data/PrefKeys.h"
 #include "game/host/ADManager.h"
+#include "game/services/Analytics.h"
 
 namespace yishou::boss_panels {
 
@@ -20,10 +21,6 @@ inline constexpr int kUnlockLevel[4] = {10, 20, 30, 40};
 inline constexpr keys::IntKey kBossKeys[4] = {keys::ScoIsDead, keys::ApeIsDead, keys::DarIsDead, keys::KunIsDead};
 inline constexpr glm::vec4 kCard{0.16f, 0.12f, 0.1f, 0.96f};
 inline constexpr glm::vec4 kGold{1, 0.86f, 0.45f, 1};
-
-inline void Analytics(const char* name) {
-  if (ADManager* ad = ADManager::Instance()) ad->onEvent(name);
-}
 
 inline std::array<SpritePtr, 4> BossIcons() {
   std::array<SpritePtr, 4> out;

@@ -1,3 +1,5 @@
+#include "game/services/Analytics.h"
+#include "game/services/TipLine.h"
 #include "game/world/SceneCtrl.h"
 
 #include <algorithm>
@@ -22,7 +24,7 @@
 #include "engine/nav/NavMesh.h"
 #include <glm/gtc/constants.hpp>
 #include "game/host/ADManager.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/world/BossFightPanel.h"
@@ -30,15 +32,6 @@
 
 namespace yishou {
 namespace {
-
-void Analytics(const char* name) {
-  if (ADManager* ad = ADManager::instance.Get()) ad->onEvent(name);
-}
-
-void Tip(const std::string& text) {
-  if (GameManager* gm = GameManager::Instance()) gm->ShowMissonTips(text);
-  else Log::Info("tip: {}", text);
-}
 
 bool InBossRoom() { return Read(keys::InBossRoom) != 0; }
 
@@ -127,9 +120,9 @@ void SceneCtrl::TweenExposure(float from, float to) {
   Tween::FromTo([](float e) { if (Material* m = RenderSettings::skybox.get()) m->SetFloat("_Exposure", e); }, from, to,
                 kSkyFade)
       .SetTarget(this)
-      .OnStart([] { MusicManager::PlaySound(18); })
+      .OnStart([] { MusicManager::PlaySound(Sound::SkyRumble); })
       .OnComplete([to, darkening = to < from] {
-        if (darkening) MusicManager::PlaySound(18);
+        if (darkening) MusicManager::PlaySound(Sound::SkyRumble);
         if (Material* m = RenderSettings::skybox.get()) m->SetFloat("_Exposure", to);
       });
   Handle<Light> light = dirLight;
@@ -153,8 +146,8 @@ void SceneCtrl::OnBossComing() {
       if (!s) return;
       s->Speed = kNormalSpeed;
       s->TweenExposure(kDragonDark, 1);
-      MusicManager::PlayMusic(1, 0, 1, true);
-      Tip("巨龙离去,天空恢复正常!");
+      MusicManager::PlayMusic(Music::WorldTheme);
+      TipLine::Tip("巨龙离去,天空恢复正常!");
       if (CameraCtrl* cam = CameraCtrl::Instance())
         if (VirtualCameraRig* rig = cam->VirtualCamera.Get()) rig->farClipPlane = 80;
     });
@@ -283,7 +276,7 @@ void SceneCtrl::EnterBossScene(int realm) {
       if (PlayerCtrl* p = PlayerCtrl::Instance()) p->_verticalVelocity = 0;
       Physics::SyncTransforms();
     }
-    Analytics(kEvents[realm]);
+    Analytics::Event(kEvents[realm]);
   }
   Handle<SceneCtrl> self(this);
   if (known)
@@ -302,7 +295,7 @@ void SceneCtrl::EnterBossScene(int realm) {
         c.SetLocalRotation(realm == 0 ? st->transform().rotation() : st->transform().localRotation());
       }
     });
-  TimeManager::DelayCallBack(3, [] { MusicManager::PlayMusic(3, 0, 1, true); });
+  TimeManager::DelayCallBack(3, [] { MusicManager::PlayMusic(Music::BossRealmTheme); });
 }
 
 // --- the level hook ---
@@ -333,7 +326,7 @@ void SceneCtrl::ShowLandTip(int lv) {
     if (GameObject* r = l.region->Get())
       if (BornPoint* bp = r->GetComponentInChildren<BornPoint>(true))
         if (GameObject* marker = bp->HudTip.Get()) marker->SetActive(true);
-    Tip(std::string("<color=#ffff00>") + l.name + "</color>的怪物已刷新,击败将获得更多经验!");
+    TipLine::Tip(std::string("<color=#ffff00>") + l.name + "</color>的怪物已刷新,击败将获得更多经验!");
     return;
   }
 }
@@ -342,14 +335,14 @@ void SceneCtrl::ShowBossComing(int lv) {
   if (!EveryTenFrom(lv, 14) && lv != 6) return;
   if (InBossRoom()) return;  // lost, not deferred
   EventBus::Publish(ev::BossComingEvent);
-  Analytics("firstGragonAttack");
+  Analytics::Event("firstGragonAttack");
 }
 
 void SceneCtrl::ShowEggComing(int lv) {
   if (!EveryTenFrom(lv, 16)) return;
   if (InBossRoom()) return;
   EventBus::Publish(ev::EggComingEvent);
-  Analytics("eggEventTrigger");
+  Analytics::Event("eggEventTrigger");
 }
 
 void SceneCtrl::ShowChaseAiComing(int lv) {
@@ -369,7 +362,7 @@ void SceneCtrl::ShowBossChallgePanel(int lv) {
   for (int i = 0; i < 4; ++i) {
     if (bosses[i].lv != lv) continue;
     if (GameObject* d = bosses[i].door->Get()) d->SetActive(true);
-    Tip(std::string("<color=#ffff00>") + bosses[i].name + "</color>已出现,请前往传送门挑战!");
+    TipLine::Tip(std::string("<color=#ffff00>") + bosses[i].name + "</color>已出现,请前往传送门挑战!");
     EventBus::Publish(ev::BossChallenge);
     Handle<SceneCtrl> self(this);
     TimeManager::DelayCallBack(6, [self, i] {

@@ -7,8 +7,8 @@
 #include "engine/tween/Tween.h"
 #include "game/data/EffectTable.h"
 #include "game/data/SharedTools.h"
-#include "game/hud/EggHpPanel.h"
-#include "game/hud/MusicManager.h"
+#include "game/effects/EggHpPanel.h"
+#include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerView.h"
 
@@ -46,7 +46,7 @@ void Trap::Start() {
 void Trap::OnTriggerEnter(Collider& other) {
   GameObject* go = other.gameObject();
   if (go->CompareTag("Player") && !isDown) {
-    MusicManager::PlaySound(19);
+    MusicManager::PlaySound(Sound::HeavyThud);
     PlayerCtrl* pc = PlayerCtrl::Instance();
     if (pc && !pc->isDie) {
       player_view::ShakeCamera(1.2f, 20, 2);
@@ -61,7 +61,7 @@ void Trap::OnTriggerEnter(Collider& other) {
   }
   if (go->name == "Terrain") {
     isDown = true;
-    MusicManager::PlaySound(19);
+    MusicManager::PlaySound(Sound::HeavyThud);
     player_view::ShakeCamera(1.2f, 20, 2);
     if (Rigidbody* rb = rigidbody.Get()) {
       rb->isKinematic = true;

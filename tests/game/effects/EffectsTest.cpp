@@ -21,6 +21,7 @@
 #include "game/effects/MaterialUtils.h"
 #include "game/effects/ScaleAndRotate.h"
 #include "game/effects/UiAni.h"
+#include "game/services/Analytics.h"
 
 using namespace yishou;
 
@@ -250,7 +251,7 @@ TEST_F(EffectsTest, RipplesGrowFadeAndEachRemovesOnlyItself) {
 TEST_F(EffectsTest, PanelsPopInAndCloseHandlersReport) {
   std::vector<std::string> events;
   int godCleared = 0;
-  PlayerTable::analyticsHook = [&](const std::string& e) { events.push_back(e); };
+  Analytics::Attach(&events, [&](const std::string& e) { events.push_back(e); });
   UiAni::clearGodHook = [&] { ++godCleared; };
   GameObject* panel = GameObject::Create("Panel");
   panel->SetActive(false);
@@ -263,7 +264,7 @@ TEST_F(EffectsTest, PanelsPopInAndCloseHandlersReport) {
   ani->CloseBtn();
   EXPECT_EQ(events, (std::vector<std::string>{"closeIntroduce", "closeIntroduce"}));
   EXPECT_EQ(godCleared, 2);
-  PlayerTable::analyticsHook = nullptr;
+  Analytics::Detach(&events);
   UiAni::clearGodHook = nullptr;
 }
 

@@ -4,8 +4,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
 #include "game/data/PrefKeys.h"
-#include "game/hud/EggHpPanel.h"
-#include "game/hud/HeadHPPanel.h"
+#include "game/effects/EggHpPanel.h"
+#include "game/effects/HeadHPPanel.h"
 #include "game/hud/SmallMap.h"
 #include "game/world/GameManager.h"
 

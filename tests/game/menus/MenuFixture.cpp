@@ -11,6 +11,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/SpriteFactory.h"
 #include "engine/ui/UiSystem.h"
+#include "game/host/ADManager.h"
 #include "game/menus/MenuBuild.h"
 #include "game/menus/RoleSelectPanel.h"
 #include "game/menus/UiManager.h"
@@ -34,6 +35,7 @@ void MenuFixture::SetUp() {
   PlayerPrefs::Install(std::make_unique<MemoryPrefsStore>());
   host = std::make_shared<ScriptedHost>();
   HostBridge::Install(host);
+  ADManager::Instance();  // made at start-up in the game: the menu's analytics go out through it
   Random::Seed(7);
   static const bool loaded = [] {
     ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / "sprites.json").string());

@@ -10,7 +10,7 @@
 #include "game/data/OtherSetting.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/menus/SettingPanel.h"
 #include "game/player/CameraCtrl.h"
 

@@ -12,6 +12,7 @@
 #include "game/data/EffectTable.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/SkillTable.h"
+#include "game/services/Analytics.h"
 
 namespace yishou::test {
 
@@ -69,7 +70,9 @@ void PlayerWorld::SetUp() {
     std::string name = std::string(n).substr(8);
     Resources::Register(n, [name](GameObject* parent) { return BuildBeast(parent, name); });
   }
-  PlayerTable::analyticsHook = [this](const std::string& e) { analytics.push_back(e); };
+  // The player's own events and the table's level events, in one list.
+  Analytics::Attach(this, [this](const std::string& e) { analytics.push_back(e); });
+  PlayerTable::analyticsHook = Analytics::Event;
 
   GameObject* ground = GameObject::Create("Terrain");
   ground->layer = LayerMask::NameToLayer("Terrain");
@@ -78,6 +81,7 @@ void PlayerWorld::SetUp() {
 }
 
 void PlayerWorld::TearDown() {
+  Analytics::Detach(this);
   PlayerTable::analyticsHook = {};
   Runtime::Reset();
   Time::timeScale = 1;

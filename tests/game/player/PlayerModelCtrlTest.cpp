@@ -9,7 +9,7 @@
 #include "game/data/Events.h"
 #include "game/data/PrefKeys.h"
 #include "game/enemies/EnemyAi.h"
-#include "game/hud/EggHpPanel.h"
+#include "game/effects/EggHpPanel.h"
 #include "game/player/Egg.h"
 #include "game/player/Item.h"
 #include "game/world/GameManager.h"

@@ -5,7 +5,7 @@
 
 #include "../menus/PanelFixture.h"
 #include "engine/audio/Audio.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "engine/ui/Graphic.h"
 #include "game/data/Events.h"
 #include "game/data/PlayerTable.h"

@@ -14,7 +14,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/PrefKeys.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 #include "game/world/LevelMgr.h"
 #include "game/world/LoadingPanel.h"
 

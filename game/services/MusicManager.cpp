@@ -1,4 +1,4 @@
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 
 #include <algorithm>
 #include <string>
@@ -57,7 +57,8 @@ void MusicManager::BindClips(const AudioClips& clips, int musicSlots, int soundS
   for (int i = 0; i < soundSlots; ++i) sounds.push_back(clips.Get("sound_" + std::to_string(i)));
 }
 
-void MusicManager::PlayMusic(int _Ac, int _As, float, bool IsLoop) {
+void MusicManager::PlayMusic(Music music, int _As, float, bool IsLoop) {
+  const int _Ac = int(music);
   MusicManager* m = Instance();
   if (!m) return;
   if (Read(keys::MusicMute) == 1) return;  // muting refuses later calls; what plays keeps playing
@@ -92,10 +93,10 @@ void MusicManager::PlayStrain() {
   music->Play();
 }
 
-void MusicManager::PlaySound(int _Ac, int _As, float, bool IsLoop) {
+void MusicManager::PlaySound(Sound sound, int _As, float, bool IsLoop) {
   MusicManager* m = Instance();
   if (!m) return;
-  m->Play(m->sounds, _Ac, _As, IsLoop, Read(keys::SoundMute) == 1, SoundVolume());
+  m->Play(m->sounds, int(sound), _As, IsLoop, Read(keys::SoundMute) == 1, SoundVolume());
 }
 
 void MusicManager::Play(const std::vector<AudioClipPtr>& list, int slot, int player, bool loop, bool muted,

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "game/hud/FloatingBar.h"
+#include "game/effects/FloatingBar.h"
 
 namespace yishou {
 

@@ -1,4 +1,4 @@
-#include "game/hud/FloatingBar.h"
+#include "game/effects/FloatingBar.h"
 
 #include <algorithm>
 #include <cmath>

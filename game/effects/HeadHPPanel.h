@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/data/SharedTools.h"
-#include "game/hud/FloatingBar.h"
+#include "game/effects/FloatingBar.h"
 
 namespace yishou {
 

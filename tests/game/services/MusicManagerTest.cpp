@@ -9,7 +9,7 @@
 #include "engine/prefs/Prefs.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/PrefKeys.h"
-#include "game/hud/MusicManager.h"
+#include "game/services/MusicManager.h"
 
 using namespace yishou;
 
@@ -49,9 +49,9 @@ class MusicManagerTest : public ::testing::Test {
 TEST_F(MusicManagerTest, MusicLoopsOnPlayerZeroAndSoundsShareOneChannel) {
   Make();
   Runtime::Tick(0.02);
-  MusicManager::PlayMusic(1, 0, 1, true);
-  MusicManager::PlaySound(3, 1, 1, false);
-  MusicManager::PlaySound(6, 1, 1, false);  // same frame: cuts the first off
+  MusicManager::PlayMusic(Music::WorldTheme);
+  MusicManager::PlaySound(Sound::LevelUpArpeggio);
+  MusicManager::PlaySound(Sound::ExperienceBlip);  // same frame: cuts the first off
   Runtime::Tick(0.02);
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "music_1");
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kSoundPlayer), "sound_6");
@@ -65,16 +65,16 @@ TEST_F(MusicManagerTest, MusicLoopsOnPlayerZeroAndSoundsShareOneChannel) {
 TEST_F(MusicManagerTest, MuteRefusesLaterCallsAndLetsThePlayingClipRun) {
   Make();
   Runtime::Tick(0.02);
-  MusicManager::PlayMusic(1);
+  MusicManager::PlayMusic(Music::WorldTheme);
   Write(keys::MusicMute, 1);
   Write(keys::SoundMute, 1);
-  MusicManager::PlayMusic(3);  // entering a realm while muted keeps the world music
-  MusicManager::PlaySound(12);
+  MusicManager::PlayMusic(Music::BossRealmTheme);  // entering a realm while muted keeps the world music
+  MusicManager::PlaySound(Sound::ButtonClick);
   Runtime::Tick(0.02);
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "music_1");
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kSoundPlayer), "");
   Write(keys::MusicMute, 0);
-  MusicManager::PlayMusic(3);
+  MusicManager::PlayMusic(Music::BossRealmTheme);
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "music_3");
 }
 
@@ -86,14 +86,14 @@ TEST_F(MusicManagerTest, MutedAtStartSilencesThePlayersUntilThenextPlay) {
   EXPECT_FLOAT_EQ(MusicManager::Instance()->audioSource[1]->volume(), OtherSetting::Instance().SoundVolume);
   Write(keys::MusicMute, 0);  // unmuting alone does not bring the volume back
   EXPECT_FLOAT_EQ(MusicManager::Instance()->audioSource[0]->volume(), 0);
-  MusicManager::PlayMusic(0);
+  MusicManager::PlayMusic(Music::MenuTheme);
   EXPECT_FLOAT_EQ(MusicManager::Instance()->audioSource[0]->volume(), OtherSetting::Instance().BgmVolume);
 }
 
 TEST_F(MusicManagerTest, SecondManagerRemovesItselfAndTheFirstKeepsPlaying) {
   MusicManager* first = Make();
   Runtime::Tick(0.02);
-  MusicManager::PlayMusic(0);
+  MusicManager::PlayMusic(Music::MenuTheme);
   MusicManager* second = Make("other_");
   Handle<GameObject> secondObject = second->gameObject();
   EXPECT_EQ(MusicManager::Instance(), first);
@@ -101,19 +101,19 @@ TEST_F(MusicManagerTest, SecondManagerRemovesItselfAndTheFirstKeepsPlaying) {
   EXPECT_FALSE(secondObject);
   EXPECT_EQ(MusicManager::Instance(), first);
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "music_0");
-  MusicManager::PlaySound(4);
+  MusicManager::PlaySound(Sound::EatChomp);
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kSoundPlayer), "sound_4");
 }
 
 TEST_F(MusicManagerTest, MissingManagerPlayerOrClipDoesNothing) {
-  MusicManager::PlayMusic(0);  // no manager yet
+  MusicManager::PlayMusic(Music::MenuTheme);  // no manager yet
   MusicManager* m = Make();
   m->sounds[5] = nullptr;  // an unused slot
   Runtime::Tick(0.02);
-  MusicManager::PlaySound(5);
-  MusicManager::PlaySound(99);
-  MusicManager::PlaySound(-1);
-  MusicManager::PlayMusic(0, 7);
+  MusicManager::PlaySound(Sound(5));
+  MusicManager::PlaySound(Sound(99));
+  MusicManager::PlaySound(Sound(-1));
+  MusicManager::PlayMusic(Music::MenuTheme, 7);
   EXPECT_TRUE(SoundPlays().empty());
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "");
 }
@@ -126,12 +126,12 @@ TEST_F(MusicManagerTest, SurvivesSceneLoadsAndBindsTheContentClips) {
   m->BindClips(clips);
   EXPECT_EQ(m->gameObject()->scene(), -1);
   ASSERT_EQ(m->bgMusics.size(), 6u);
-  for (int slot : {0, 1, 2, 3, 4, 5}) EXPECT_TRUE(m->bgMusics[slot]) << slot;
-  for (int slot = 0; slot < 30; ++slot) {
-    bool unused = slot == 5 || slot == 8 || slot == 10 || slot == 21;
-    if (!unused) {
-      EXPECT_TRUE(m->sounds[slot]) << slot;
-    }
+  for (Music slot : kMusicSlots) EXPECT_TRUE(m->bgMusics[size_t(slot)]) << int(slot);
+  // Every named sound has its clip; the slots no name holds have none, so no
+  // clip is made that nothing plays.
+  for (size_t slot = 0; slot < m->sounds.size(); ++slot) {
+    const bool named = std::find(std::begin(kSoundSlots), std::end(kSoundSlots), Sound(slot)) != std::end(kSoundSlots);
+    EXPECT_EQ(bool(m->sounds[slot]), named) << "sound_" << slot;
   }
 }
 
@@ -140,7 +140,7 @@ TEST_F(MusicManagerTest, ASlotWithStrainsPlaysThemInAShuffledTurnNeverOneTwiceIn
   m->musicStrains.assign(6, {});
   m->musicStrains[1] = {m->bgMusics[1], Clip("music_1.b"), Clip("music_1.c"), Clip("music_1.d")};
   Runtime::Tick(0.02);
-  MusicManager::PlayMusic(1, 0, 1, true);
+  MusicManager::PlayMusic(Music::WorldTheme);
   std::vector<std::string> heard;  // every start on the music player, in order
   for (int f = 0; f < 4000; ++f) {  // 400 s of 10 s strains
     Runtime::Tick(0.1);
@@ -161,7 +161,7 @@ TEST_F(MusicManagerTest, ASlotWithStrainsPlaysThemInAShuffledTurnNeverOneTwiceIn
   Runtime::Tick(0.02);
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), held);
   // Another slot without strains loops its one clip.
-  MusicManager::PlayMusic(3, 0, 1, true);
+  MusicManager::PlayMusic(Music::BossRealmTheme);
   for (int f = 0; f < 60; ++f) Runtime::Tick(0.4);
   EXPECT_EQ(AudioSystem::NowPlaying(AudioSystem::kMusicPlayer), "music_3");
 }
