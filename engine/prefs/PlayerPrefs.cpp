@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include <spdlog/spdlog.h>
 
@@ -16,9 +17,10 @@ struct Slot {
   std::unique_ptr<PrefsStore> store;
   bool warnedEmpty = false;
   int batchDepth = 0;
-  bool saveHeld = false;  // a Save() arrived inside a batch
+  bool saveHeld = false;   // a Save() arrived inside a batch
+  bool flushHeld = false;  // and a Flush()
   ~Slot() {
-    if (store) store->Save();
+    if (store) store->Flush();
   }
 };
 
@@ -33,7 +35,7 @@ Slot& TheSlot() {
 
 void PlayerPrefs::Install(std::unique_ptr<PrefsStore> store) {
   Slot& slot = TheSlot();
-  if (slot.store) slot.store->Save();
+  if (slot.store) slot.store->Flush();
   slot.store = std::move(store);
 }
 
@@ -58,13 +60,23 @@ void PlayerPrefs::Save() {
   Store().Save();
 }
 
+void PlayerPrefs::Flush() {
+  Slot& slot = TheSlot();
+  if (slot.batchDepth > 0) {
+    slot.saveHeld = slot.flushHeld = true;
+    return;
+  }
+  Store().Flush();
+}
+
 PlayerPrefs::Batch::Batch() { ++TheSlot().batchDepth; }
 
 PlayerPrefs::Batch::~Batch() {
   Slot& slot = TheSlot();
   if (--slot.batchDepth > 0 || !slot.saveHeld) return;
   slot.saveHeld = false;
-  Store().Save();
+  if (std::exchange(slot.flushHeld, false)) Store().Flush();
+  else Store().Save();
 }
 
 std::filesystem::path DefaultDataDir() {

@@ -17,10 +17,16 @@
 //    0 int, 1 float, 2 text; floats are stored as REAL (NaN comes back from
 //    SQL as NULL and is read back as NaN). Statements are prepared once and
 //    take keys and values as bound parameters only.
-//  - WAL journal, synchronous=FULL, so a Save() that returned survives a
-//    crash or power loss. The first write after a Save() opens the next
-//    transaction (BEGIN IMMEDIATE); a write equal to the stored value is
-//    skipped. The destructor saves whatever is still open (quit).
+//  - WAL journal, synchronous=FULL. Writes go to the map and a list of
+//    changed keys; Save() hands what changed to the store's writer thread
+//    and returns at once (the fsync costs milliseconds: never on a frame).
+//    The writer commits hand-overs in order, each in one transaction, and
+//    folds those that wait behind a commit into one: the file always holds
+//    the state of some whole Save(), never a torn or reordered one, and a
+//    crash loses at most what was handed over since the last commit that
+//    finished. Flush() waits until everything handed over has been tried;
+//    the destructor (quit) flushes. A write equal to the stored value is
+//    skipped.
 //  - A row whose stored SQLite type differs from its kind is read by these
 //    conversions: an int from an integral REAL or a decimal TEXT within the
 //    32-bit range, a float from an INTEGER or a numeric TEXT within float
@@ -46,12 +52,12 @@
 //  - Every lock wait is zero: a file held by another program makes a write
 //    fail at once and be retried later, never stall a frame. Only the last
 //    save at quit waits up to a second.
-//  - A write or commit that fails is logged; the values stay in memory and
-//    every key touched since the last good commit is written again at the
-//    next Save(), so a passing problem loses nothing. Problem() says what is
-//    wrong while it lasts.
-//  - Single-threaded: one store per file and process, used from the main
-//    thread.
+//  - A commit that fails is logged; the values stay in memory and every key
+//    touched since the last good commit is written again at the next Save(),
+//    so a passing problem loses nothing. Problem() says what is wrong while
+//    it lasts (as of the writer's last try: Flush() first to know).
+//  - One store per file and process, called from the main thread only; the
+//    writer thread touches nothing but its own connection and hand-overs.
 #pragma once
 
 #include <filesystem>
@@ -59,6 +65,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -87,7 +94,10 @@ class PrefsStore {
   virtual bool HasKey(std::string_view key) const = 0;
   virtual void DeleteKey(std::string_view key) = 0;
   virtual void DeleteAll() = 0;
-  virtual void Save() = 0;  // durable commit of everything written so far
+  virtual void Save() = 0;  // durable commit of everything written so far (may finish in the background)
+  // Save(), and return once the commit has been tried (quit, scene change,
+  // an import: callers that read Problem() or end the process next).
+  virtual void Flush() { Save(); }
   virtual std::vector<std::string> Keys() const = 0;  // sorted; for dumps
   virtual std::optional<PrefKind> KindOf(std::string_view key) const = 0;
   // True when the store may hold more than it shows (rows it could not read,
@@ -138,6 +148,9 @@ class MemoryPrefsStore : public PrefsStore {
 struct SqlitePrefsOptions {
   const char* vfs = nullptr;  // SQLite VFS name (tests inject failures through one)
   double retrySeconds = 1.0;  // least time between attempts to reach an unavailable file
+  // Commit on a writer thread (false: inside Save(), on the caller's thread;
+  // also the fallback when SQLite was built without threads).
+  bool writerThread = true;
 };
 
 class SqlitePrefsStore : public PrefsStore {
@@ -169,14 +182,19 @@ class SqlitePrefsStore : public PrefsStore {
   void DeleteKey(std::string_view key) override;
   void DeleteAll() override;
   void Save() override;
+  void Flush() override;
   std::vector<std::string> Keys() const override { return values_.Keys(); }
   std::optional<PrefKind> KindOf(std::string_view key) const override { return values_.KindOf(key); }
   bool Incomplete() const override { return incomplete_; }
 
-  bool Persistent() const { return db_ != nullptr; }  // false: in memory until the file can be reached
-  std::string Problem() const override { return problem_; }  // empty while saves reach the file
+  bool Persistent() const { return writer_ != nullptr; }  // false: in memory until the file can be reached
+  std::string Problem() const override;  // empty while saves reach the file
   std::vector<std::string> Unsaved() const override;
   bool SaveLast() override;
+  // Hand-overs so far, and the last of them known to be on the disk (each
+  // Save() that found changes is one). For tests and benches.
+  uint64_t Handed() const { return handed_; }
+  uint64_t Durable() const;
   const std::filesystem::path& File() const { return file_; }
   // What `file` holds, read without writing, creating, locking or moving
   // anything (an export reads this way). A missing file reads as empty.
@@ -194,39 +212,35 @@ class SqlitePrefsStore : public PrefsStore {
  private:
   struct Statements;
   struct Attempt;
+  class Writer;
   SqlitePrefsStore(std::filesystem::path file, Options options);
   Attempt Connect(bool forQuit = false);
   void Adopt(Attempt&& a);
-  bool Prepare(std::string* error);
   void Write(std::string_view key, PrefValue v);
-  bool Begin();
-  bool Upsert(std::string_view key, const PrefValue& v);
-  bool Remove(std::string_view key);
-  bool ClearTable();
-  bool Replay();
-  void Abandon(const char* what);
   void Disconnect();
   void TryReconnect(bool forQuit);
   void MarkPending(std::string_view key);
   void ClearPending();
+  bool AllDurable() const;
 
-  sqlite3* db_ = nullptr;
-  std::unique_ptr<Statements> stmts_;
+  std::unique_ptr<Writer> writer_;  // owns the connection while the file can be written
   std::filesystem::path file_;
   Options options_;
   MemoryPrefsStore values_;
   bool incomplete_ = false;
-  bool inTransaction_ = false;
-  // Since the last good commit: keys touched and whether everything was
-  // erased first. Lets a failed transaction be rebuilt from values_.
-  // A vector, cleared after each commit with its capacity kept: a burst of
-  // writes to the same few keys allocates nothing.
+  // Since the last hand-over: keys touched and whether everything was
+  // erased first. A vector, cleared at each hand-over with its capacity
+  // kept: a burst of writes to the same few keys allocates nothing.
   std::vector<std::string> pending_;
   std::unordered_set<std::string> pendingIndex_;  // the same keys, once there are many
   bool pendingDeleteAll_ = false;
-  bool replayNeeded_ = false;
+  // Keys handed over, with the hand-over that last carried each: those
+  // past the writer's durable one are what a crash now would lose.
+  std::map<std::string, uint64_t, std::less<>> handedKeys_;
+  uint64_t handed_ = 0;
+  uint64_t handedDeleteAll_ = 0;  // the last hand-over that erased everything
   double lastAttempt_ = 0;  // steady-clock seconds of the last reconnect attempt
-  std::string problem_;
+  std::string problem_;     // why the file cannot be reached (no writer)
 };
 
 // $XDG_DATA_HOME/yishou, or ~/.local/share/yishou.
@@ -251,6 +265,7 @@ struct PlayerPrefs {
   static void DeleteKey(std::string_view key) { Store().DeleteKey(key); }
   static void DeleteAll() { Store().DeleteAll(); }
   static void Save();
+  static void Flush();  // Save() and wait for the commit (scene changes); held inside a batch like Save()
   static bool Incomplete() { return Store().Incomplete(); }
 
   // Holds Save() calls back while it lives: the outermost batch ends with

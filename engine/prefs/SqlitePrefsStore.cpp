@@ -10,10 +10,13 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include <spdlog/spdlog.h>
 
@@ -199,6 +202,39 @@ std::optional<std::string> AsText(sqlite3_stmt* s, int col) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The writer
+
+namespace {
+
+// What one commit makes of the file: everything erased first or not, then
+// each key set (or deleted: no value) as it stood at the hand-over.
+struct Changes {
+  bool deleteAll = false;
+  std::map<std::string, std::optional<PrefValue>, std::less<>> keys;
+
+  bool Empty() const { return !deleteAll && keys.empty(); }
+  // Folds a later change set into this one: the result is what applying
+  // both in turn gives.
+  void Then(Changes&& later) {
+    if (later.deleteAll) {
+      *this = std::move(later);
+      return;
+    }
+    for (auto& [key, value] : later.keys) keys.insert_or_assign(key, std::move(value));
+  }
+};
+
+// Steps a statement to completion and makes it ready for the next use
+// (every parameter is bound again before each step).
+int Run(sqlite3_stmt* stmt) {
+  int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
 // Prepared once; every key and value is a bound parameter.
 struct SqlitePrefsStore::Statements {
   sqlite3_stmt* upsert = nullptr;
@@ -209,7 +245,188 @@ struct SqlitePrefsStore::Statements {
   ~Statements() {
     for (sqlite3_stmt* s : {upsert, remove, clear, begin, commit}) sqlite3_finalize(s);
   }
+
+  static std::unique_ptr<Statements> Prepare(sqlite3* db, std::string* error) {
+    auto out = std::make_unique<Statements>();
+    const std::pair<sqlite3_stmt**, const char*> entries[] = {
+        {&out->upsert,
+         "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
+         "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
+        {&out->remove, "DELETE FROM prefs WHERE key = ?1"},
+        {&out->clear, "DELETE FROM prefs"},
+        {&out->begin, "BEGIN IMMEDIATE"},
+        {&out->commit, "COMMIT"},
+    };
+    for (const auto& [stmt, sql] : entries) {
+      int rc = sqlite3_prepare_v2(db, sql, -1, stmt, nullptr);
+      if (rc != SQLITE_OK) {
+        *error = "unexpected table layout: " + Describe(db, rc);
+        return nullptr;
+      }
+    }
+    return out;
+  }
+
+  bool Upsert(std::string_view key, const PrefValue& v) {
+    BindText(upsert, 1, key);
+    sqlite3_bind_int(upsert, 2, static_cast<int>(v.index()));
+    if (const int* i = std::get_if<int>(&v))
+      sqlite3_bind_int(upsert, 3, *i);
+    else if (const float* f = std::get_if<float>(&v))
+      sqlite3_bind_double(upsert, 3, *f);
+    else
+      BindText(upsert, 3, std::get<std::string>(v));
+    return Run(upsert) == SQLITE_OK;
+  }
+
+  bool Remove(std::string_view key) {
+    BindText(remove, 1, key);
+    return Run(remove) == SQLITE_OK;
+  }
 };
+
+// Owns the connection while the file can be written, and commits what the
+// main thread hands it, in order, on a thread of its own (the fsync of a
+// durable commit takes milliseconds, more on a busy disk). Change sets that
+// wait behind a commit are folded into the next one; a commit that fails
+// is folded back in front of whatever came later and tried again at the
+// next hand-over or Retry().
+class SqlitePrefsStore::Writer {
+ public:
+  Writer(sqlite3* db, std::unique_ptr<Statements> stmts, fs::path file, bool threaded)
+      : db_(db), stmts_(std::move(stmts)), file_(std::move(file)) {
+    if (threaded) thread_ = std::thread([this] { Loop(); });
+  }
+
+  // What is still owed is dropped: the store flushed before, and keeps the
+  // keys of whatever did not reach the disk.
+  ~Writer() {
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    stmts_.reset();
+    sqlite3_close(db_);
+  }
+
+  void Hand(Changes&& changes, uint64_t seq) {
+    std::unique_lock lock(m_);
+    owed_.Then(std::move(changes));
+    owedSeq_ = seq;
+    Kick(lock);
+  }
+
+  void Retry() {
+    std::unique_lock lock(m_);
+    if (!owed_.Empty()) Kick(lock);
+  }
+
+  // Returns once everything handed over so far has reached the disk or its
+  // commit has been tried (and failed) since this call.
+  void Flush(bool forQuit) {
+    std::unique_lock lock(m_);
+    if (owed_.Empty() && !busy_) return;
+    quit_ = quit_ || forQuit;
+    const uint64_t target = owedSeq_;
+    // A commit under way may hold only older changes: wait for the next too.
+    const uint64_t tries = tries_ + (busy_ ? 2 : 1);
+    Kick(lock);
+    done_.wait(lock, [&] { return durable_ >= target || tries_ >= tries || (!busy_ && owed_.Empty()); });
+  }
+
+  uint64_t Durable() const {
+    std::lock_guard lock(m_);
+    return durable_;
+  }
+  std::string Problem() const {
+    std::lock_guard lock(m_);
+    return problem_;
+  }
+
+ private:
+  void Kick(std::unique_lock<std::mutex>& lock) {
+    if (!thread_.joinable()) {
+      TryOnce(lock);  // no thread: commit here and now
+      return;
+    }
+    ready_ = true;
+    wake_.notify_one();
+  }
+
+  void Loop() {
+    std::unique_lock lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || (ready_ && !owed_.Empty()); });
+      if (stop_) return;
+      TryOnce(lock);
+    }
+  }
+
+  // One commit of everything owed; the lock is let go while SQLite works.
+  void TryOnce(std::unique_lock<std::mutex>& lock) {
+    ready_ = false;
+    if (owed_.Empty()) return;
+    Changes work = std::exchange(owed_, Changes{});
+    const uint64_t seq = owedSeq_;
+    const bool quit = quit_;
+    const bool retrying = !problem_.empty();
+    busy_ = true;
+    lock.unlock();
+    std::string why;
+    const bool ok = Commit(work, quit, &why);
+    if (ok && retrying)
+      spdlog::info("Preferences: wrote {} pending keys to {} after an earlier failure", work.keys.size(),
+                   file_.string());
+    if (!ok && !retrying)
+      spdlog::error("Preferences: saving the preferences in {} failed: {}; keeping the values in memory and "
+                    "retrying at the next save",
+                    file_.string(), why);
+    lock.lock();
+    busy_ = false;
+    ++tries_;
+    if (ok) {
+      durable_ = seq;
+      problem_.clear();
+    } else {
+      work.Then(std::move(owed_));
+      owed_ = std::move(work);
+      problem_ = "saving the preferences: " + why;
+    }
+    done_.notify_all();
+  }
+
+  // One transaction; rolled back whole if any step fails.
+  bool Commit(const Changes& work, bool quit, std::string* why) {
+    sqlite3_busy_timeout(db_, quit ? kQuitBusyTimeoutMs : 0);
+    bool ok = Run(stmts_->begin) == SQLITE_OK && (!work.deleteAll || Run(stmts_->clear) == SQLITE_OK);
+    for (auto it = work.keys.begin(); ok && it != work.keys.end(); ++it)
+      ok = it->second ? stmts_->Upsert(it->first, *it->second) : stmts_->Remove(it->first);
+    ok = ok && Run(stmts_->commit) == SQLITE_OK;
+    if (ok) return true;
+    *why = sqlite3_errmsg(db_);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+
+  sqlite3* const db_;
+  std::unique_ptr<Statements> stmts_;
+  const fs::path file_;
+
+  mutable std::mutex m_;
+  std::condition_variable wake_, done_;
+  Changes owed_;
+  uint64_t owedSeq_ = 0;  // the last hand-over folded into owed_
+  uint64_t durable_ = 0;  // the last hand-over known to be on the disk
+  uint64_t tries_ = 0;
+  bool ready_ = false, busy_ = false, quit_ = false, stop_ = false;
+  std::string problem_;
+  std::thread thread_;  // last: started once everything above exists
+};
+
+// ---------------------------------------------------------------------------
+// Opening
 
 // The outcome of one try at the file: a connection ready to write, or why
 // not; and what could be read either way.
@@ -334,33 +551,10 @@ SqlitePrefsStore::SqlitePrefsStore(fs::path file, Options options)
 
 SqlitePrefsStore::~SqlitePrefsStore() {
   if (!SaveLast())
-    spdlog::error("Preferences: {} changed keys could not be written to {} and are lost ({})", pending_.size(),
-                  file_.string(), problem_.empty() ? "no connection" : problem_);
+    spdlog::error("Preferences: {} changed keys could not be written to {} and are lost ({})", Unsaved().size(),
+                  file_.string(), Problem().empty() ? "no connection" : Problem());
   Disconnect();
 }
-
-bool SqlitePrefsStore::SaveLast() {
-  const bool unsaved = !pending_.empty() || pendingDeleteAll_;
-  if (!db_ && unsaved) TryReconnect(true);
-  Save();
-  return pending_.empty() && !pendingDeleteAll_;
-}
-
-std::vector<std::string> SqlitePrefsStore::Unsaved() const {
-  std::vector<std::string> keys = pending_;
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}
-
-void SqlitePrefsStore::Disconnect() {
-  stmts_.reset();
-  if (db_) sqlite3_close(db_);
-  db_ = nullptr;
-  inTransaction_ = false;
-}
-
-// ---------------------------------------------------------------------------
-// Opening
 
 std::unique_ptr<SqlitePrefsStore> SqlitePrefsStore::Open(const fs::path& file, OpenReport* report,
                                                          const Options& options) {
@@ -468,41 +662,17 @@ void SqlitePrefsStore::Adopt(Attempt&& a) {
     incomplete_ = a.skippedRows;
   }
   if (a.fault != Attempt::Fault::None) return;
-  db_ = std::exchange(a.db, nullptr);
-  stmts_ = std::make_unique<Statements>();
   std::string error;
-  if (!Prepare(&error)) {
+  auto stmts = Statements::Prepare(a.db, &error);
+  if (!stmts) {
     spdlog::error("Preferences: {}: {}", file_.string(), error);
     problem_ = error;
-    Disconnect();
     return;
   }
+  writer_ = std::make_unique<Writer>(std::exchange(a.db, nullptr), std::move(stmts), file_,
+                                     options_.writerThread && sqlite3_threadsafe() != 0);
   problem_.clear();
   spdlog::info("Preferences: {} keys from {}", values_.Keys().size(), file_.string());
-}
-
-bool SqlitePrefsStore::Prepare(std::string* error) {
-  struct Entry {
-    sqlite3_stmt** stmt;
-    const char* sql;
-  };
-  const Entry entries[] = {
-      {&stmts_->upsert,
-       "INSERT INTO prefs(key, kind, value) VALUES(?1, ?2, ?3) "
-       "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value"},
-      {&stmts_->remove, "DELETE FROM prefs WHERE key = ?1"},
-      {&stmts_->clear, "DELETE FROM prefs"},
-      {&stmts_->begin, "BEGIN IMMEDIATE"},
-      {&stmts_->commit, "COMMIT"},
-  };
-  for (const Entry& e : entries) {
-    int rc = sqlite3_prepare_v2(db_, e.sql, -1, e.stmt, nullptr);
-    if (rc != SQLITE_OK) {
-      *error = "unexpected table layout: " + Describe(db_, rc);
-      return false;
-    }
-  }
-  return true;
 }
 
 // The file can be reached again: what it holds now, with every key changed
@@ -534,9 +704,8 @@ void SqlitePrefsStore::TryReconnect(bool forQuit) {
   a.values = std::move(merged);
   a.loaded = true;
   Adopt(std::move(a));
-  if (forQuit) sqlite3_busy_timeout(db_, kQuitBusyTimeoutMs);
-  replayNeeded_ = true;
-  spdlog::info("Preferences: {} can be written again", file_.string());
+  // The keys changed meanwhile are still pending: the next Save() hands them over.
+  if (writer_) spdlog::info("Preferences: {} can be written again", file_.string());
 }
 
 bool SqlitePrefsStore::ReadOnly(const fs::path& file, MemoryPrefsStore* values, std::string* error,
@@ -589,7 +758,7 @@ bool SqlitePrefsStore::Restore(const fs::path& setAside, std::string* error) {
     *error = setAside.string() + " is not a sound save";
     return false;
   }
-  Save();
+  Flush();
   Disconnect();
   if (Exists(file_)) {
     fs::path current = MoveAside(file_, kSetAsideMark, error);
@@ -601,7 +770,7 @@ bool SqlitePrefsStore::Restore(const fs::path& setAside, std::string* error) {
   }
   if (!MoveWithCompanions(setAside, file_, error)) return false;
   ClearPending();
-  pendingDeleteAll_ = replayNeeded_ = false;
+  pendingDeleteAll_ = false;
   Attempt a = Connect();
   if (a.fault != Attempt::Fault::None) {
     // The file is in place and sound; it will be reached on a later try.
@@ -636,18 +805,13 @@ void SqlitePrefsStore::ClearPending() {
 }
 
 void SqlitePrefsStore::Write(std::string_view key, PrefValue v) {
-  if (!values_.Put(key, v)) return;
-  MarkPending(key);
-  if (!db_ || replayNeeded_) return;  // the whole pending set goes in at the next Save
-  if (!Begin() || !Upsert(key, v)) Abandon("writing a preference");
+  if (values_.Put(key, std::move(v))) MarkPending(key);
 }
 
 void SqlitePrefsStore::DeleteKey(std::string_view key) {
   if (!values_.HasKey(key)) return;
   values_.DeleteKey(key);
   MarkPending(key);
-  if (!db_ || replayNeeded_) return;
-  if (!Begin() || !Remove(key)) Abandon("deleting a preference");
 }
 
 // Runs against the table even when the map is empty: rows nobody could
@@ -657,94 +821,75 @@ void SqlitePrefsStore::DeleteAll() {
   incomplete_ = false;
   ClearPending();
   pendingDeleteAll_ = true;
-  if (!db_ || replayNeeded_) return;
-  if (!Begin() || !ClearTable()) Abandon("erasing the preferences");
 }
 
 void SqlitePrefsStore::Save() {
-  if (!db_) TryReconnect(false);
-  if (!db_) return;
-  const bool replaying = replayNeeded_;
-  if (replayNeeded_ && !Replay()) return;
-  if (!inTransaction_) return;
-  int rc = sqlite3_step(stmts_->commit);
-  sqlite3_reset(stmts_->commit);
-  if (rc != SQLITE_DONE) {
-    Abandon("saving the preferences");
+  if (!writer_) TryReconnect(false);
+  if (!writer_) return;
+  if (pending_.empty() && !pendingDeleteAll_) {
+    writer_->Retry();  // an earlier commit may have failed
     return;
   }
-  if (replaying)
-    spdlog::info("Preferences: wrote {} pending keys to {} after an earlier failure", pending_.size(),
-                 file_.string());
-  inTransaction_ = false;
+  Changes changes;
+  changes.deleteAll = pendingDeleteAll_;
+  const uint64_t seq = ++handed_;
+  if (pendingDeleteAll_) {
+    handedDeleteAll_ = seq;
+    handedKeys_.clear();
+  }
+  for (const std::string& key : pending_) {
+    const PrefValue* v = values_.Find(key);
+    changes.keys.emplace(key, v ? std::optional<PrefValue>(*v) : std::nullopt);
+    handedKeys_.insert_or_assign(key, seq);
+  }
   ClearPending();
   pendingDeleteAll_ = false;
-  problem_.clear();
+  // Keys already on the disk need no tracking (keeps the map small).
+  const uint64_t durable = writer_->Durable();
+  std::erase_if(handedKeys_, [&](const auto& e) { return e.second <= durable; });
+  writer_->Hand(std::move(changes), seq);
 }
 
-namespace {
-// Steps a statement to completion and makes it ready for the next use
-// (every parameter is bound again before each step).
-int Run(sqlite3_stmt* stmt) {
-  int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
-}
-}  // namespace
-
-bool SqlitePrefsStore::Begin() {
-  if (inTransaction_) return true;
-  inTransaction_ = Run(stmts_->begin) == SQLITE_OK;
-  return inTransaction_;
+void SqlitePrefsStore::Flush() {
+  Save();
+  if (writer_) writer_->Flush(false);
 }
 
-bool SqlitePrefsStore::Upsert(std::string_view key, const PrefValue& v) {
-  sqlite3_stmt* s = stmts_->upsert;
-  BindText(s, 1, key);
-  sqlite3_bind_int(s, 2, static_cast<int>(v.index()));
-  if (const int* i = std::get_if<int>(&v))
-    sqlite3_bind_int(s, 3, *i);
-  else if (const float* f = std::get_if<float>(&v))
-    sqlite3_bind_double(s, 3, *f);
-  else
-    BindText(s, 3, std::get<std::string>(v));
-  return Run(s) == SQLITE_OK;
+bool SqlitePrefsStore::SaveLast() {
+  if (!writer_ && (!pending_.empty() || pendingDeleteAll_)) TryReconnect(true);
+  Save();
+  if (writer_) writer_->Flush(true);
+  return AllDurable();
 }
 
-bool SqlitePrefsStore::Remove(std::string_view key) {
-  BindText(stmts_->remove, 1, key);
-  return Run(stmts_->remove) == SQLITE_OK;
+bool SqlitePrefsStore::AllDurable() const {
+  return pending_.empty() && !pendingDeleteAll_ && (handed_ == 0 || Durable() >= handed_);
 }
 
-bool SqlitePrefsStore::ClearTable() { return Run(stmts_->clear) == SQLITE_OK; }
+uint64_t SqlitePrefsStore::Durable() const { return writer_ ? writer_->Durable() : 0; }
 
-// Rebuilds the lost transaction from the map: everything touched since the
-// last good commit, as it stands now. Save() commits it (and says so only then).
-bool SqlitePrefsStore::Replay() {
-  bool ok = Begin() && (!pendingDeleteAll_ || ClearTable());
-  for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
-    const PrefValue* v = values_.Find(*it);
-    ok = v ? Upsert(*it, *v) : Remove(*it);
-  }
-  if (!ok) {
-    Abandon("saving the preferences");
-    return false;
-  }
-  replayNeeded_ = false;
-  return true;
+std::string SqlitePrefsStore::Problem() const { return writer_ ? writer_->Problem() : problem_; }
+
+std::vector<std::string> SqlitePrefsStore::Unsaved() const {
+  std::vector<std::string> keys = pending_;
+  const uint64_t durable = Durable();
+  for (const auto& [key, seq] : handedKeys_)
+    if (seq > durable && std::find(pending_.begin(), pending_.end(), key) == pending_.end()) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
 }
 
-// Drops the open transaction after a failure; the map keeps the values and
-// the next Save() writes them again. Logged once per run of failures.
-void SqlitePrefsStore::Abandon(const char* what) {
-  const std::string why = sqlite3_errmsg(db_);
-  if (!replayNeeded_)
-    spdlog::error("Preferences: {} in {} failed: {}; keeping the values in memory and retrying at the next save",
-                  what, file_.string(), why);
-  problem_ = fmt::format("{}: {}", what, why);
-  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  inTransaction_ = false;
-  replayNeeded_ = true;
+// Whatever the writer had not brought to the disk goes back to pending, so
+// that a later connection writes it.
+void SqlitePrefsStore::Disconnect() {
+  if (!writer_) return;
+  const uint64_t durable = writer_->Durable();
+  writer_.reset();
+  if (handedDeleteAll_ > durable) pendingDeleteAll_ = true;
+  for (const auto& [key, seq] : handedKeys_)
+    if (seq > durable) MarkPending(key);
+  handedKeys_.clear();
+  handed_ = handedDeleteAll_ = 0;
 }
 
 }  // namespace yishou

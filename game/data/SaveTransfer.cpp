@@ -194,7 +194,7 @@ void SaveTransfer::Apply(PrefsStore& store, const std::vector<Entry>& entries) {
     else if (const float* f = std::get_if<float>(&e.value)) store.SetFloat(e.key, *f);
     else store.SetString(e.key, std::get<std::string>(e.value));
   }
-  store.Save();
+  store.Flush();  // the caller reads Problem() next
 }
 
 int SaveTransfer::ExportFile(const std::filesystem::path& storeFile, const std::filesystem::path& file,

@@ -131,8 +131,9 @@ void RegisterScenes() {
   RegisterStartupAndMenu();
   RegisterWorld();
   HostTestScene::Register();
-  // Unsaved writes are committed on every scene change.
-  SceneManager::OnBeforeUnload([](int) { PlayerPrefs::Save(); });
+  // Unsaved writes are committed on every scene change, and the change
+  // waits for the commit (a load is no frame to keep short).
+  SceneManager::OnBeforeUnload([](int) { PlayerPrefs::Flush(); });
 }
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Preferences store costs: a property read (a map look-up), and a write
-// followed by Save on a real file, next to the floor for that on this disk:
+// and its durable commit on a real file (waited for), next to the floor for that on this disk:
 // a raw SQLite upsert + commit with the same pragmas in the same folder.
 // Compare BM_SetFloatAndSave with BM_RawUpsertCommit as a ratio, or read
 // BM_FlushBesideRaw's vs_raw (the two in turn, one key and a level-up's burst).
@@ -59,7 +59,8 @@ void BM_GetFloat_Sqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_GetFloat_Sqlite)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// What a PlayerTable setter costs: one write, then a durable Save.
+// One write and its durable commit, waited for (Flush: the round trip to the
+// writer thread and the disk; a plain Save() only hands it over).
 void BM_SetFloatAndSave(benchmark::State& state) {
   ScratchDir dir;
   auto store = SqlitePrefsStore::Open(dir.path / "prefs.sqlite3");
@@ -67,12 +68,12 @@ void BM_SetFloatAndSave(benchmark::State& state) {
   float v = 0.f;
   for (auto _ : state) {
     store->SetFloat("exp", v += 1.f);
-    store->Save();
+    store->Flush();
   }
 }
 BENCHMARK(BM_SetFloatAndSave)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
-// A write without Save: it only joins the open transaction.
+// A write without Save: only the map and the list of changed keys.
 void BM_SetFloatUnsaved(benchmark::State& state) {
   ScratchDir dir;
   auto store = SqlitePrefsStore::Open(dir.path / "prefs.sqlite3");
@@ -158,13 +159,14 @@ void BM_RawUpsertCommit(benchmark::State& state) {
 BENCHMARK(BM_RawUpsertCommit)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime();
 
 // A level-up's burst through the installed store: 21 stat writes, each
-// asking for a flush, in one batch (one durable commit).
+// asking for a save, in one batch (one durable commit, waited for).
 void StoreBurst(const std::vector<std::string>& keys, float v) {
   PlayerPrefs::Batch levelUp;
   for (const std::string& k : keys) {
     PlayerPrefs::SetFloat(k, v);
     PlayerPrefs::Save();
   }
+  PlayerPrefs::Flush();
 }
 
 // Compare BM_LevelUpBurst with BM_RawLevelUpBurst as a ratio, or read
@@ -216,7 +218,7 @@ void BM_FlushBesideRaw(benchmark::State& state) {
       StoreBurst(keys, v);
     } else {
       PlayerPrefs::SetFloat("exp", v);
-      PlayerPrefs::Save();
+      PlayerPrefs::Flush();
     }
     auto t1 = Clock::now();
     if (burst) RawBurst(raw, keys, v);

@@ -4,7 +4,9 @@
 // store's durable commits in them counted (a commit is a Save() that found
 // writes to commit).
 //
-//   LevelUpFrames   levels, median_ms, max_ms (the level-up frames),
+//   LevelUpFrames/writer:0|1   the commit on the frame, or on the store's
+//                   writer thread (twice each, in turn);
+//                   levels, median_ms, max_ms (the level-up frames),
 //                   commits (mean a level-up), max_commits; the same for the
 //                   growths and the hatching (growth_*, hatch_*); frame_ms
 //                   (the median of every frame, for scale)
@@ -59,6 +61,14 @@ class CountingStore : public PrefsStore {
     dirty_ = false;
     inner_->Save();
   }
+  void Flush() override {
+    commits += dirty_;
+    dirty_ = false;
+    inner_->Flush();
+  }
+  bool SaveLast() override { return inner_->SaveLast(); }
+  std::string Problem() const override { return inner_->Problem(); }
+  std::vector<std::string> Unsaved() const override { return inner_->Unsaved(); }
   std::vector<std::string> Keys() const override { return inner_->Keys(); }
   std::optional<PrefKind> KindOf(std::string_view k) const override { return inner_->KindOf(k); }
   bool Incomplete() const override { return inner_->Incomplete(); }
@@ -101,7 +111,10 @@ void LevelUpFrames(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  PlayerPrefs::Install(std::make_unique<CountingStore>(SqlitePrefsStore::Open(dir / "prefs.sqlite3")));
+  PlayerPrefs::Install(nullptr);  // the boot's store lets go of the file first
+  SqlitePrefsStore::Options options;
+  options.writerThread = state.range(0) != 0;
+  PlayerPrefs::Install(std::make_unique<CountingStore>(SqlitePrefsStore::Open(dir / "prefs.sqlite3", nullptr, options)));
   Scenario::frameTime = 1.0 / 60;
   AutoPlay::Begin();
   const double seconds = std::getenv("YISHOU_BENCH_SECONDS") ? std::atof(std::getenv("YISHOU_BENCH_SECONDS")) : 900;
@@ -137,7 +150,9 @@ void LevelUpFrames(benchmark::State& state) {
   Game::Shutdown();
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(LevelUpFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+// writer 0: the commit inside Save(), on the frame (as before the writer
+// thread); 1: handed to the writer thread. Twice in turn, for A/B.
+BENCHMARK(LevelUpFrames)->ArgName("writer")->Arg(0)->Arg(1)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace yishou

@@ -6,18 +6,20 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace yishou::test {
 
 struct FaultVfs {
   static constexpr const char* kName = "yishou-fault";
-  // What fails (SQLite codes; 0: works).
-  static inline int writeError = 0;  // every write: SQLITE_FULL, SQLITE_IOERR_WRITE
-  static inline int readError = 0;   // every read of the main database: SQLITE_IOERR_READ
-  static inline int openError = 0;   // opening any file: SQLITE_CANTOPEN, SQLITE_PERM
-  static inline bool readOnly = false;  // the database opens read-only
-  static inline int writes = 0;         // writes that reached the disk
+  // What fails (SQLite codes; 0: works). Atomic: the store's writer thread
+  // reads them while a test sets them.
+  static inline std::atomic<int> writeError = 0;  // every write: SQLITE_FULL, SQLITE_IOERR_WRITE
+  static inline std::atomic<int> readError = 0;   // every read of the main database: SQLITE_IOERR_READ
+  static inline std::atomic<int> openError = 0;   // opening any file: SQLITE_CANTOPEN, SQLITE_PERM
+  static inline std::atomic<bool> readOnly = false;  // the database opens read-only
+  static inline std::atomic<int> writes = 0;         // writes that reached the disk
 
   static void Reset() {
     writeError = readError = openError = 0;
@@ -52,7 +54,7 @@ struct FaultVfs {
   static int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     File* f = Of(file);
     f->base.pMethods = nullptr;
-    if (openError) return openError;
+    if (openError) return openError.load();
     f->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     if (readOnly && f->mainDb) flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
     int rc = Base()->xOpen(Base(), name, f->real(), flags, outFlags);
@@ -67,16 +69,16 @@ struct FaultVfs {
       return rc;
     };
     methods.xRead = [](sqlite3_file* p, void* buf, int n, sqlite3_int64 off) {
-      if (readError && Of(p)->mainDb) return readError;
+      if (readError && Of(p)->mainDb) return readError.load();
       return Of(p)->real()->pMethods->xRead(Of(p)->real(), buf, n, off);
     };
     methods.xWrite = [](sqlite3_file* p, const void* buf, int n, sqlite3_int64 off) {
-      if (writeError) return writeError;
+      if (writeError) return writeError.load();
       ++writes;
       return Of(p)->real()->pMethods->xWrite(Of(p)->real(), buf, n, off);
     };
     methods.xTruncate = [](sqlite3_file* p, sqlite3_int64 size) {
-      if (writeError) return writeError;
+      if (writeError) return writeError.load();
       return Of(p)->real()->pMethods->xTruncate(Of(p)->real(), size);
     };
     methods.xSync = [](sqlite3_file* p, int flags) { return Of(p)->real()->pMethods->xSync(Of(p)->real(), flags); };
@@ -96,7 +98,7 @@ struct FaultVfs {
       return Of(p)->real()->pMethods->xDeviceCharacteristics(Of(p)->real());
     };
     methods.xShmMap = [](sqlite3_file* p, int pg, int sz, int extend, void volatile** out) {
-      if (openError) return openError;
+      if (openError) return openError.load();
       return Of(p)->real()->pMethods->xShmMap(Of(p)->real(), pg, sz, extend, out);
     };
     methods.xShmLock = [](sqlite3_file* p, int off, int n, int flags) {

@@ -1,7 +1,9 @@
-// Crash durability: a child process writes and saves in a loop and is
-// killed with SIGKILL at a seeded random moment; whatever it reported saved
-// must be in the file, each save must be all-or-nothing, and the file must
-// be sound. 200 rounds by default; YISHOU_KILL_ROUNDS=5000 for a long run.
+// Crash durability: a child process writes and saves in a loop (a burst far
+// faster than the disk, so saves queue behind the writer's commits) and is
+// killed with SIGKILL at a seeded random moment. Whatever the store had told
+// it was on the disk must be in the file, the file must hold whole rounds in
+// order (no torn or reordered save), and it must be sound. 200 rounds by
+// default; YISHOU_KILL_ROUNDS=5000 for a long run.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -24,13 +27,23 @@ std::string IntKey(int i) { return "k" + std::to_string(i); }
 std::string TextKey(int i) { return "t" + std::to_string(i); }
 int ValueFor(int i) { return i * 7 + 3; }
 
+// What the child tells after each round: the round handed over, and the
+// last round the store says is on the disk (-1: none yet).
+struct Report {
+  int handed;
+  int durable;
+};
+
 // Child: one batch per round, like a level-up: three kinds and a burst of
-// stats, each write asking for a flush, then tell the parent. -1 says open.
+// stats, each write asking for a flush, then tell the parent. {-1, -1} says open.
 [[noreturn]] void WriteUntilKilled(const fs::path& file, int reportFd) {
   spdlog::set_level(spdlog::level::off);
-  PlayerPrefs::Install(SqlitePrefsStore::Open(file));
-  int opened = -1;
-  if (::write(reportFd, &opened, sizeof opened) != sizeof opened) ::_exit(1);
+  auto opened = SqlitePrefsStore::Open(file);
+  const SqlitePrefsStore* store = opened.get();
+  PlayerPrefs::Install(std::move(opened));
+  Report report{-1, -1};
+  if (::write(reportFd, &report, sizeof report) != sizeof report) ::_exit(1);
+  std::vector<uint64_t> handOverOf;  // per round
   for (int i = 0; i < 1'000'000; ++i) {
     {
       PlayerPrefs::Batch levelUp;
@@ -43,7 +56,11 @@ int ValueFor(int i) { return i * 7 + 3; }
       PlayerPrefs::SetFloat("last", static_cast<float>(i));
       PlayerPrefs::Save();
     }
-    if (::write(reportFd, &i, sizeof i) != sizeof i) break;
+    handOverOf.push_back(store->Handed());
+    const uint64_t durable = store->Durable();
+    while (report.durable + 1 <= i && handOverOf[size_t(report.durable + 1)] <= durable) ++report.durable;
+    report.handed = i;
+    if (::write(reportFd, &report, sizeof report) != sizeof report) break;
   }
   ::_exit(0);
 }
@@ -63,7 +80,7 @@ TEST(SqlitePrefsCrash, SavedRoundsSurviveSigkill) {
   const auto oldLevel = spdlog::get_level();
   spdlog::set_level(spdlog::level::warn);
   test::TempDir dir;
-  int reportedTotal = 0;
+  int reportedTotal = 0, lostTotal = 0;
   const int rounds = Rounds();
   for (unsigned seed = 0; seed < unsigned(rounds); ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -77,9 +94,9 @@ TEST(SqlitePrefsCrash, SavedRoundsSurviveSigkill) {
       WriteUntilKilled(file, fds[1]);
     }
     ::close(fds[1]);
-    int opened = 0;
+    Report opened{};
     ASSERT_EQ(::read(fds[0], &opened, sizeof opened), ssize_t(sizeof opened));
-    ASSERT_EQ(opened, -1);
+    ASSERT_EQ(opened.handed, -1);
     std::mt19937 rng(seed);
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20'000)(rng)));
     ::kill(child, SIGKILL);
@@ -87,10 +104,13 @@ TEST(SqlitePrefsCrash, SavedRoundsSurviveSigkill) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own";
 
-    int last = -1, i = 0;
-    while (::read(fds[0], &i, sizeof i) == sizeof i) {
-      ASSERT_EQ(i, last + 1);
-      last = i;
+    int last = -1, durable = -1;
+    Report r{};
+    while (::read(fds[0], &r, sizeof r) == sizeof r) {
+      ASSERT_EQ(r.handed, last + 1);
+      ASSERT_GE(r.durable, durable);
+      last = r.handed;
+      durable = r.durable;
     }
     ::close(fds[0]);
     reportedTotal += last + 1;
@@ -103,11 +123,13 @@ TEST(SqlitePrefsCrash, SavedRoundsSurviveSigkill) {
     SqlitePrefsStore::OpenReport report;
     auto store = SqlitePrefsStore::Open(file, &report);
     ASSERT_FALSE(report.recovered) << report.reason;
-    // At most one round beyond the last report (killed between commit and
-    // report), and every round complete.
+    // Every round the store called durable, at most one round beyond the
+    // last report (killed between hand-over and report), and every round
+    // complete.
     const int saved = CountIntKeys(*store);
-    ASSERT_GE(saved, last + 1) << "a reported save was lost";
+    ASSERT_GE(saved, durable + 1) << "a save reported durable was lost";
     ASSERT_LE(saved, last + 2);
+    lostTotal += last + 1 - saved > 0 ? last + 1 - saved : 0;
     if (saved > 0) {
       ASSERT_EQ(store->GetFloat("last", -1.f), static_cast<float>(saved - 1)) << "a torn save";
       ASSERT_EQ(store->GetFloat("stat17", -1.f), static_cast<float>((saved - 1) * 18 + 17)) << "a torn save";
@@ -122,7 +144,9 @@ TEST(SqlitePrefsCrash, SavedRoundsSurviveSigkill) {
   spdlog::set_level(oldLevel);
   RecordProperty("reportedSaves", reportedTotal);
   RecordProperty("kills", rounds);
-  std::printf("kills: %d, saves reported before them: %d, torn or lost: 0\n", rounds, reportedTotal);
+  std::printf("kills: %d, saves handed over before them: %d, still queued at the kill: %d, torn or lost when "
+              "durable: 0\n",
+              rounds, reportedTotal, lostTotal);
   EXPECT_GT(reportedTotal, rounds) << "the kills should mostly land after some saves";
 }
 

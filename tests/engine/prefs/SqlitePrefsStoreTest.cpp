@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "engine/prefs/Prefs.h"
 #include "PrefsTestUtil.h"
@@ -21,8 +23,9 @@ TEST(SqlitePrefsStore, SaveIsTheCommitPointAndCloseCommitsTheRest) {
     auto store = SqlitePrefsStore::Open(file);
     ASSERT_TRUE(store->Persistent());
     store->SetInt("lv", 12);
-    EXPECT_EQ(RawQuery(file, "SELECT count(*) FROM prefs"), "0");  // still in the open transaction
-    store->Save();
+    EXPECT_EQ(RawQuery(file, "SELECT count(*) FROM prefs"), "0");  // only in memory until a save
+    store->Save();   // handed to the writer
+    store->Flush();  // and on the disk once this returns
     EXPECT_EQ(RawQuery(file, "SELECT value FROM prefs WHERE key = 'lv'"), "12");
     store->SetFloat("exp", 30.5f);  // never saved: the quit path must commit it
   }
@@ -128,7 +131,7 @@ TEST(SqlitePrefsStore, FailedWritesAreRetriedAtTheNextSave) {
   const fs::path file = dir / "prefs.sqlite3";
   auto store = SqlitePrefsStore::Open(file);
   store->SetInt("before", 1);
-  store->Save();
+  store->Flush();
 
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
@@ -139,7 +142,7 @@ TEST(SqlitePrefsStore, FailedWritesAreRetriedAtTheNextSave) {
   // Each save fails at once instead of waiting out a busy time-out (which
   // froze play for seconds); a wait of any length would be 20 times it.
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 20; ++i) store->Save();
+  for (int i = 0; i < 20; ++i) store->Flush();
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
   EXPECT_FALSE(store->Problem().empty());
   EXPECT_EQ(store->GetInt("lv"), 7);
@@ -147,12 +150,48 @@ TEST(SqlitePrefsStore, FailedWritesAreRetriedAtTheNextSave) {
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
 
-  store->Save();
+  store->Flush();
   EXPECT_EQ(RawQuery(file, "SELECT group_concat(key, ',') FROM (SELECT key FROM prefs ORDER BY key)"),
             "CurrentSkillName,lv");
   store->SetInt("lv", 8);  // and the store carries on normally
   store.reset();
   EXPECT_EQ(SqlitePrefsStore::Open(file)->GetInt("lv"), 8);
+}
+
+// Saves far faster than the disk: each returns at once, the writer folds
+// those that wait into its next commit, the disk only ever goes forward, and
+// a flush leaves the last values there (an erase in the middle included).
+TEST(SqlitePrefsStore, ABurstOfSavesReachesTheDiskInOrder) {
+  TempDir dir;
+  const fs::path file = dir / "prefs.sqlite3";
+  auto store = SqlitePrefsStore::Open(file);
+  uint64_t durable = 0;
+  for (int i = 0; i < 200; ++i) {
+    if (i == 100) store->DeleteAll();
+    if (i < 100) store->SetInt("before", i);
+    store->SetInt("round", i);
+    store->SetInt("r" + std::to_string(i % 7), i);
+    if (i % 3 == 0) store->DeleteKey("r" + std::to_string((i + 1) % 7));
+    store->Save();
+    EXPECT_LE(store->Durable(), store->Handed());
+    EXPECT_GE(store->Durable(), durable) << "the disk went back";
+    durable = store->Durable();
+    if (store->Durable() < store->Handed()) {
+      EXPECT_FALSE(store->Unsaved().empty());
+    }
+  }
+  store->Flush();
+  EXPECT_EQ(store->Durable(), store->Handed());
+  EXPECT_TRUE(store->Unsaved().empty());
+  const std::vector<std::string> keys = store->Keys();
+  MemoryPrefsStore expected;
+  for (const std::string& k : keys) expected.SetInt(k, store->GetInt(k));
+  store.reset();
+  auto again = SqlitePrefsStore::Open(file);
+  EXPECT_EQ(again->Keys(), keys);
+  for (const std::string& k : keys) EXPECT_EQ(again->GetInt(k, -1), expected.GetInt(k)) << k;
+  EXPECT_EQ(again->GetInt("round"), 199);
+  EXPECT_FALSE(again->HasKey("before")) << "written before the erase only";
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_P(StoreFaults, NothingIsLostAndOnlyDamageMovesTheFile) {
   // Play goes on: a level-up while the fault lasts.
   store->SetInt("lv", 13);
   store->SetFloat("exp", 5.5f);
-  store->Save();
+  store->Flush();
   EXPECT_EQ(store->GetInt("lv"), 13);
   if (c.outcome == Outcome::FailsOnSave) {
     EXPECT_FALSE(store->Problem().empty());
@@ -180,7 +180,7 @@ TEST_P(StoreFaults, NothingIsLostAndOnlyDamageMovesTheFile) {
 
   // The fault passes (space freed, lock released): the next save writes it all.
   ClearFaults();
-  store->Save();
+  store->Flush();
   EXPECT_TRUE(store->Persistent());
   EXPECT_TRUE(store->Problem().empty()) << store->Problem();
   store.reset();
@@ -225,7 +225,7 @@ TEST(StoreFaults, RowsStoredWithAnotherTypeAreConvertedOrReported) {
   store = SqlitePrefsStore::Open(file);
   store->DeleteAll();  // the one erase takes them too
   EXPECT_FALSE(store->Incomplete());
-  store->Save();
+  store->Flush();
   EXPECT_EQ(RawQuery(file, "SELECT count(*) FROM prefs"), "0");
 }
 
@@ -284,14 +284,14 @@ TEST(StoreFaults, TheLogSaysKeysWereWrittenOnlyOnceTheyWere) {
   {
     auto store = SqlitePrefsStore::Open(file, nullptr, Faulty());
     store->SetInt("lv", 1);
-    store->Save();
+    store->Flush();
     FaultVfs::writeError = SQLITE_FULL;
     store->SetInt("lv", 2);
-    store->Save();
-    store->Save();  // the retry is rebuilt but its commit fails again
+    store->Flush();
+    store->Flush();  // the retry is rebuilt but its commit fails again
     EXPECT_FALSE(logged("wrote")) << "a failed commit was reported as written";
     FaultVfs::Reset();
-    store->Save();
+    store->Flush();
     EXPECT_TRUE(logged("wrote 1 pending keys"));
   }
   spdlog::set_default_logger(old);
@@ -315,6 +315,7 @@ TEST(StoreFaults, ABatchOfFlushedWritesIsOneCommit) {
       }
     }
     EXPECT_EQ(RawQuery(file, "SELECT count(*) FROM prefs"), "0");
+    PlayerPrefs::Flush();  // held too, until the batch ends
   }
   EXPECT_EQ(RawQuery(file, "SELECT count(*) FROM prefs"), "21");
   PlayerPrefs::Install(nullptr);
