@@ -16,10 +16,10 @@
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
 #include "game/effects/Dissolve.h"
+#include "game/enemies/Prey.h"
 #include "game/enemies/SkillIndicator.h"
 #include "game/enemies/ThrowProp.h"
 #include "game/effects/HeadHPPanel.h"
-#include "game/player/PlayerCtrl.h"
 
 namespace yishou {
 namespace {
@@ -255,7 +255,7 @@ void BossAI::UpdateStateInfo() {
       toBoss.y = 0;
       float c = glm::dot(toBoss, toBoss) > 1e-12f ? glm::dot(p->transform().forward(), glm::normalize(toBoss)) : 1.f;
       float s = 0;
-      if (PlayerCtrl* pc = PlayerCtrl::Instance())
+      if (Prey* pc = Prey::Current())
         if (auto* r = pc->meshRenderer.Get(); r && r->mesh) s = (c > 0.98f || c < -0.98f) ? r->mesh->bounds.size().y : r->mesh->bounds.size().x;
       if (GetDistanceWithTarget(DisUnit::CM, p, true) < 50 * s + R && CheckTargetIsForword(p->transform().position(), false)) {
         SetBossState(fightTime - atkTime > 2 ? S::Attack : S::Idle);
@@ -317,7 +317,7 @@ void BossAI::UpdateStateInfo() {
 glm::vec3 BossAI::GetRandomMovePoint(const glm::vec3& center, float radius) {
   if (ang == 0) {
     float a = 0;
-    if (PlayerCtrl* pc = PlayerCtrl::Instance())
+    if (Prey* pc = Prey::Current())
       if (GameObject* node = pc->ModelNode.Get())
         if (Transform* parent = node->transform().parent()) a = parent->localEulerAngles().y;
     startAng = ang = Random::Range(90 - a, 180 - a);
@@ -374,7 +374,7 @@ void BossAI::Attack() {
 
 void BossAI::AttackEvent() {
   PlaySound(atk);
-  PlayerCtrl* pc = PlayerCtrl::Instance();
+  Prey* pc = Prey::Current();
   if (pc && pc->isGod()) return;
   glm::vec3 centre = AtkPos ? AtkPos->transform().position() : transform().position() + transform().forward() * 2.f;
   std::vector<Collider*> cols = Physics::OverlapSphere(centre, AtkRadius, LayerMask::GetMask({"Player"}));

@@ -21,9 +21,9 @@
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
-#include "game/player/PlayerCtrl.h"
 #include "game/effects/Dissolve.h"
 #include "game/effects/HeadHPPanel.h"
+#include "game/enemies/Prey.h"
 
 namespace yishou {
 
@@ -33,22 +33,22 @@ namespace yishou {
 namespace {
 
 bool PlayerIsDie() {
-  if (auto* p = PlayerCtrl::Instance()) return p->isDie;
+  if (auto* p = Prey::Current()) return p->isDie;
   return false;
 }
 
 bool PlayerIsGod() {
-  if (auto* p = PlayerCtrl::Instance()) return p->isGod();
+  if (auto* p = Prey::Current()) return p->isGod();
   return false;
 }
 
 void PlayerHurt(float damage) {
-  if (auto* p = PlayerCtrl::Instance()) p->UpdatePlayerHp(damage);
+  if (auto* p = Prey::Current()) p->UpdatePlayerHp(damage);
 }
 
 // Height of the local bounds of the player's mesh; 0 without one.
 float PlayerMeshHeight() {
-  if (auto* p = PlayerCtrl::Instance())
+  if (auto* p = Prey::Current())
     if (auto* r = p->meshRenderer.Get())
       if (r->mesh) return r->mesh->bounds.size().y;
   return 0;

@@ -11,9 +11,8 @@
 #include "game/data/Events.h"
 #include "game/data/SharedTools.h"
 #include "game/enemies/EnemyAi.h"
-#include "game/player/PlayerCtrl.h"
+#include "game/enemies/Prey.h"
 #include "game/services/TipLine.h"
-#include "game/world/GameManager.h"
 #include "game/rules/Protection.h"
 
 namespace yishou {
@@ -34,7 +33,7 @@ void JuKun::Play(size_t clip) {
 }
 
 bool JuKun::CycleOver() const {
-  PlayerCtrl* pc = PlayerCtrl::Instance();
+  Prey* pc = Prey::Current();
   const EnemyAi* boss = bossAI.Get();
   return (pc && pc->isDie) || !boss || boss->isDying;
 }
@@ -73,7 +72,7 @@ void JuKun::OnDisable() { ++visit_; }
 
 namespace {
 glm::vec3 PlayerPosition() {
-  PlayerCtrl* pc = PlayerCtrl::Instance();
+  Prey* pc = Prey::Current();
   return pc ? pc->transform().position() : glm::vec3(0);
 }
 }  // namespace
@@ -120,7 +119,7 @@ namespace {
 // only a body standing on the disc.
 void WaterHit(Component& effect, Collider& other, float warnRadius = 0) {
   if (!other.gameObject()->CompareTag("Player")) return;
-  PlayerCtrl* pc = PlayerCtrl::Instance();
+  Prey* pc = Prey::Current();
   if (!pc || other.gameObject() != pc->gameObject() || pc->isGod()) return;
   if (warnRadius > 0) {
     const glm::vec3 d = pc->transform().position() - effect.transform().position();
@@ -309,7 +308,7 @@ void DefenseCover::OnDisable() { rules::Protection::End(guard_); }
 void DefenseCover::Shelter() {
   GameObject* cover = defCover.Get();
   if (cover && !cover->activeInHierarchy()) return;
-  PlayerCtrl* pc = PlayerCtrl::Instance();
+  Prey* pc = Prey::Current();
   if (!pc || rules::Protection::Alive(guard_)) return;
   guard_ = rules::Protection::Grant(rules::Guard::Shield);
 }

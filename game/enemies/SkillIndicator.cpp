@@ -9,7 +9,7 @@
 #include "engine/render/Renderer.h"
 #include "game/data/SharedTools.h"
 #include "game/enemies/BossAI.h"
-#include "game/player/PlayerCtrl.h"
+#include "game/enemies/Prey.h"
 
 namespace yishou {
 
@@ -108,7 +108,7 @@ void SkillIndicator::Judge() {
   ++showing_;
   gameObject()->SetActive(false);
   BossAI* boss = targetAI.Get();
-  PlayerCtrl* pc = PlayerCtrl::Instance();
+  Prey* pc = Prey::Current();
   bool hit = false;
   if (pc) {
     const glm::vec3 d = pc->transform().position() - transform().position();
@@ -137,7 +137,7 @@ void SkillIndicator::Judge() {
 }
 
 void SkillIndicator::ResurmSpeed() {
-  if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->_speed = oriSpeed;
+  if (Prey* pc = Prey::Current()) pc->_speed = oriSpeed;
 }
 
 }  // namespace yishou

@@ -5,7 +5,6 @@
 
 #include "engine/core/Time.h"
 #include "engine/render/Screen.h"
-#include "game/world/LevelMgr.h"
 
 namespace yishou {
 
@@ -71,7 +70,7 @@ void BatteryManager::Update() {
 std::vector<std::string> BatteryManager::Lines() const {
   if (BuildConfig::isRelease) return {};
   std::vector<std::string> out;
-  if (const LevelMgr* m = LevelMgr::Exists() ? LevelMgr::Instance() : nullptr) out.push_back(m->LoadTime);
+  if (!total.empty()) out.push_back(total);
   out.push_back("FPS: " + std::to_string(m_FPS) + "Hz");
   if (!battery) {
     out.push_back("no battery");

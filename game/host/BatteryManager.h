@@ -39,7 +39,7 @@ class BatteryManager : public MonoSigleton<BatteryManager> {
   int m_FrameUpdate = 0;
   int m_FPS = 0;
   float e = 0;          // mA
-  std::string total;    // the load time shown
+  std::string total;    // the load time shown, told by the scene loader after each load
   float t = 0;          // game time of the last battery reading
   std::optional<BatteryReading> battery;
 

@@ -33,7 +33,6 @@
 namespace yishou {
 
 namespace {
-Handle<PlayerCtrl> instance_;
 
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.f, 1.f); }
 
@@ -78,12 +77,12 @@ std::string CloneName(const std::string& templatePath) {
 }
 }  // namespace
 
-PlayerCtrl* PlayerCtrl::Instance() { return instance_.Get(); }
+PlayerCtrl* PlayerCtrl::Instance() { return dynamic_cast<PlayerCtrl*>(Prey::Current()); }
 
 // A stay starts and ends unprotected: no grant of a panel, video or skill
 // of another scene carries over.
 void PlayerCtrl::Awake() {
-  instance_ = Handle<PlayerCtrl>(this);
+  BecomeCurrent();
   rules::Protection::Clear();
 }
 
@@ -95,8 +94,7 @@ void PlayerCtrl::OnDestroy() {
     deathPaid = true;
     GameManager::DeadPunishment(PlayerTable::Instance().lv);
   }
-  if (instance_.Get() != this) return;
-  instance_ = nullptr;
+  if (!LeaveCurrent()) return;
   rules::Protection::Clear();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "game/enemies/Prey.h"
 #include "game/rules/Protection.h"
 
 namespace yishou {
@@ -19,7 +20,9 @@ class SkinnedMeshRenderer;
 class OutlineEffect;
 class PlayerInputs;
 
-class PlayerCtrl : public Component {
+// The enemies see it as their Prey (isDie, isGod, _speed, ModelNode,
+// meshRenderer, UpdatePlayerHp).
+class PlayerCtrl : public Prey {
  public:
   // The one controller of the world scene (null while there is none).
   static PlayerCtrl* Instance();
@@ -29,8 +32,6 @@ class PlayerCtrl : public Component {
   float RunSpeed = 6;
   float RotationSmoothTime = 0.12f;
   float SpeedChangeRate = 10;
-  Handle<GameObject> ModelNode;           // the model is instantiated under it
-  Handle<SkinnedMeshRenderer> meshRenderer;
   Handle<GameObject> HUDRoot;             // where floating numbers rise from
   Handle<GameObject> PlayerModel;
   Handle<GameObject> HealthLoopEffect;
@@ -42,7 +43,6 @@ class PlayerCtrl : public Component {
   int GroundLayers = 1 << 8;              // "Terrain" by default; the scene may widen it
   float _jumpTimeoutDelta = 0, _fallTimeoutDelta = 0;
   float JumpTimeout = 0.5f, FallTimeout = 0.15f;
-  float _speed = 0;
   float _animationBlend = 0;
   float _targetRotation = 0;
   float _rotationVelocity = 0;
@@ -53,10 +53,7 @@ class PlayerCtrl : public Component {
   Handle<PlayerInputs> _input;
   Handle<GameObject> _mainCamera;
   bool canMove = true;
-  bool isDie = false;
   bool deathPaid = false;  // this death's penalty is applied (a restart); see OnDestroy
-  // Protected from harm while any grant of rules::Protection lives.
-  bool isGod() const { return rules::Protection::Active(); }
   Handle<OutlineEffect> outlineEffect;
   bool isAutoRecive = false;
   float interval = 0;
@@ -70,7 +67,7 @@ class PlayerCtrl : public Component {
   void Skill();
   // Plays one of the beast model's own sounds (its hurt cry, its death).
   void ModelSound(AudioClipPtr PlayerModelCtrl::*clip);
-  void UpdatePlayerHp(float damage);
+  void UpdatePlayerHp(float damage) override;
   // A green "+ amount" rising from the beast's head (healing of any kind).
   void ShowRecoverNumber(int amount);
   void Die();

@@ -30,7 +30,7 @@
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/world/GameManager.h"
-#include "game/world/Trap.h"
+#include "game/enemies/Trap.h"
 #include "game/player/PlayerView.h"
 #include "game/skills/Skill.h"
 #include "game/enemies/BossAI.h"

@@ -40,7 +40,7 @@
 #include "game/scenes/Scenario.h"
 #include "game/world/LevelMgr.h"
 #include "game/world/SceneCtrl.h"
-#include "game/world/Trap.h"
+#include "game/enemies/Trap.h"
 
 namespace yishou {
 namespace {

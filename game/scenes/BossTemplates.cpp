@@ -32,7 +32,7 @@
 #include "game/effects/EggHpPanel.h"
 #include "game/player/Egg.h"
 #include "game/world/DragonFly.h"
-#include "game/world/Trap.h"
+#include "game/enemies/Trap.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/SpriteFactory.h"
 #include "game/scenes/Templates.h"

@@ -9,12 +9,12 @@
 #include "game/data/SharedTools.h"
 #include "game/enemies/BossAI.h"
 #include "game/enemies/BossAI.h"
-#include "game/world/Trap.h"
+#include "game/enemies/Trap.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/effects/EggHpPanel.h"
 #include "game/player/Egg.h"
 #include "game/player/PlayerView.h"
-#include "game/world/Trap.h"
+#include "game/enemies/Trap.h"
 #include "engine/events/EventBus.h"
 
 namespace yishou {

@@ -11,6 +11,7 @@
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 #include "game/data/PrefKeys.h"
+#include "game/host/BatteryManager.h"
 #include "game/services/MusicManager.h"
 
 namespace yishou {
@@ -147,6 +148,8 @@ void LevelMgr::CallBack(int scene, int) {
       .SetTarget(this);
   LoadTime = "加载: " + std::to_string(sw.ElapsedMilliseconds()) + " ms";
   sw.Stop();
+  // The developer overlay shows it; the overlay's manager sits below the loader.
+  if (BatteryManager::Exists()) BatteryManager::Instance()->total = LoadTime;
 }
 
 }  // namespace yishou

@@ -16,7 +16,7 @@
 #include "game/skills/CheckEnemy.h"
 #include "game/skills/Skill.h"
 #include "game/skills/SkillDamage.h"
-#include "game/world/Trap.h"
+#include "game/enemies/Trap.h"
 #include "tests/game/enemies/EnemyFixture.h"
 
 using namespace yishou;

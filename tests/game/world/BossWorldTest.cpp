@@ -18,7 +18,7 @@
 #include "game/world/DragonFly.h"
 #include "game/world/GameManager.h"
 #include "game/world/SceneCtrl.h"
-#include "game/world/Trap.h"
+#include "game/enemies/Trap.h"
 #include "tests/game/player/PlayerFixture.h"
 
 namespace yishou::test {

@@ -15,6 +15,7 @@
 #include "game/data/OtherSetting.h"
 #include "game/data/PrefKeys.h"
 #include "game/services/MusicManager.h"
+#include "game/host/BatteryManager.h"
 #include "game/world/LevelMgr.h"
 #include "game/world/LoadingPanel.h"
 
@@ -172,12 +173,16 @@ TEST_F(LevelMgrTest, LoadTimeIsTheStopwatchOfTheLoad) {
   Stopwatch::clock = [&] { return now; };
   // Building the next scene takes 1234 ms of wall-clock time.
   SceneManager::OnBeforeUnload([&](int) { now += 1234; });
+  BatteryManager* overlay = BatteryManager::Instance();
   SceneManager::LoadScene(0);  // (the boot load: the stopwatch is not running)
   Runtime::Tick(kFrame);
   Run(1.1);
   ASSERT_EQ(SceneManager::activeSceneIndex(), 1);
   EXPECT_EQ(LevelMgr::Instance()->LoadTime, "加载: 1234 ms");
   EXPECT_FALSE(LevelMgr::Instance()->sw.IsRunning());
+  // The developer overlay's first line is that load's time.
+  ASSERT_FALSE(overlay->Lines().empty());
+  EXPECT_EQ(overlay->Lines().front(), "加载: 1234 ms");
 }
 
 TEST_F(LevelMgrTest, OverlayAlphaIsClamped) {

@@ -1,16 +1,16 @@
 // One claw: its fall, its ring on the ground, its deadly touch and its landing.
-#include "game/world/Trap.h"
+#include "game/enemies/Trap.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
 #include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 #include "game/data/EffectTable.h"
 #include "game/data/SharedTools.h"
 #include "game/effects/EggHpPanel.h"
+#include "game/enemies/Prey.h"
 #include "game/services/MusicManager.h"
-#include "game/player/PlayerCtrl.h"
-#include "game/player/PlayerView.h"
 
 namespace yishou {
 
@@ -34,7 +34,7 @@ void Trap::Start() {
   if (Rigidbody* rb = rigidbody.Get()) rb->useGravity = true;
   if (auto* bar = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr) bar->InitData("龙爪");
   hp = maxhp = 999999;
-  PlayerCtrl* pc = PlayerCtrl::Instance();
+  Prey* pc = Prey::Current();
   if (!HandArea || !pc) return;
   if (GameObject* ring = Instantiate(HandArea, pc->transform().position(), glm::quat(1, 0, 0, 0))) {
     ring->transform().SetLocalScale(glm::vec3(0.3f));
@@ -47,9 +47,9 @@ void Trap::OnTriggerEnter(Collider& other) {
   GameObject* go = other.gameObject();
   if (go->CompareTag("Player") && !isDown) {
     MusicManager::PlaySound(Sound::HeavyThud);
-    PlayerCtrl* pc = PlayerCtrl::Instance();
+    Prey* pc = Prey::Current();
     if (pc && !pc->isDie) {
-      player_view::ShakeCamera(1.2f, 20, 2);
+      CameraEffects::Shake(1.2f, 20, 2);
       if (auto path = EffectTable::Instance().GetEffect(EffectType::Blood))
         if (auto prefab = Resources::Load(*path)) {
           Transform& t = transform();
@@ -62,7 +62,7 @@ void Trap::OnTriggerEnter(Collider& other) {
   if (go->name == "Terrain") {
     isDown = true;
     MusicManager::PlaySound(Sound::HeavyThud);
-    player_view::ShakeCamera(1.2f, 20, 2);
+    CameraEffects::Shake(1.2f, 20, 2);
     if (Rigidbody* rb = rigidbody.Get()) {
       rb->isKinematic = true;
       rb->useGravity = false;
