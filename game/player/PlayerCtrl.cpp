@@ -24,11 +24,11 @@
 #include "game/services/MusicManager.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerInputs.h"
+#include "game/player/CastableSkill.h"
 #include "game/player/PlayerModelCtrl.h"
-#include "game/world/GameManager.h"
-#include "game/skills/Skill.h"
 #include "game/player/PlayerView.h"
-#include "game/world/SceneCtrl.h"
+#include "game/player/WorldLink.h"
+#include "game/rules/DeathPenalty.h"
 
 namespace yishou {
 
@@ -92,7 +92,7 @@ void PlayerCtrl::Awake() {
 void PlayerCtrl::OnDestroy() {
   if (isDie && !deathPaid) {
     deathPaid = true;
-    GameManager::DeadPunishment(PlayerTable::Instance().lv);
+    rules::PayDeath(PlayerTable::Instance().lv);
   }
   if (!LeaveCurrent()) return;
   rules::Protection::Clear();
@@ -117,7 +117,7 @@ void PlayerCtrl::Start() {
         if (!prefab) return;
         GameObject* go = Instantiate(prefab, model);
         mc->SkillGo = go;
-        mc->skill = go->GetComponent<yishou::Skill>();
+        mc->skill = go->GetComponent<CastableSkill>();
         std::string name = skillTemplate, icon;
         for (const SkillInfo& s : SkillTable::Instance().skillInfos)
           if (s.skillPrefab == skillTemplate) { name = s.skillName; icon = s.skillIcon; }
@@ -168,15 +168,10 @@ void PlayerCtrl::InitInfo(bool IsPlayScaleAni) {
   // A growth inside a realm keeps the beast where it stands: moved to the
   // main world's region it stood in a hidden world, the realm still shown.
   const bool inRealm = Read(keys::InBossRoom) != 0;
-  if (SceneCtrl* sc = SceneCtrl::Instance(); sc && !(IsPlayScaleAni && inRealm)) {
-    if (IsPlayScaleAni || landAfterRestart) {
-      landAfterRestart = false;
-      const glm::vec3 at = sc->SafeLanding(t.lv);
-      transform().SetPosition(at);
-      SceneCtrl::LandingGrace(at);
-    } else if (Transform* born = sc->GetBornPoint(t.lv)) {
-      transform().SetPosition(born->position());
-    }
+  if (WorldLink::landing && !(IsPlayScaleAni && inRealm)) {
+    const bool clearOfPack = IsPlayScaleAni || landAfterRestart;
+    landAfterRestart = false;
+    if (std::optional<glm::vec3> at = WorldLink::landing(t.lv, clearOfPack)) transform().SetPosition(*at);
   }
   if (CameraCtrl* cam = CameraCtrl::Instance()) cam->CameraAdjust();
 }
@@ -417,7 +412,7 @@ void PlayerCtrl::Die() {
   if (!rules::Protection::Holds(rules::Guard::Death)) rules::Protection::Grant(rules::Guard::Death);
   TimeManager::DelayCallBack(3, [] {
     MusicManager::PlaySound(Sound::DeathGrowl);
-    if (GameManager* gm = GameManager::Instance()) gm->ShowLosePanel();
+    if (WorldLink::showLosePanel) WorldLink::showLosePanel();
     else Log::Warn("PlayerCtrl: no game manager to show the lose panel");
   });
 }

@@ -26,13 +26,14 @@
 #include "game/effects/EggHpPanel.h"
 #include "game/services/Analytics.h"
 #include "game/services/MusicManager.h"
+#include "game/services/TipLine.h"
 #include "game/player/Egg.h"
 #include "game/player/Item.h"
+#include "game/player/CastableSkill.h"
 #include "game/player/PlayerCtrl.h"
-#include "game/world/GameManager.h"
 #include "game/enemies/Trap.h"
 #include "game/player/PlayerView.h"
-#include "game/skills/Skill.h"
+#include "game/player/WorldLink.h"
 #include "game/enemies/BossAI.h"
 #include "game/enemies/EnemyAi.h"
 
@@ -107,7 +108,7 @@ void PlayerModelCtrl::Start() {
   if (!SkillGo) {
     if (PrefabPtr prefab = Resources::Load(skillTemplate)) SkillGo = Instantiate(prefab, gameObject());
   }
-  if (!skill && SkillGo) skill = SkillGo->GetComponent<Skill>();
+  if (!skill && SkillGo) skill = SkillGo->GetComponent<CastableSkill>();
   std::string name = skillTemplate.substr(skillTemplate.find_last_of('/') + 1), icon;
   for (const SkillInfo& s : SkillTable::Instance().skillInfos)
     if (s.skillPrefab == skillTemplate) { name = s.skillName; icon = s.skillIcon; }
@@ -134,7 +135,7 @@ void PlayerModelCtrl::AttackEvent() {
 
 void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
   if (isSetFreeSkill) {
-    if (Skill* sk = skill.Get()) sk->SetFree();
+    if (CastableSkill* sk = skill.Get()) sk->SetFree();
     return;
   }
   const float radius = BiteRadius(PlayerTable::Instance().lv);
@@ -243,7 +244,7 @@ void StoreBossDefeat(int enemyType) {
 
 void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
   if (isSetFreeSkill) {
-    if (Skill* sk = skill.Get()) sk->SetFree();
+    if (CastableSkill* sk = skill.Get()) sk->SetFree();
     return;
   }
   std::vector<Collider*> cols = InReach(AtkRadius + 5, LayerMask::GetMask({"EnemyDie", "EggDie"}));
@@ -266,7 +267,7 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
 
   if (first.CompareTag("Prop")) {
     GameObject* eggGo = first.GetComponentInParent<Egg>() ? first.GetComponentInParent<Egg>()->gameObject() : &first;
-    if (GameManager* gm = GameManager::Instance()) gm->EggPopPanelAct();
+    if (WorldLink::showEggPopup) WorldLink::showEggPopup();
     else Log::Warn("PlayerModelCtrl: no game manager for the egg pop-up");
     Handle<GameObject> egg(eggGo);
     DOScale(eggGo->transform(), 0.f, 0.4f).OnComplete([egg] {
@@ -355,11 +356,10 @@ void PlayerModelCtrl::BossBookkeeping(int enemyType) {
   const BossRow& r = kBossRows[enemyType];
   StoreBossDefeat(enemyType);
   Analytics::Event(r.event);
-  GameManager* gm = GameManager::Instance();
-  if (gm) gm->ShowMissonTips(r.tip);
+  TipLine::Tip(r.tip);
   if (enemyType == int(EnemyType::巨鲲)) {
     MusicManager::PlayMusic(Music::VictoryFanfare);
-    if (gm) gm->ShowWinPanel();
+    if (WorldLink::showWinPanel) WorldLink::showWinPanel();
     else Log::Warn("PlayerModelCtrl: no game manager for the win panel");
   }
 }

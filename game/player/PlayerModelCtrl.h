@@ -17,7 +17,7 @@ class AudioSource;
 class Egg;
 class EnemyAi;
 class Item;
-class Skill;
+class CastableSkill;
 class Collider;
 
 class PlayerModelCtrl : public Component {
@@ -25,7 +25,7 @@ class PlayerModelCtrl : public Component {
   Handle<GameObject> AtkPos;       // bite centre and hit-effect point (the model itself when unset)
   float AtkRadius = 2.5f;
   Handle<GameObject> SkillGo;
-  Handle<Skill> skill;
+  Handle<CastableSkill> skill;
   bool isFirst = true;
   Handle<Egg> CurrentEgg;
   Handle<GameObject> CurrentTrap;

@@ -26,14 +26,11 @@
 #include "game/data/SkillTable.h"
 #include "game/effects/BtnWave.h"
 #include "game/host/ADManager.h"
-#include "game/hud/GamePanel.h"
 #include "game/services/Analytics.h"
 #include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerInputs.h"
 #include "game/services/TipLine.h"
-#include "game/world/BossFightPanel.h"
-#include "game/world/GameManager.h"
 #include "game/rules/Progression.h"
 #include "game/rules/Protection.h"
 
@@ -412,8 +409,7 @@ void UICanvasControllerInput::AttachButtons() {
   on(SkillBtn, [self] { if (self) self->PressSkill(); });
   on(SkillSelectBtn, [] {
     Click();
-    GameManager* gm = GameManager::Instance();
-    if (gm && gm->SkillselectPanel) gm->SkillselectPanel->SetActive(true);
+    if (openSkillList) openSkillList();
     else Unconnected("the skill list");
     Protection::Hold(Guard::Equip);
   });
@@ -424,20 +420,15 @@ void UICanvasControllerInput::AttachButtons() {
   });
   on(ChallengeBtn, [self] {
     Click();
-    SetShown(self->ChallengeTip, false);
-    GameManager* gm = GameManager::Instance();
-    if (yishou::BossFightPanel* boss = gm ? gm->BossFightPanel.Get() : nullptr) MyTools::SetActive(boss->BtnEffect.Get(), false);
+    SetShown(self->ChallengeTip, false);  // the boss pop-up's button effect (its BtnEffect)
     Protection::Hold(Guard::BossList);
     if (openBossList) openBossList();
     else Unconnected("the boss list");
   });
   on(TurnBtn, [] {
     Click();
-    GameManager* gm = GameManager::Instance();
-    if (!gm) return Unconnected("the game manager");
-    gm->ShowBossTipPanel(true, "轮回转世,重新开启新的进化路线!", [] {
-      if (GameManager* g = GameManager::Instance()) g->Turn();
-    }, "轮回转世");
+    if (askReincarnation) askReincarnation();
+    else Unconnected("the reincarnation question");
   });
   on(EvolveBtn, [self] { if (self) self->PressEvolve(); });
   on(EatBtn, [] {
@@ -643,8 +634,7 @@ void UICanvasControllerInput::PressEvolve() {
   Click();
   Analytics::Event("clickEvolution");
   if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->canMove = false;
-  GameManager* gm = GameManager::Instance();
-  if (gm && gm->selectPanel) gm->selectPanel->SetActive(true);
+  if (openRoleSelect) openRoleSelect();
   else Unconnected("the role selection");
   SetShown(EvolveBtn, false);
 }

@@ -74,11 +74,15 @@ class UICanvasControllerInput : public Component {
   void Skill();         // set up the skill button from the current beast
   void EggFallVideo();  // request the egg-call video
 
-  // Entry points of panels other subsystems own; the boss list opened by
-  // ChallengeBtn and the settings opened by SetBtn. Each logs one line
-  // while its owner has not connected it.
+  // Entry points of panels other subsystems own: the boss list opened by
+  // ChallengeBtn, the settings by SetBtn, the skill list by ListBtn, the
+  // role selection by the evolve button and the reincarnation question by
+  // TurnBtn. Each logs one line while its owner has not connected it.
   static inline std::function<void()> openBossList;
   static inline std::function<void()> openSettings;
+  static inline std::function<void()> openSkillList;
+  static inline std::function<void()> openRoleSelect;
+  static inline std::function<void()> askReincarnation;
 
   // Builds the canvas ("ControlCanvas") with every widget and returns it.
   static UICanvasControllerInput* Create();

@@ -9,10 +9,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "game/player/CastableSkill.h"
 
 namespace yishou {
 
-class Skill : public Component {
+class Skill : public CastableSkill {
  public:
   static constexpr const char* kTypeName = "Skill";
 
@@ -30,7 +31,7 @@ class Skill : public Component {
   // Ground skills keep their own orientation instead of the player's.
   static bool KeepsOwnRotation(const std::string& skillName);
 
-  void SetFree();
+  void SetFree() override;
 
   void Awake() override;
   // A skill swapped out mid-cast takes its instance along, wherever it was put.

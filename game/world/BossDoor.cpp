@@ -1,5 +1,4 @@
 // Portals: the touch, the confirmation, the teleport into a realm and back.
-#include "game/services/Analytics.h"
 #include "game/world/BossDoor.h"
 
 #include <array>
@@ -11,6 +10,7 @@
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
+#include "game/services/Analytics.h"
 #include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/world/GameManager.h"

@@ -1,6 +1,6 @@
 // The boss pop-up: its behaviour, then its builder.
-#include "game/services/Analytics.h"
 #include "game/world/BossFightPanel.h"
+#include "game/services/Analytics.h"
 #include "game/world/PanelShared.h"
 
 #include "engine/core/GameObject.h"

@@ -1,8 +1,8 @@
 // The boss list: its behaviour, then the builder of both boss panels.
-#include "game/services/Analytics.h"
 #include "game/world/ChallengePanel.h"
 
 #include "engine/assets/Content.h"
+#include "game/services/Analytics.h"
 #include "game/world/BossFightPanel.h"
 #include "game/world/PanelShared.h"
 

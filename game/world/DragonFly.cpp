@@ -1,6 +1,4 @@
 // The dragon's flight and warning, the claws and the divine egg.
-#include "game/services/Analytics.h"
-#include "game/services/TipLine.h"
 #include "game/world/DragonFly.h"
 
 #include <algorithm>
@@ -14,6 +12,8 @@
 #include "game/data/Events.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
+#include "game/services/Analytics.h"
+#include "game/services/TipLine.h"
 #include "game/services/MusicManager.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerCtrl.h"

@@ -2,8 +2,6 @@
 // the penalty or revive), victory, reincarnation, item pick-ups, the guide,
 // the rating prompt and the pause. The widgets themselves are built in
 // GameManagerBuild.cpp.
-#include "game/services/Analytics.h"
-#include "game/services/TipLine.h"
 #include "game/world/GameManager.h"
 
 #include <cmath>
@@ -24,9 +22,14 @@
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
 #include "game/host/ADManager.h"
+#include "game/services/Analytics.h"
+#include "game/services/TipLine.h"
 #include "game/services/MusicManager.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/player/UICanvasControllerInput.h"
+#include "game/player/WorldLink.h"
+#include "game/rules/DeathPenalty.h"
 #include "game/rules/Progression.h"
 #include "game/rules/Protection.h"
 #include "engine/prefs/Prefs.h"
@@ -77,16 +80,6 @@ bool EndsWith(const std::string& s, std::string_view tail) {
 }
 
 // The first active button under `root` whose object name ends in "CloseBtn".
-// Absolute values of each band; a level below 1 cannot come from play and
-// falls in the first band rather than being lifted to the top one.
-constexpr DeathBand kDeathBands[] = {
-    {1, 10, 1, 50, 80, 400, 35, 5},
-    {11, 20, 11, 240, 640, 2400, 190, 55},
-    {21, 30, 21, 590, 1710, 5900, 619, 164},
-    {31, 40, 31, 1500, 3450, 15000, 1500, 360},
-    {41, 50, 41, 3550, 6200, 35500, 3700, 900},
-    {51, 1 << 30, 51, 5800, 18100, 58000, 6100, 2300},
-};
 
 }  // namespace
 
@@ -104,6 +97,7 @@ void GameManager::Awake() {
   TipLine::Attach(this, [self = Handle<GameManager>(this)](const std::string& text) {
     if (GameManager* gm = self.Get()) gm->ShowMissonTips(text);
   });
+  Connect();
   SetActive(LoadingPanel, false);
   SetActive(WinPanel, false);
   SetActive(RewardPanel, false);
@@ -111,7 +105,10 @@ void GameManager::Awake() {
 }
 
 void GameManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = {};
+  if (instance_.Get() == this) {
+    instance_ = {};
+    Disconnect();
+  }
   TipLine::Detach(this);
   if (paused_) Time::timeScale = 1;  // leaving the world never leaves the game frozen
 }
@@ -219,6 +216,33 @@ void GameManager::OnAdReceive() {
   InsertDelay(0.8f, 12);
 }
 
+// The panels the beast and its touch controls open, from below this folder.
+void GameManager::Connect() {
+  WorldLink::showLosePanel = [] { if (GameManager* gm = Instance()) gm->ShowLosePanel(); };
+  WorldLink::showWinPanel = [] { if (GameManager* gm = Instance()) gm->ShowWinPanel(); };
+  WorldLink::showEggPopup = [] { if (GameManager* gm = Instance()) gm->EggPopPanelAct(); };
+  UICanvasControllerInput::openSkillList = [] {
+    GameManager* gm = Instance();
+    if (GameObject* list = gm ? gm->SkillselectPanel.Get() : nullptr) list->SetActive(true);
+  };
+  UICanvasControllerInput::openRoleSelect = [] {
+    GameManager* gm = Instance();
+    if (GameObject* select = gm ? gm->selectPanel.Get() : nullptr) select->SetActive(true);
+  };
+  UICanvasControllerInput::askReincarnation = [] {
+    if (GameManager* gm = Instance())
+      gm->ShowBossTipPanel(true, "轮回转世,重新开启新的进化路线!", [] {
+        if (GameManager* g = Instance()) g->Turn();
+      }, "轮回转世");
+  };
+}
+
+void GameManager::Disconnect() {
+  WorldLink::showLosePanel = WorldLink::showWinPanel = WorldLink::showEggPopup = nullptr;
+  UICanvasControllerInput::openSkillList = UICanvasControllerInput::openRoleSelect =
+      UICanvasControllerInput::askReincarnation = nullptr;
+}
+
 // --- tip line ---
 
 void GameManager::ShowMissonTips(const std::string& text) {
@@ -320,30 +344,10 @@ void GameManager::ReStart() {
   TweenProgress([] { LevelMgr::Instance()->LoadNextLv(1); });
 }
 
-const DeathBand& GameManager::DeathBandFor(int lv) {
-  for (const DeathBand& b : kDeathBands)
-    if (lv <= b.toLv) return b;
-  return kDeathBands[std::size(kDeathBands) - 1];
-}
+const DeathBand& GameManager::DeathBandFor(int lv) { return rules::DeathBandFor(lv); }
 
-// The band's first level and its requirement; the stats lose what the lost
-// levels gave (rules::StatAfterFall), so a restart never rewards a death.
 void GameManager::DeadPunishment(int lv) {
-  PlayerTable& t = PlayerTable::Instance();
-  const DeathBand& b = DeathBandFor(lv);
-  rules::LevelGain lost;
-  for (int l = b.lv + 1; l <= lv; ++l) {
-    const rules::LevelGain g = rules::GainOfLevel(l);
-    lost.maxHp += g.maxHp, lost.hpReceiveRate += g.hpReceiveRate, lost.atkValue += g.atkValue, lost.def += g.def;
-  }
-  PlayerPrefs::Batch batch;  // one act: a quit half-way cannot keep half a penalty
-  t.exp = 0;
-  t.lv = b.lv;
-  t.hpReceiveRate = rules::StatAfterFall(t.hpReceiveRate, lost.hpReceiveRate);
-  t.maxExp = b.maxExp;
-  t.maxHp = rules::StatAfterFall(t.maxHp, lost.maxHp);
-  t.atkValue = rules::StatAfterFall(t.atkValue, lost.atkValue);
-  t.def = rules::StatAfterFall(t.def, lost.def);
+  rules::PayDeath(lv);
   if (PlayerCtrl* p = PlayerCtrl::Instance()) p->deathPaid = true;
 }
 

@@ -27,6 +27,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Widgets.h"
 #include "game/data/ContentTypes.h"
+#include "game/rules/DeathPenalty.h"
 
 namespace yishou {
 
@@ -47,13 +48,7 @@ class ItemPanel : public Component {
   SpritePtr GetIcon(ItemType itemType) const;
 };
 
-// One band of the death penalty: a death at a level in [fromLv, toLv] starts
-// again at `lv` with these absolute values.
-struct DeathBand {
-  int fromLv, toLv;
-  int lv;
-  float hpReceiveRate, maxExp, maxHp, atkValue, def;
-};
+using rules::DeathBand;  // one band of the death penalty
 
 class GameManager : public Component {
  public:
@@ -89,7 +84,8 @@ class GameManager : public Component {
   void ShowLoadingPanel();
   void Turn();
   void Revive();
-  // Falls the stored beast back to the first level of its band (restart only).
+  // Falls the stored beast back to the first level of its band (rules::PayDeath)
+  // and marks the beast's death paid.
   static void DeadPunishment(int lv);
   static const DeathBand& DeathBandFor(int lv);
   void EggPopPanelAct();
@@ -120,6 +116,8 @@ class GameManager : public Component {
  private:
   void Init();
   void WireButtons();
+  void Connect();     // fills the player's WorldLink and the touch controls' panel entries
+  void Disconnect();
   void OnResume();
   void OnAdGet();
   void OnAdReceive();

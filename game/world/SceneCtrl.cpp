@@ -1,5 +1,3 @@
-#include "game/services/Analytics.h"
-#include "game/services/TipLine.h"
 #include "game/world/SceneCtrl.h"
 
 #include <algorithm>
@@ -24,9 +22,12 @@
 #include "engine/nav/NavMesh.h"
 #include <glm/gtc/constants.hpp>
 #include "game/host/ADManager.h"
+#include "game/services/Analytics.h"
+#include "game/services/TipLine.h"
 #include "game/services/MusicManager.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/player/WorldLink.h"
 #include "game/world/BossFightPanel.h"
 #include "game/world/GameManager.h"
 
@@ -54,6 +55,17 @@ void SceneCtrl::Awake() {
   PlayerTable::lvEventHook = [self](int lv) {
     if (SceneCtrl* s = self.Get()) s->LvEvent(lv);
   };
+  WorldLink::landing = [self](int lv, bool clearOfPack) -> std::optional<glm::vec3> {
+    const SceneCtrl* s = self.Get();
+    if (!s) return std::nullopt;
+    if (clearOfPack) {
+      const glm::vec3 at = s->SafeLanding(lv);
+      LandingGrace(at);
+      return at;
+    }
+    if (Transform* born = s->GetBornPoint(lv)) return born->position();
+    return std::nullopt;
+  };
   EventBus::On(ev::EnterBossScene, [self](int realm) {
     if (SceneCtrl* s = self.Get()) s->EnterBossScene(realm);
   }, [self] { return bool(self); });
@@ -80,6 +92,7 @@ void SceneCtrl::OnDestroy() {
   if (instance_.Get() == this) {
     instance_ = {};
     PlayerTable::lvEventHook = nullptr;
+    WorldLink::landing = nullptr;
   }
 }
 
