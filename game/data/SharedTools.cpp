@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Random.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/routine/Timers.h"
 #include "game/data/OtherSetting.h"
@@ -35,12 +34,6 @@ std::string HpText(float hp, float maxHp) {
 float EffectsVolume() {
   if (Read(keys::SoundMute) != 0) return 0;
   return OtherSetting::Instance().SoundVolume * std::clamp(Read(keys::SoundVolume), 0.f, 1.f);
-}
-
-float BiteDamage(float atkValue, float def) {
-  // The factor is drawn even for a blocked bite so that one seed gives one game.
-  const float factor = Random::Range(0.85f, 1.15f);
-  return std::max(atkValue - def, 0.f) * factor;
 }
 
 void MyTools::SetActive(GameObject* obj, bool active) {

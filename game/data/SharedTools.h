@@ -46,12 +46,6 @@ struct PlayerPrefsTool {
   static glm::vec3 GetVector3(const std::string& key);
 };
 
-// The damage of one bite: attack minus defence, never below nothing, times a
-// random factor in [0.85, 1.15]. A defence above the attack blocks the bite
-// rather than healing the target or letting the full attack through, so more
-// defence never means more damage.
-float BiteDamage(float atkValue, float def);
-
 // One way to write a level on every card and label ("等级 12", "Lv 12" in
 // English), and hit points in whole numbers ("68/83"; a living body never
 // reads 0).

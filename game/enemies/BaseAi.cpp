@@ -12,6 +12,14 @@
 
 namespace yishou {
 
+rules::Health& BaseAi::Body() {
+  if (!body_) {
+    body_ = &rules::Health::Attach(*this, BodyRules(), &BaseAi::OnHpChanged);
+    body_->Bind(Record());
+  }
+  return *body_.Get();
+}
+
 std::string_view AIStateName(AIState s) {
   static constexpr std::string_view names[] = {"Idle", "Patrol", "ReadyToChase", "Chase", "ChaseOver", "Attack",
                                                "Escape", "ReadyToEscape", "EscapeOver", "Hurt", "Die", "Dizzy",

@@ -11,6 +11,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "game/rules/Health.h"
 
 namespace yishou {
 
@@ -44,8 +45,21 @@ class BaseAi : public Component {
   Routine AttackTime();
   void PlaySound(const AudioClipPtr& clip);
 
-  // The only way other systems change a brain's hit points (negative heals).
-  virtual void UpdateEnemyHp(float damage) = 0;
+  // The only way other systems change a brain's hit points (negative heals):
+  // a front over the body's health, whose change runs OnHpChanged.
+  void UpdateEnemyHp(float damage) { Body().Change(damage); }
+  // The brain's hit points: its working record's, through the one health
+  // component every hurt thing carries (made on first use).
+  rules::Health& Body();
+
+ protected:
+  virtual EnemyInfo& Record() = 0;
+  virtual rules::HitRules BodyRules() const = 0;
+  // The brain's reaction to a change of its hit points (flinch, flight, death).
+  virtual void OnHpChanged(float damage) = 0;
+
+ private:
+  Handle<rules::Health> body_;
 };
 
 }  // namespace yishou

@@ -12,7 +12,6 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
-#include "game/data/EffectTable.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
 #include "game/effects/Dissolve.h"
@@ -52,6 +51,7 @@ void BossAI::Awake() {
   player = GameObject::FindWithTag("Player");
   MyTools::SetActive(OutDoor.Get(), false);
   currentEnemyInfo = EnemyTable::Instance().GetEnemyInfo(enemyType);
+  Body();  // found by what bites it
   if (HeadHPPanel* bar = hpPanel ? hpPanel->GetComponent<HeadHPPanel>() : nullptr)
     bar->InitData(currentEnemyInfo.lv, currentEnemyInfo.aiName);
   isDying = false;
@@ -374,20 +374,18 @@ void BossAI::Attack() {
 
 void BossAI::AttackEvent() {
   PlaySound(atk);
-  Prey* pc = Prey::Current();
-  if (pc && pc->isGod()) return;
+  rules::Health* beast = rules::Health::Beast();
+  if (beast && !rules::Exposed(*beast, rules::HitSource::EnemyBite)) return;
   glm::vec3 centre = AtkPos ? AtkPos->transform().position() : transform().position() + transform().forward() * 2.f;
   std::vector<Collider*> cols = Physics::OverlapSphere(centre, AtkRadius, LayerMask::GetMask({"Player"}));
   if (enemyType == EnemyType::血猿)
     if (GameObject* at = smokePoint ? smokePoint.Get() : gameObject())
       if (GameObject* fx = Spawn("Effect/Smoke", at)) Destroy(fx, 3);
   bool hit = std::any_of(cols.begin(), cols.end(), [](Collider* c) { return c->gameObject()->CompareTag("Player"); });
-  if (!hit || !pc) return;
-  if (auto path = EffectTable::Instance().GetEffect(EffectType::Blood))
-    if (auto prefab = Resources::Load(*path))
-      if (GameObject* fx = Instantiate(prefab, transform().position() + glm::vec3(0, 0.9f, 0), glm::quat(1, 0, 0, 0)))
-        Destroy(fx, 2);
-  pc->UpdatePlayerHp(BiteDamage(currentEnemyInfo.atkValue, PlayerTable::Instance().def));
+  if (!hit || !beast) return;
+  rules::Hit bite{.source = rules::HitSource::EnemyBite, .atk = currentEnemyInfo.atkValue};
+  bite.bloodAt = transform().position() + glm::vec3(0, 0.9f, 0);
+  rules::Strike(*beast, bite);
 }
 
 void BossAI::AttackOverEvent() {
@@ -472,9 +470,16 @@ void BossAI::HeadHpShow(float fraction) {
   if (HeadHPPanel* bar = hpPanel ? hpPanel->GetComponent<HeadHPPanel>() : nullptr) bar->ShowEnemyInfo(fraction);
 }
 
-void BossAI::UpdateEnemyHp(float damage) {
+rules::HitRules BossAI::BodyRules() const {
+  rules::HitRules r;
+  r.deadLayer = LayerMask::NameToLayer("EnemyDie");
+  r.textSize = 4;
+  r.card = rules::HitRules::Card::Boss;
+  return r;
+}
+
+void BossAI::OnHpChanged(float damage) {
   EnemyInfo& info = currentEnemyInfo;
-  info.hp -= damage;
   if (info.maxHp > 0) HeadHpShow(damage / info.maxHp);
   Animator* a = anim.Get();
   if (isDying) {

@@ -56,7 +56,7 @@ class BossAI : public BaseAi {
 
   void SetBossState(AIState state);
   void UpdateStateInfo();
-  void UpdateEnemyHp(float damage) override;
+  using BaseAi::UpdateEnemyHp;
   void Attack();
   void Die();
   void CheckDizzyState();
@@ -94,6 +94,9 @@ class BossAI : public BaseAi {
   void Revive();
   void SetMoveDestination(const glm::vec3& point);
   void HeadHpShow(float fraction);
+  EnemyInfo& Record() override { return currentEnemyInfo; }
+  rules::HitRules BodyRules() const override;
+  void OnHpChanged(float damage) override;
   bool Grounded() const;
   bool agentOnMesh() const;
   int deathSerial_ = 0;  // a revival belongs to the death that scheduled it

@@ -16,7 +16,6 @@
 #include "engine/events/EventBus.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
-#include "game/data/EffectTable.h"
 #include "game/data/Events.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
@@ -35,15 +34,6 @@ namespace {
 bool PlayerIsDie() {
   if (auto* p = Prey::Current()) return p->isDie;
   return false;
-}
-
-bool PlayerIsGod() {
-  if (auto* p = Prey::Current()) return p->isGod();
-  return false;
-}
-
-void PlayerHurt(float damage) {
-  if (auto* p = Prey::Current()) p->UpdatePlayerHp(damage);
 }
 
 // Height of the local bounds of the player's mesh; 0 without one.
@@ -87,6 +77,7 @@ void EnemyAi::BindParts() {
 void EnemyAi::Awake() {
   thinkPhase_ = int(Enemies().size() % kFarThinkSteps);
   Enemies().Add(this);
+  Body();  // found by what bites it
   WithDissolve(dissolve, [](Dissolve& d) { d.GetMeterials(); });
   BindParts();
   if (enemyType == EnemyType::巨鲲) OutDoor = GameObject::Find("SeaScene/BigSceneDoor");
@@ -477,17 +468,16 @@ void EnemyAi::Attack() {
 
 void EnemyAi::AttackEvent() {
   PlaySound(atk);
-  if (PlayerIsGod()) return;
+  rules::Health* beast = rules::Health::Beast();
+  if (!beast || !rules::Exposed(*beast, rules::HitSource::EnemyBite)) return;
   GameObject* target = attackTarget.Get();
   if (!target) return;
   float d = GetDistanceWithTarget(DisUnit::CM, target, false);
   float h = PlayerMeshHeight();
   if (!(d - 50 * h <= currentEnemyInfo.atkDis && CheckTargetIsForword(target->transform().position(), false))) return;
-  if (auto path = EffectTable::Instance().GetEffect(EffectType::Blood))
-    if (auto prefab = Resources::Load(*path))
-      if (GameObject* fx = Instantiate(prefab, transform().position() + transform().forward(), glm::quat(1, 0, 0, 0)))
-        Destroy(fx, 2);  // a splash; nothing else owns it
-  PlayerHurt(BiteDamage(currentEnemyInfo.atkValue, PlayerTable::Instance().def));
+  rules::Hit bite{.source = rules::HitSource::EnemyBite, .atk = currentEnemyInfo.atkValue};
+  bite.bloodAt = transform().position() + transform().forward();
+  rules::Strike(*beast, bite);
 }
 
 void EnemyAi::AttackOverEvent() {
@@ -511,11 +501,17 @@ bool EnemyAi::OnAnimationEvent(const std::string& function) {
 // ---------------------------------------------------------------------------
 // [SECTION] Damage and regeneration
 
-void EnemyAi::UpdateEnemyHp(float damage) {
+rules::HitRules EnemyAi::BodyRules() const {
+  rules::HitRules r;
+  r.deadLayer = LayerMask::NameToLayer("EnemyDie");
+  r.card = rules::HitRules::Card::Enemy;
+  return r;
+}
+
+void EnemyAi::OnHpChanged(float damage) {
   using S = yishou::AIState;
   EnemyInfo& info = currentEnemyInfo;
   if (CheckClipName("Hurt")) anim->Play("Hurt", 0.f);
-  info.hp -= damage;
   if (info.maxHp > 0) HeadHpShow(damage / info.maxHp);
   if (isDying) {
     isDying = false;

@@ -63,7 +63,7 @@ class EnemyAi : public BaseAi {
   void AttackOverEvent();
   void HurtAnimOverEvent();
   glm::vec3 GetRandomPos() const;
-  void UpdateEnemyHp(float damage) override;
+  using BaseAi::UpdateEnemyHp;
   virtual void Die();
   Routine ChaseOver();
   Routine EscapeOver();
@@ -97,6 +97,9 @@ class EnemyAi : public BaseAi {
   void BindParts();
   void HeadHpInit();
   void HeadHpShow(float fraction);
+  EnemyInfo& Record() override { return currentEnemyInfo; }
+  rules::HitRules BodyRules() const override;
+  void OnHpChanged(float damage) override;
   TimerId regenTimer_ = 0;
   int deathSerial_ = 0;  // a revival belongs to the death that scheduled it
   bool agentOnMesh() const;

@@ -7,7 +7,6 @@
 #include "engine/core/Random.h"
 #include "engine/events/EventBus.h"
 #include "engine/tween/Tween.h"
-#include "game/data/EffectTable.h"
 #include "game/data/Events.h"
 #include "game/data/SharedTools.h"
 #include "game/enemies/EnemyAi.h"
@@ -120,7 +119,7 @@ namespace {
 void WaterHit(Component& effect, Collider& other, float warnRadius = 0) {
   if (!other.gameObject()->CompareTag("Player")) return;
   Prey* pc = Prey::Current();
-  if (!pc || other.gameObject() != pc->gameObject() || pc->isGod()) return;
+  if (!pc || other.gameObject() != pc->gameObject()) return;
   if (warnRadius > 0) {
     const glm::vec3 d = pc->transform().position() - effect.transform().position();
     if (glm::length(glm::vec2(d.x, d.z)) > warnRadius) return;
@@ -129,11 +128,9 @@ void WaterHit(Component& effect, Collider& other, float warnRadius = 0) {
   EnemyAi* boss = driver ? driver->bossAI.Get() : nullptr;
   if (!boss) return;
   Transform& t = effect.transform();
-  if (auto path = EffectTable::Instance().GetEffect(EffectType::Blood))
-    if (auto prefab = Resources::Load(*path))
-      if (GameObject* fx = Instantiate(prefab, t.position() + t.forward() + glm::vec3(0, 1, 0), glm::quat(1, 0, 0, 0)))
-        Destroy(fx, 2);
-  pc->UpdatePlayerHp(boss->currentEnemyInfo.atkValue * Random::Range(0.85f, 1.15f));
+  rules::Hit wave{.source = rules::HitSource::Wave, .atk = boss->currentEnemyInfo.atkValue};
+  wave.bloodAt = t.position() + t.forward() + glm::vec3(0, 1, 0);
+  if (rules::Health* beast = rules::Health::Beast()) rules::Strike(*beast, wave);
 }
 
 void SetAlpha(const Handle<MeshRenderer>& r, float a) {

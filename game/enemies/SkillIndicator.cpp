@@ -3,7 +3,6 @@
 #include "game/enemies/SkillIndicator.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
@@ -114,7 +113,9 @@ void SkillIndicator::Judge() {
     const glm::vec3 d = pc->transform().position() - transform().position();
     hit = glm::length(glm::vec2(d.x, d.z)) <= radius;
   }
-  if (hit && boss) pc->UpdatePlayerHp(boss->currentEnemyInfo.atkValue * 1.5f * Random::Range(0.85f, 1.15f));
+  if (hit && boss)
+    if (rules::Health* beast = rules::Health::Beast())
+      rules::Strike(*beast, {.source = rules::HitSource::BossSkill, .atk = boss->currentEnemyInfo.atkValue * 1.5f});
   if (!boss) return;
   if (boss->enemyType == EnemyType::巨蝎) {
     if (hit) {

@@ -4,9 +4,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Registry.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/LayerMask.h"
 #include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
-#include "game/data/EffectTable.h"
 #include "game/data/SharedTools.h"
 #include "game/effects/EggHpPanel.h"
 #include "game/enemies/Prey.h"
@@ -17,8 +17,25 @@ namespace yishou {
 Trap* Trap::Of(GameObject* go) { return go ? go->GetComponentInParent<Trap>() : nullptr; }
 
 void Trap::ShowHit(float damage) {
-  if (auto* bar = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr) bar->ShowEnemyInfo(maxhp > 0 ? damage / maxhp : 0);
+  const float maxHp = Body().MaxHp();
+  if (auto* bar = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr) bar->ShowEnemyInfo(maxHp > 0 ? damage / maxHp : 0);
 }
+
+rules::Health& Trap::Body() {
+  if (!body_) {
+    // Worn down like the egg, but a skill zone's rate does not reach it; a
+    // broken claw lies with the dead.
+    rules::HitRules r;
+    r.strikerDefence = true;
+    r.zoneRate = false;
+    r.deadLayer = LayerMask::NameToLayer("EnemyDie");
+    body_ = &rules::Health::Attach(*this, r, &Trap::ShowHit);
+    body_->Own(999999, 999999);
+  }
+  return *body_.Get();
+}
+
+void Trap::Awake() { Body(); }
 
 namespace {
 Registry<Trap>& Claws() {
@@ -33,7 +50,6 @@ void Trap::Start() {
   Claws().Add(this);
   if (Rigidbody* rb = rigidbody.Get()) rb->useGravity = true;
   if (auto* bar = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr) bar->InitData("龙爪");
-  hp = maxhp = 999999;
   Prey* pc = Prey::Current();
   if (!HandArea || !pc) return;
   if (GameObject* ring = Instantiate(HandArea, pc->transform().position(), glm::quat(1, 0, 0, 0))) {
@@ -50,13 +66,11 @@ void Trap::OnTriggerEnter(Collider& other) {
     Prey* pc = Prey::Current();
     if (pc && !pc->isDie) {
       CameraEffects::Shake(1.2f, 20, 2);
-      if (auto path = EffectTable::Instance().GetEffect(EffectType::Blood))
-        if (auto prefab = Resources::Load(*path)) {
-          Transform& t = transform();
-          if (GameObject* fx = Instantiate(prefab, t.position() + t.forward() + glm::vec3(0, 1, 0), glm::quat(1, 0, 0, 0)))
-            Destroy(fx, 2);
-        }
-      pc->UpdatePlayerHp(999999);  // a falling claw kills, invincible or not
+      // A falling claw kills, protected or not.
+      Transform& t = transform();
+      rules::Hit claw{.source = rules::HitSource::Claw, .exact = 999999.f};
+      claw.bloodAt = t.position() + t.forward() + glm::vec3(0, 1, 0);
+      if (rules::Health* beast = rules::Health::Beast()) rules::Strike(*beast, claw);
     }
   }
   if (go->name == "Terrain") {

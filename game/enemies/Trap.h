@@ -8,6 +8,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Component.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/rules/Health.h"
 
 namespace yishou {
 
@@ -17,18 +18,24 @@ class Trap : public Component {
   Handle<GameObject> SmokeEffect;
   PrefabPtr HandArea;
   Handle<GameObject> headHPPanel;  // carries the EggHpPanel
-  float hp = 999999, maxhp = 999999;
   bool isDown = false;
 
   // The claw of an object or of a collider's object below it; null otherwise.
   static Trap* Of(GameObject* go);
   // Every claw that has started and still exists (a look-up without a walk over every object).
   static std::vector<Trap*> All();
-  // The claw's bar loses the share `damage` of its maximum (the caller took the hit points).
-  void ShowHit(float damage);
+  // Its hit points (999999: it can be bitten, not broken in practice), on the
+  // health component every hurt thing carries.
+  rules::Health& Body();
 
+  void Awake() override;
   void Start() override;
   void OnTriggerEnter(Collider& other) override;
+
+ private:
+  Handle<rules::Health> body_;
+  // The claw's bar loses the share `damage` of its maximum.
+  void ShowHit(float damage);
 };
 
 }  // namespace yishou

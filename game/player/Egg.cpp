@@ -19,11 +19,34 @@ Registry<Egg>& Started() {
 
 std::vector<Egg*> Egg::All() { return Started().Live(); }
 
+rules::Health& Egg::Body() {
+  if (!body_) {
+    // Worn down by the beast's attack less its own defence; broken, it lies
+    // on "EggDie" to be eaten.
+    rules::HitRules r;
+    r.strikerDefence = true;
+    r.deadLayer = LayerMask::NameToLayer("EggDie");
+    body_ = &rules::Health::Attach(*this, r, &Egg::OnHit);
+  }
+  return *body_.Get();
+}
+
+void Egg::Awake() { Body(); }
+
 void Egg::Start() {
   Started().Add(this);
   if (Rigidbody* rb = rigidbody.Get()) rb->useGravity = true;
   if (auto* panel = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr) panel->InitData(Eggname);
-  hp = maxhp = 4 * float(PlayerTable::Instance().atkValue);
+  const float full = 4 * float(PlayerTable::Instance().atkValue);
+  Body().Own(full, full);
+}
+
+void Egg::OnHit(float damage) {
+  const float maxHp = Body().MaxHp();
+  if (auto* panel = headHPPanel ? headHPPanel->GetComponent<EggHpPanel>() : nullptr)
+    panel->ShowEnemyInfo(maxHp > 0 ? damage / maxHp : 0);
+  MyTools::SetActive(HatchEffect.Get(), true);
+  PlayShake();
 }
 
 void Egg::OnTriggerEnter(Collider& other) {

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
+#include "game/rules/Health.h"
 
 namespace yishou {
 
@@ -21,19 +22,26 @@ class Egg : public Component {
   Tween tweenAnimation;           // the shake while bitten
   Handle<GameObject> headHPPanel;
   std::string Eggname;
-  float hp = 0;
-  float maxhp = 0;
+
+  // Its hit points (4 × the beast's attack when it lands), on the health
+  // component every hurt thing carries.
+  rules::Health& Body();
 
   // Restarts the shake (a short yoyo wobble of the egg).
   void PlayShake();
   void PauseShake();
 
+  void Awake() override;
   void Start() override;
   void OnTriggerEnter(Collider& other) override;
 
   // The eggs started and not destroyed, in start order (the bot's look-up,
   // without a walk over every object).
   static std::vector<Egg*> All();
+
+ private:
+  Handle<rules::Health> body_;
+  void OnHit(float damage);
 };
 
 }  // namespace yishou

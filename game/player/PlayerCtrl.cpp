@@ -26,6 +26,7 @@
 #include "game/player/PlayerInputs.h"
 #include "game/player/CastableSkill.h"
 #include "game/player/PlayerModelCtrl.h"
+#include "game/player/HitFeedback.h"
 #include "game/player/PlayerView.h"
 #include "game/player/WorldLink.h"
 #include "game/rules/DeathPenalty.h"
@@ -84,6 +85,8 @@ PlayerCtrl* PlayerCtrl::Instance() { return dynamic_cast<PlayerCtrl*>(Prey::Curr
 void PlayerCtrl::Awake() {
   BecomeCurrent();
   rules::Protection::Clear();
+  Body();  // found by what bites the beast
+  player_view::InstallHitFeedback();
 }
 
 // A death, once it has happened, is paid whatever the way out: leaving the
@@ -362,18 +365,26 @@ bool PlayerCtrl::IsBiting() const {
   return a && a->GetCurrentStateName().rfind("Atk_", 0) == 0 && a->GetCurrentNormalizedTime() < 1.f;
 }
 
-void PlayerCtrl::UpdatePlayerHp(float damage) {
+void PlayerCtrl::UpdatePlayerHp(float damage) { Body().Change(damage); }
+
+rules::Health& PlayerCtrl::Body() {
+  if (!body_) {
+    rules::HitRules r;
+    r.guarded = true;  // the beast's protection tokens turn bites away
+    body_ = &rules::Health::Attach(*this, r, &PlayerCtrl::OnHurt);
+    body_->BindBeast();
+  }
+  return *body_.Get();
+}
+
+// The stored hit points have already taken the blow (never below 0).
+void PlayerCtrl::OnHurt(float damage) {
   // A bite under way keeps its swing: the flinch would cut it before its hit
   // frame and waste the attack the player paid its cooldown for.
   if (!IsBiting()) PlayAnim("Hurt");
   if (damage > 0) ModelSound(&PlayerModelCtrl::hurt);
   EventBus::Publish(ev::ShowHitImgAni);
-  PlayerTable& t = PlayerTable::Instance();
-  t.hp -= damage;
-  if (t.hp <= 0) {
-    t.hp = 0;
-    Die();
-  }
+  if (PlayerTable::Instance().hp <= 0) Die();
   EventBus::Publish(ev::UpdatePlayerHp);
   isAutoRecive = false;
 }

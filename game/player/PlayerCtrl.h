@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "game/enemies/Prey.h"
+#include "game/rules/Health.h"
 #include "game/rules/Protection.h"
 
 namespace yishou {
@@ -67,7 +68,10 @@ class PlayerCtrl : public Prey {
   void Skill();
   // Plays one of the beast model's own sounds (its hurt cry, its death).
   void ModelSound(AudioClipPtr PlayerModelCtrl::*clip);
+  // A front over the beast's health (Body().Change): what hurts the beast
+  // strikes its body through rules::Strike, and the change runs OnHurt.
   void UpdatePlayerHp(float damage) override;
+  rules::Health& Body();
   // A green "+ amount" rising from the beast's head (healing of any kind).
   void ShowRecoverNumber(int amount);
   void Die();
@@ -96,6 +100,8 @@ class PlayerCtrl : public Prey {
   bool firstAttackSent_ = false, firstEatSent_ = false;
   rules::Protection::Token skillGuard_ = 0;
   bool skillCastBegan_ = false;
+  Handle<rules::Health> body_;
+  void OnHurt(float damage);
   void GroundedCheck();
   void ApplyGravity();
   void Move();

@@ -15,7 +15,6 @@
 #include "engine/render/Outline.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/tween/Tween.h"
-#include "game/data/EffectTable.h"
 #include "game/data/Events.h"
 #include "game/data/OtherSetting.h"
 #include "game/data/PlayerTable.h"
@@ -23,7 +22,6 @@
 #include "game/data/SharedTools.h"
 #include "game/data/SkillTable.h"
 #include "game/effects/Dissolve.h"
-#include "game/effects/EggHpPanel.h"
 #include "game/services/Analytics.h"
 #include "game/services/MusicManager.h"
 #include "game/services/TipLine.h"
@@ -40,12 +38,7 @@
 namespace yishou {
 
 namespace {
-constexpr float kBiteShake[3] = {0.2f, 15, 0.5f};
 
-// A white "- 123" rising from a bitten target.
-void DamageText(const glm::vec3& at, float damage, float size) { player_view::DamageText(at, damage, size, glm::vec4(1)); }
-
-float BiteDamage(float def) { return yishou::BiteDamage(float(PlayerTable::Instance().atkValue), def); }
 
 void SetExperienceEffect(bool on) {
   if (PlayerCtrl* pc = PlayerCtrl::Instance()) MyTools::SetActive(pc->ExperienceEffect.Get(), on);
@@ -148,76 +141,38 @@ void PlayerModelCtrl::Atk(bool isSetFreeSkill) {
   if (const AudioClipPtr* c = PickFirst(audioHits, 3)) PlaySound(*c);
   SpeedChangeAni(0.5f);
   FrameFrozen(1);
-  if (auto blood = EffectTable::Instance().GetEffect(EffectType::Blood); blood && Resources::Has(*blood)) {
-    GameObject* fx = Instantiate(Resources::Load(*blood), AtkPoint(), glm::quat(1, 0, 0, 0));
-    Destroy(fx, 2);
-  }
 
+  const PlayerTable& t = PlayerTable::Instance();
+  rules::Hit bite{.source = rules::HitSource::Bite, .atk = t.atkValue, .strikerDef = t.def};
+  bite.bloodAt = AtkPoint();
   GameObject& first = *cols[0]->gameObject();
-  const float ownDef = PlayerTable::Instance().def;
   if (first.CompareTag("Prop")) {
     chaseTarget = &first;
     isFocusEnemy = true;
     Egg* egg = first.GetComponentInParent<Egg>();
     CurrentEgg = egg;
-    if (!egg || egg->hp <= 0) return;
-    const float damage = BiteDamage(ownDef);
-    egg->hp -= damage;
-    if (auto* panel = egg->headHPPanel ? egg->headHPPanel->GetComponent<EggHpPanel>() : nullptr)
-      panel->ShowEnemyInfo(egg->maxhp > 0 ? damage / egg->maxhp : 0);
-    player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
-    MyTools::SetActive(egg->HatchEffect.Get(), true);
-    egg->PlayShake();
-    DamageText(egg->transform().position(), damage, 100);
-    if (egg->hp <= 0) egg->gameObject()->layer = LayerMask::NameToLayer("EggDie");
+    if (egg) rules::Strike(egg->Body(), bite);
   } else if (first.CompareTag("Hand")) {
     chaseTarget = &first;
     isFocusEnemy = true;
     CurrentTrap = &first;
-    Trap* trap = Trap::Of(&first);
-    if (!trap || trap->hp <= 0) return;
-    const float damage = BiteDamage(ownDef);
-    trap->hp -= damage;
-    trap->ShowHit(damage);
-    player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
-    DamageText(first.transform().position(), damage, 100);
-    if (trap->hp <= 0) first.layer = LayerMask::NameToLayer("EnemyDie");
+    if (Trap* trap = Trap::Of(&first)) rules::Strike(trap->Body(), bite);
   } else if (first.CompareTag("Enemy")) {
     EnemyAi* ai = first.GetComponentInParent<EnemyAi>();
     if (!ai) return;
     chaseTarget = ai->gameObject();
     isFocusEnemy = true;
-    if (ai->currentEnemyInfo.hp <= 0) return;
+    if (!ai->Body().Alive()) return;
     if (isFirst) {
       ai->PlaySound(ai->die);
       isFirst = false;
     }
-    const float damage = BiteDamage(ai->currentEnemyInfo.def);
-    ai->UpdateEnemyHp(damage);
-    player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
-    DamageText(ai->transform().position(), damage, 100);
-    EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(ai->currentEnemyInfo), true);
-    if (ai->currentEnemyInfo.hp <= 0) {
-      isFirst = true;
-      ai->gameObject()->layer = LayerMask::NameToLayer("EnemyDie");
-    }
-    Handle<EnemyAi> target(ai);
-    TimeManager::DelayCallBack(5, [target] {
-      if (EnemyAi* e = target.Get()) EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(e->currentEnemyInfo), false);
-    });
+    if (rules::Strike(ai->Body(), bite).killed) isFirst = true;
   } else {
+    // Not faced: the boss is far larger than the beast.
     auto boss = std::find_if(cols.begin(), cols.end(), [](Collider* c) { return c->gameObject()->CompareTag("Boss"); });
     if (boss == cols.end()) return;
-    GameObject& go = *(*boss)->gameObject();
-    BossAI* bossAi = BossAI::Of(&go);
-    EnemyInfo* info = bossAi ? &bossAi->currentEnemyInfo : nullptr;
-    if (!info || info->hp <= 0) return;
-    const float damage = BiteDamage(info->def);
-    if (BaseAi* brain = go.GetComponentInParent<BaseAi>()) brain->UpdateEnemyHp(damage);
-    player_view::ShakeCamera(kBiteShake[0], kBiteShake[1], kBiteShake[2]);
-    DamageText(go.transform().position(), damage, 4);
-    EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(*info), true);
-    if (info->hp <= 0) go.layer = LayerMask::NameToLayer("EnemyDie");
+    if (BossAI* bossAi = BossAI::Of((*boss)->gameObject())) rules::Strike(bossAi->Body(), bite);
   }
 }
 

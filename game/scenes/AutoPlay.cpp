@@ -575,7 +575,7 @@ void AutoPlay::Level(PlayerCtrl& p) {
   targetTime_ += Time::deltaTime;
   auto hpOf = [](GameObject* g) {
     if (auto* ai = g->GetComponent<EnemyAi>()) return ai->currentEnemyInfo.hp;
-    if (auto* egg = g->GetComponent<Egg>()) return egg->hp;
+    if (auto* egg = g->GetComponent<Egg>()) return egg->Body().Hp();
     return 0.f;
   };
   // A fallen target is kept a moment: standing by it brings up the eat button.

@@ -126,7 +126,7 @@ void RegisterWorldCommands() {
   Scenario::AddDumpField("eggs", [] {
     nlohmann::json list = nlohmann::json::array();
     for (Egg* e : Egg::All())
-      list.push_back({{"pos", Vec(e->transform().position())}, {"hp", e->hp}, {"maxHp", e->maxhp}});
+      list.push_back({{"pos", Vec(e->transform().position())}, {"hp", e->Body().Hp()}, {"maxHp", e->Body().MaxHp()}});
     return list;
   });
   Scenario::AddDumpField("tip", []() -> nlohmann::json {

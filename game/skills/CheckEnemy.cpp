@@ -14,7 +14,6 @@
 #include "game/enemies/EnemyAi.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/PlayerCtrl.h"
-#include "game/player/PlayerView.h"
 
 namespace yishou {
 namespace {
@@ -164,8 +163,7 @@ void CheckEnemy::AdsorbAllEnemy() {
       e->gameObject()->SetActive(false);
     });
     EnemyBar(ai, false);
-    ai->UpdateEnemyHp(99999);
-    player_view::DamageText(ai->transform().position(), 99999, 100, glm::vec4(1));
+    rules::Strike(ai->Body(), {.source = rules::HitSource::Sweep, .exact = 99999.f});
   }
 }
 

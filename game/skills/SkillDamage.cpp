@@ -4,29 +4,22 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Physics.h"
-#include "game/data/Events.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/SharedTools.h"
 #include "game/enemies/BossAI.h"
-#include "game/enemies/BossAI.h"
-#include "game/enemies/Trap.h"
 #include "game/enemies/EnemyAi.h"
-#include "game/effects/EggHpPanel.h"
 #include "game/player/Egg.h"
-#include "game/player/PlayerView.h"
 #include "game/enemies/Trap.h"
-#include "engine/events/EventBus.h"
+#include "game/rules/Health.h"
 
 namespace yishou {
 namespace {
-const glm::vec4 kYellow{1, 0.92f, 0.016f, 1};
 
-void Shake() { player_view::ShakeCamera(0.2f, 15, 0.5f); }
-
-// (attack − defence) × skill damage × [0.85, 1.15], read at the moment of the hit.
-float SkillHit(float def) {
-  PlayerTable& t = PlayerTable::Instance();
-  return BiteDamage(float(t.atkValue), def) * t.skillDamage;
+// (attack − defence) × skill damage × [0.85, 1.15] × the strike's rate, with
+// the beast's values at the moment of the hit.
+rules::Hit SkillHit(float rate) {
+  const PlayerTable& t = PlayerTable::Instance();
+  return {.source = rules::HitSource::Skill, .atk = t.atkValue, .strikerDef = t.def, .scale = t.skillDamage, .rate = rate};
 }
 
 GameObject* FirstTagged(const std::vector<Collider*>& cols, const char* tag) {
@@ -65,64 +58,32 @@ std::vector<Collider*> Targets(const SkillDamage& zone) {
 }
 }  // namespace
 
+// Every enemy in the zone, nearest first; a body already down ends the check.
 void SkillDamage::CheckEnemy(float count) {
   for (Collider* c : Targets(*this)) {
     if (!c->gameObject()->CompareTag("Enemy")) continue;
     EnemyAi* ai = c->gameObject()->GetComponentInParent<EnemyAi>();
     if (!ai) continue;
-    if (ai->currentEnemyInfo.hp <= 0) return;
-    const float damage = SkillHit(ai->currentEnemyInfo.def) * count;
-    ai->UpdateEnemyHp(damage);
-    Shake();
-    player_view::DamageText(ai->transform().position(), damage, 100, kYellow);
-    EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(ai->currentEnemyInfo), true);
-    if (ai->currentEnemyInfo.hp <= 0) ai->gameObject()->layer = LayerMask::NameToLayer("EnemyDie");
-    Handle<EnemyAi> target(ai);
-    TimeManager::DelayCallBack(5, [target] {
-      if (EnemyAi* e = target.Get()) EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(e->currentEnemyInfo), false);
-    });
+    if (!ai->Body().Alive()) return;
+    rules::Strike(ai->Body(), SkillHit(count));
   }
 }
 
 void SkillDamage::CheckEgg(float count) {
   GameObject* go = FirstTagged(Targets(*this), "Prop");
-  Egg* egg = go ? go->GetComponentInParent<Egg>() : nullptr;
-  if (!egg || egg->hp <= 0) return;
-  const float damage = SkillHit(float(PlayerTable::Instance().def)) * count;
-  egg->hp -= damage;
-  if (auto* panel = egg->headHPPanel ? egg->headHPPanel->GetComponent<EggHpPanel>() : nullptr)
-    panel->ShowEnemyInfo(egg->maxhp > 0 ? damage / egg->maxhp : 0);
-  Shake();
-  MyTools::SetActive(egg->HatchEffect.Get(), true);
-  egg->PlayShake();
-  player_view::DamageText(egg->transform().position(), damage, 100, kYellow);
-  if (egg->hp <= 0) egg->gameObject()->layer = LayerMask::NameToLayer("EggDie");
+  if (Egg* egg = go ? go->GetComponentInParent<Egg>() : nullptr) rules::Strike(egg->Body(), SkillHit(count));
 }
 
-// The zone's multiplier does not reach trap claws: they take one plain skill hit.
-void SkillDamage::CheckHand(float) {
+// The claw's own rules keep the zone's rate off it.
+void SkillDamage::CheckHand(float count) {
   GameObject* go = FirstTagged(Targets(*this), "Hand");
-  Trap* trap = go ? Trap::Of(go) : nullptr;
-  if (!trap || trap->hp <= 0) return;
-  const float damage = SkillHit(float(PlayerTable::Instance().def));
-  trap->hp -= damage;
-  trap->ShowHit(damage);
-  Shake();
-  player_view::DamageText(go->transform().position(), damage, 100, kYellow);
-  if (trap->hp <= 0) go->layer = LayerMask::NameToLayer("EnemyDie");
+  if (Trap* trap = go ? Trap::Of(go) : nullptr) rules::Strike(trap->Body(), SkillHit(count));
 }
 
 // One boss a strike: the first collider tagged "Boss".
 void SkillDamage::CheckBoss(float count) {
   GameObject* go = FirstTagged(Targets(*this), "Boss");
-  BossAI* boss = go ? go->GetComponentInParent<BossAI>() : nullptr;
-  if (!boss || boss->currentEnemyInfo.hp <= 0) return;
-  const float damage = SkillHit(boss->currentEnemyInfo.def) * count;
-  boss->UpdateEnemyHp(damage);
-  Shake();
-  player_view::DamageText(go->transform().position(), damage, 4, kYellow);
-  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(boss->currentEnemyInfo), true);
-  if (boss->currentEnemyInfo.hp <= 0) go->layer = LayerMask::NameToLayer("EnemyDie");
+  if (BossAI* boss = go ? go->GetComponentInParent<BossAI>() : nullptr) rules::Strike(boss->Body(), SkillHit(count));
 }
 
 }  // namespace yishou

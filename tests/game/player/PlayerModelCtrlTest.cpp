@@ -57,26 +57,26 @@ TEST_F(PlayerModelCtrlTest, BiteRadiusGrowsFromLevelFifty) {
   EXPECT_FLOAT_EQ(m.BiteRadius(60), 3.75f);
 
   Egg* egg = MakeEgg(3.2f);
-  const float full = egg->hp;
+  const float full = egg->Body().Hp();
   PlayerTable::Instance().lv = 49;
   m.Atk(false);
-  EXPECT_FLOAT_EQ(egg->hp, full) << "out of reach at level 49";
+  EXPECT_FLOAT_EQ(egg->Body().Hp(), full) << "out of reach at level 49";
   PlayerTable::Instance().lv = 60;
   m.Atk(false);
-  EXPECT_LT(egg->hp, full) << "within 3.75 m at level 60";
+  EXPECT_LT(egg->Body().Hp(), full) << "within 3.75 m at level 60";
 }
 
 TEST_F(PlayerModelCtrlTest, EggStartsAtFourTimesAttackAndTakesAttackMinusOwnDefence) {
   MakePlayer();  // atk 50, def 10
   Egg* egg = MakeEgg(1);
-  EXPECT_FLOAT_EQ(egg->maxhp, 200.f);
-  EXPECT_FLOAT_EQ(egg->hp, 200.f);
+  EXPECT_FLOAT_EQ(egg->Body().MaxHp(), 200.f);
+  EXPECT_FLOAT_EQ(egg->Body().Hp(), 200.f);
   GameObject* bar = GameObject::Create("EggHpPanel", egg->gameObject());
   EggHpPanel* panel = bar->AddComponent<EggHpPanel>();
   egg->headHPPanel = Handle<GameObject>(bar);
   Frames(1);
   Model().Atk(false);
-  const float damage = 200 - egg->hp;
+  const float damage = 200 - egg->Body().Hp();
   EXPECT_GE(damage, 40 * 0.85f - 1e-3f);
   EXPECT_LE(damage, 40 * 1.15f + 1e-3f);
   EXPECT_NEAR(panel->hp->fillAmount(), 1 - damage / 200, 1e-5f) << "the egg's bar loses the bite's share";
@@ -131,9 +131,9 @@ TEST_F(PlayerModelCtrlTest, EveryBiteUnderTheMouthTakesHitPointsWhateverTheMouth
       PlayerTable::Instance().atkValue = 50;
       if (egg) {
         Egg* e = MakeEgg(0.5f);
-        const float full = e->hp;
+        const float full = e->Body().Hp();
         Model().Atk(false);
-        EXPECT_LT(e->hp, full);
+        EXPECT_LT(e->Body().Hp(), full);
       } else {
         EnemyAi* hidden = MakeEnemy(0.2f, 500, 0, 30);
         hidden->gameObject()->SetActive(false);  // nearer, hidden: it must not stop the bite

@@ -194,9 +194,9 @@ TEST_F(SkillWorld, RateTwoDoublesTheHitOnEnemiesAndTheEggButNotOnATrap) {
   eggGo->transform().SetPosition({20, 0, 0});
   eggGo->AddComponent<BoxCollider>()->size = {1, 1, 1};
   Egg* egg = eggGo->AddComponent<Egg>();
-  egg->hp = egg->maxhp = 10000;
+  egg->Body().Own(10000, 10000);
   Run(0.04);
-  auto eggHp = [egg] { return egg->hp; };
+  auto eggHp = [egg] { return egg->Body().Hp(); };
   const float eggOne = Strike(1, eggHp, {20, 0, 0}), eggTwo = Strike(2, eggHp, {20, 0, 0});
   EXPECT_GE(eggOne, 90 * 0.85f - 1e-3f);
   EXPECT_NEAR(eggTwo, 2 * eggOne, 1e-2f);
@@ -209,7 +209,7 @@ TEST_F(SkillWorld, RateTwoDoublesTheHitOnEnemiesAndTheEggButNotOnATrap) {
   claw->AddComponent<BoxCollider>()->size = {1, 1, 1};
   Trap* trap = claw->AddComponent<Trap>();
   Run(0.04);  // the claw starts with its full hit points
-  auto trapHp = [trap] { return trap->hp; };
+  auto trapHp = [trap] { return trap->Body().Hp(); };
   const float trapOne = Strike(1, trapHp, {-20, 0, 0}), trapTwo = Strike(2, trapHp, {-20, 0, 0});
   EXPECT_GE(trapOne, 90 * 0.85f - 1e-3f);
   EXPECT_NEAR(trapTwo, trapOne, 1e-2f);
