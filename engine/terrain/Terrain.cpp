@@ -52,6 +52,17 @@ glm::vec3 HeightField::NormalAt(float x, float z) const {
   return glm::normalize(glm::vec3(-dx, 2 * e, -dz));
 }
 
+float HeightField::SlopeAt(float x, float z) const {
+  const float gx = std::clamp((x - origin_.x) / cell_, 0.f, float(nx_ - 1));
+  const float gz = std::clamp((z - origin_.y) / cell_, 0.f, float(nz_ - 1));
+  const int i = std::max(std::min(int(gx), nx_ - 2), 0), j = std::max(std::min(int(gz), nz_ - 2), 0);
+  const float h00 = Sample(i, j), h10 = Sample(i + 1, j), h01 = Sample(i, j + 1), h11 = Sample(i + 1, j + 1);
+  // The same two triangles as HeightAt.
+  const bool lower = (gx - float(i)) + (gz - float(j)) <= 1;
+  const float dx = (lower ? h10 - h00 : h11 - h01) / cell_, dz = (lower ? h01 - h00 : h11 - h10) / cell_;
+  return glm::degrees(std::atan(std::sqrt(dx * dx + dz * dz)));
+}
+
 const TerrainArea* HeightField::AreaAt(float x, float z) const {
   for (const TerrainArea& a : areas_) if (a.Contains({x, z})) return &a;
   return nullptr;
@@ -116,6 +127,45 @@ const TerrainArea* Terrain::FindArea(std::string_view name) const {
 glm::vec3 Terrain::ColorAt(float x, float z) const {
   const HeightField* f = FieldAt(x, z);
   return f ? f->ColorAt(x, z) : glm::vec3(0);
+}
+
+TerrainFooting Terrain::FootingAt(glm::vec2 xz, float radius, float maxSlopeDegrees) const {
+  TerrainFooting out;
+  const float step = radius > 12 ? 2.f : 1.f;
+  int good = 0, all = 0;
+  float nearest = 1e9f;  // the bad spot told of is the one nearest the centre
+  char buf[160];
+  for (float dz = -radius; dz <= radius + 1e-3f; dz += step)
+    for (float dx = -radius; dx <= radius + 1e-3f; dx += step) {
+      if (dx * dx + dz * dz > radius * radius + 1e-3f) continue;
+      const glm::vec2 p = xz + glm::vec2(dx, dz);
+      std::string problem;
+      const HeightField* f = FieldAt(p.x, p.y);
+      if (!f) {
+        problem = "off the ground of every field";
+      } else if (f->IsWater(p.x, p.y)) {
+        std::snprintf(buf, sizeof buf, "under water (ground %.1f m below the surface)", double(f->waterLevel() - f->HeightAt(p.x, p.y)));
+        problem = buf;
+      } else if (float s = f->SlopeAt(p.x, p.y); s > maxSlopeDegrees) {
+        std::snprintf(buf, sizeof buf, "on a slope of %.0f degrees (a beast climbs %.0f)", double(s), double(maxSlopeDegrees));
+        problem = buf;
+      } else {
+        for (const TerrainObstacle& o : obstacles_)
+          if (o.field == f->name() && glm::length(glm::vec2(o.position.x, o.position.z) - p) < o.radius + 0.5f) {
+            problem = "inside a " + o.kind;
+            break;
+          }
+      }
+      ++all;
+      if (problem.empty()) ++good;
+      else if (dx * dx + dz * dz < nearest) {
+        nearest = dx * dx + dz * dz;
+        std::snprintf(buf, sizeof buf, " at (%.0f, %.0f)", double(p.x), double(p.y));
+        out.problem = problem + buf;
+      }
+    }
+  out.share = all ? float(good) / float(all) : 0.f;
+  return out;
 }
 
 TerrainMesh Terrain::BuildMesh(const HeightField* only, int stride) const {

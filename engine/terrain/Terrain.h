@@ -75,6 +75,9 @@ class HeightField {
   bool Contains(float x, float z) const;
   float HeightAt(float x, float z) const;  // clamped to the field's edge
   glm::vec3 NormalAt(float x, float z) const;
+  // Steepness in degrees of the collision triangle under the point: what a
+  // beast's feet meet, where NormalAt smooths over a few metres.
+  float SlopeAt(float x, float z) const;
   bool IsWater(float x, float z) const { return HeightAt(x, z) < waterLevel_; }
   const std::vector<TerrainArea>& areas() const { return areas_; }
   const TerrainArea* AreaAt(float x, float z) const;  // first listed area containing it
@@ -101,6 +104,12 @@ class HeightField {
 struct TerrainMesh {
   std::vector<glm::vec3> positions, normals, colors;
   std::vector<uint32_t> indices;
+};
+
+// How well a beast can stand round a point (Terrain::FootingAt).
+struct TerrainFooting {
+  float share = 0;      // of the ground sampled within the radius, the part a beast can stand on
+  std::string problem;  // what is wrong with the bad spot nearest the centre ("" when none)
 };
 
 struct TerrainError {
@@ -137,6 +146,10 @@ class Terrain {
   const TerrainArea* FindArea(std::string_view name) const;  // over every field
   glm::vec3 ColorAt(float x, float z) const;
   const std::vector<TerrainObstacle>& Obstacles() const { return obstacles_; }
+  // Ground within `radius` of a point, sampled about every metre (the centre
+  // always): on a field, above water, no steeper than `maxSlopeDegrees` and
+  // clear of every obstacle's foot.
+  TerrainFooting FootingAt(glm::vec2 xz, float radius, float maxSlopeDegrees) const;
 
   // Triangles of one field (or all when null), every `stride` samples.
   TerrainMesh BuildMesh(const HeightField* only = nullptr, int stride = 1) const;

@@ -6,11 +6,18 @@
 // Recipe (keys beginning with "_" are comments and ignored):
 //   size [w, l] or w, origin [x, z] (default: centred), cellSize, baseHeight,
 //   waterLevel, seed, groundColor, shoreColor,
-//   layers  [{kind:"noise", amplitude, wavelength, octaves} | {kind:"hill", center, radius, height}]
+//   layers  [{kind:"noise", amplitude, wavelength, octaves}
+//          | {kind:"hill", center, radius, height, sharp?, jag?}      sharp 0 a rounded hill .. 1 a mesa with cliffs
+//          | {kind:"ridge", from, to, width, height, sharp?, jag?}   the same profile along a line
+//          | {kind:"dunes", amplitude, wavelength, wind?}            crests across the wind (degrees, 0 = +x),
+//                                                                     a long windward slope and a short lee
+//          | {kind:"crater", center, radius, height, crater, depth}] a cone with a bowl in its top
 //   coasts  [{side:"south"|"north"|"east"|"west", width, depth} | {center, radius, width, depth}]
 //           ground within `width` of the side (or beyond the radius) sinks to waterLevel - depth;
 //           a negative depth raises a rim instead (the walls round an arena)
-//   areas   [{name, center, radius | size:[w,l], height?, blend?, color?}]
+//   areas   [{name, center, radius | size:[w,l], height?, blend?, color?, tilt?:[x,z], layers?}]
+//           tilt leans the flattened ground (metres of rise per metre east and north); the area's
+//           layers add relief of its own, faded out with the flattening, positioned from its centre
 //   scatter [{kind, count, radius:[lo,hi], height:[lo,hi], minSpacing?, areaMargin?,
 //             avoidWater?, maxSlope?, seed?, exclude?:[{center, radius}]}]
 //   obstacles [{kind, position:[x,z], radius, height}]
@@ -30,7 +37,7 @@
 namespace yishou {
 namespace {
 
-constexpr uint64_t kGeneratorVersion = 1;  // bump when generation changes what a recipe yields
+constexpr uint64_t kGeneratorVersion = 2;  // bump when generation changes what a recipe yields
 constexpr float kMaxSize = 4000;
 constexpr float kMaxAbsHeight = 1000;
 constexpr int kMaxSamplesPerSide = 4097;
@@ -157,7 +164,20 @@ float Fbm(float x, float z, int octaves, uint32_t seed) {
   return sum / norm;
 }
 
-struct Layer { bool noise; float amplitude, wavelength; int octaves; glm::vec2 center; float radius, height; uint32_t seed; };
+enum class LayerKind { Noise, Hill, Ridge, Dunes, Crater };
+struct Layer {
+  LayerKind kind = LayerKind::Noise;
+  float amplitude = 0, wavelength = 1;  // noise, dunes
+  int octaves = 1;
+  glm::vec2 center{0}, to{0};           // hill and crater centre; a ridge runs from center to `to`
+  float radius = 1, height = 0;         // a ridge's radius is its half width
+  float sharp = 0, jag = 0;             // hill, ridge
+  float crater = 0, depth = 0;          // crater
+  glm::vec2 wind{1, 0};                 // dunes
+  uint32_t seed = 0;
+};
+// An area's own shape on top of its flattening.
+struct AreaShape { glm::vec2 tilt{0}; std::vector<Layer> layers; };
 struct Coast { int side = -1; glm::vec2 center{0}; float radius = 0, width = 1, depth = 1; };  // side: 0 S, 1 N, 2 W, 3 E
 struct Scatter {
   std::string kind; int count; glm::vec2 radius, height; float minSpacing, areaMargin, maxSlope;
@@ -167,9 +187,60 @@ struct FieldRecipe {
   std::string name, entry;
   glm::vec2 origin, size; float cell, base, water; uint32_t seed;
   glm::vec3 ground, shore;
-  std::vector<Layer> layers; std::vector<Coast> coasts; std::vector<TerrainArea> areas;
+  std::vector<Layer> layers; std::vector<Coast> coasts; std::vector<TerrainArea> areas; std::vector<AreaShape> shapes;
   std::vector<Scatter> scatter; std::vector<TerrainObstacle> listed;
 };
+
+// A bump's rise at t (0 on its crest, 1 at its foot). Without sharpness the
+// rounded cosine of a hill; sharper, a flat top whose flank narrows to a
+// cliff (at 1, a tenth of the width).
+float Profile(float t, float sharp) {
+  if (t >= 1) return 0;
+  if (sharp <= 0) return 0.5f * (1 + std::cos(t * 3.14159265f));
+  const float flank = 1 - 0.9f * sharp;
+  return Smooth(glm::clamp((1 - t) / flank, 0.f, 1.f));
+}
+
+float SegmentDistance(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
+  const glm::vec2 ab = b - a;
+  const float len2 = glm::dot(ab, ab);
+  const float k = len2 > 0 ? glm::clamp(glm::dot(p - a, ab) / len2, 0.f, 1.f) : 0.f;
+  return glm::length(p - (a + k * ab));
+}
+
+float LayerHeight(const Layer& L, glm::vec2 p) {
+  switch (L.kind) {
+    case LayerKind::Noise:
+      return L.amplitude * Fbm(p.x / L.wavelength, p.y / L.wavelength, L.octaves, L.seed);
+    case LayerKind::Hill:
+    case LayerKind::Ridge: {
+      const float d = L.kind == LayerKind::Hill ? glm::length(p - L.center) : SegmentDistance(p, L.center, L.to);
+      // A jagged rim: the foot wanders in and out along the bump.
+      const float wobble = L.jag > 0 ? 1 + L.jag * ValueNoise(p.x / 9.f, p.y / 9.f, L.seed) : 1.f;
+      return L.height * Profile(d / (L.radius * wobble), L.sharp);
+    }
+    case LayerKind::Dunes: {
+      // Crests run across the wind, bent by a slow noise; each rises over
+      // most of its period and falls over the rest, as sand slips on the lee.
+      const glm::vec2 across{-L.wind.y, L.wind.x};
+      const float phase = glm::dot(p, L.wind) / L.wavelength + 0.6f * Fbm(p.x / (3 * L.wavelength), p.y / (3 * L.wavelength), 2, L.seed);
+      const float f = phase - std::floor(phase);
+      const float rise = f < 0.72f ? Smooth(f / 0.72f) : 1 - Smooth((f - 0.72f) / 0.28f);
+      const float crest = 0.7f + 0.3f * ValueNoise(glm::dot(p, across) / (1.7f * L.wavelength), phase * 0.5f, L.seed + 3);
+      return L.amplitude * crest * (rise - 0.5f);
+    }
+    case LayerKind::Crater: {
+      const float d = glm::length(p - L.center);
+      if (d >= L.radius) return 0;
+      // Concave flanks, steepest at the rim, then the bowl sunk into the top.
+      const float t = std::max(d, L.crater) / L.radius;
+      float h = L.height * std::pow(1 - t, 1.5f);
+      if (d < L.crater) h -= L.depth * Smooth(1 - d / L.crater);
+      return h;
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -177,10 +248,60 @@ struct FieldRecipe {
 class TerrainBuilder {
  public:
   static FieldRecipe ParseField(const json& j, const std::string& entryName, bool isArena);
+  static Layer ParseLayer(const json& j, const std::string& entryName, glm::vec2 offset, uint32_t seed);
   static std::shared_ptr<HeightField> Generate(const FieldRecipe& r);
   static void ScatterObstacles(const FieldRecipe& r, const HeightField& f, std::vector<TerrainObstacle>& out);
   static TerrainLoadResult Build(const json& recipe, const std::string& file);
 };
+
+Layer TerrainBuilder::ParseLayer(const json& j, const std::string& entryName, glm::vec2 offset, uint32_t seed) {
+  const float big = kMaxSize * 2;
+  Entry l(j, entryName);
+  std::string kind = l.Text("kind");
+  Layer L;
+  L.seed = seed;
+  if (kind == "noise") {
+    l.OnlyKeys({"kind", "amplitude", "wavelength", "octaves"});
+    L.kind = LayerKind::Noise;
+    L.amplitude = l.Num("amplitude", 0, kMaxAbsHeight);
+    L.wavelength = l.Num("wavelength", 1, big);
+    L.octaves = l.Int("octaves", 1, 8, 3);
+  } else if (kind == "hill" || kind == "ridge") {
+    L.kind = kind == "hill" ? LayerKind::Hill : LayerKind::Ridge;
+    if (L.kind == LayerKind::Hill) {
+      l.OnlyKeys({"kind", "center", "radius", "height", "sharp", "jag"});
+      L.center = l.Pair("center", -big, big) + offset;
+      L.radius = l.Num("radius", 0.1f, big);
+    } else {
+      l.OnlyKeys({"kind", "from", "to", "width", "height", "sharp", "jag"});
+      L.center = l.Pair("from", -big, big) + offset;
+      L.to = l.Pair("to", -big, big) + offset;
+      L.radius = l.Num("width", 0.1f, big);
+    }
+    L.height = l.Num("height", -kMaxAbsHeight, kMaxAbsHeight);
+    L.sharp = l.Num("sharp", 0, 1, 0);
+    L.jag = l.Num("jag", 0, 0.5f, 0);
+  } else if (kind == "dunes") {
+    l.OnlyKeys({"kind", "amplitude", "wavelength", "wind"});
+    L.kind = LayerKind::Dunes;
+    L.amplitude = l.Num("amplitude", 0, 100);
+    L.wavelength = l.Num("wavelength", 2, big);
+    const float wind = glm::radians(l.Num("wind", -360, 360, 0));
+    L.wind = {std::cos(wind), std::sin(wind)};
+  } else if (kind == "crater") {
+    l.OnlyKeys({"kind", "center", "radius", "height", "crater", "depth"});
+    L.kind = LayerKind::Crater;
+    L.center = l.Pair("center", -big, big) + offset;
+    L.radius = l.Num("radius", 0.1f, big);
+    L.height = l.Num("height", 0, kMaxAbsHeight);
+    L.crater = l.Num("crater", 0, big);
+    if (L.crater >= L.radius) l.Fail("crater", "must be smaller than the radius");
+    L.depth = l.Num("depth", 0, kMaxAbsHeight);
+  } else {
+    l.Fail("kind", "is \"" + kind + "\", must be \"noise\", \"hill\", \"ridge\", \"dunes\" or \"crater\"");
+  }
+  return L;
+}
 
 FieldRecipe TerrainBuilder::ParseField(const json& j, const std::string& entryName, bool isArena) {
   Entry e(j, entryName);
@@ -217,28 +338,8 @@ FieldRecipe TerrainBuilder::ParseField(const json& j, const std::string& entryNa
   const float big = kMaxSize * 2;
 
   const json& layers = e.Array("layers");
-  for (size_t i = 0; i < layers.size(); ++i) {
-    Entry l(layers[i], entryName + ".layers[" + std::to_string(i) + "]");
-    std::string kind = l.Text("kind");
-    Layer L{};
-    L.seed = r.seed + uint32_t(i) * 7919u;
-    if (kind == "noise") {
-      l.OnlyKeys({"kind", "amplitude", "wavelength", "octaves"});
-      L.noise = true;
-      L.amplitude = l.Num("amplitude", 0, kMaxAbsHeight);
-      L.wavelength = l.Num("wavelength", 1, big);
-      L.octaves = l.Int("octaves", 1, 8, 3);
-    } else if (kind == "hill") {
-      l.OnlyKeys({"kind", "center", "radius", "height"});
-      L.noise = false;
-      L.center = l.Pair("center", -big, big) + offset;
-      L.radius = l.Num("radius", 0.1f, big);
-      L.height = l.Num("height", -kMaxAbsHeight, kMaxAbsHeight);
-    } else {
-      l.Fail("kind", "is \"" + kind + "\", must be \"noise\" or \"hill\"");
-    }
-    r.layers.push_back(L);
-  }
+  for (size_t i = 0; i < layers.size(); ++i)
+    r.layers.push_back(ParseLayer(layers[i], entryName + ".layers[" + std::to_string(i) + "]", offset, r.seed + uint32_t(i) * 7919u));
 
   const json& coasts = e.Array("coasts");
   for (size_t i = 0; i < coasts.size(); ++i) {
@@ -265,7 +366,7 @@ FieldRecipe TerrainBuilder::ParseField(const json& j, const std::string& entryNa
   std::set<std::string> names;
   for (size_t i = 0; i < areas.size(); ++i) {
     Entry a(areas[i], entryName + "." + Label("areas", i, areas[i]));
-    a.OnlyKeys({"name", "center", "radius", "size", "height", "blend", "color"});
+    a.OnlyKeys({"name", "center", "radius", "size", "height", "blend", "color", "tilt", "layers"});
     TerrainArea A;
     A.name = a.Text("name");
     if (!names.insert(A.name).second) a.Fail("name", "\"" + A.name + "\" is used twice in this field");
@@ -282,7 +383,15 @@ FieldRecipe TerrainBuilder::ParseField(const json& j, const std::string& entryNa
     if (a.Has("height")) A.height = a.Num("height", -kMaxAbsHeight, kMaxAbsHeight);
     A.blend = a.Num("blend", 0, big, 10);
     if (a.Has("color")) A.color = a.Color("color", {});
+    AreaShape shape;
+    // Steeper than about 30 degrees the flattened ground would be no ground to fight on.
+    if (a.Has("tilt")) shape.tilt = a.Pair("tilt", -0.6f, 0.6f);
+    const json& own = a.Array("layers");
+    for (size_t k = 0; k < own.size(); ++k)
+      shape.layers.push_back(ParseLayer(own[k], a.name() + ".layers[" + std::to_string(k) + "]", A.center,
+                                        r.seed + uint32_t(i) * 613u + uint32_t(k) * 7919u + 5u));
     r.areas.push_back(A);
+    r.shapes.push_back(std::move(shape));
   }
 
   const json& scatter = e.Array("scatter");
@@ -347,14 +456,7 @@ std::shared_ptr<HeightField> TerrainBuilder::Generate(const FieldRecipe& r) {
     for (int i = 0; i < f->nx_; ++i) {
       const glm::vec2 p = lo + glm::vec2(float(i), float(j)) * r.cell;
       float h = r.base;
-      for (const Layer& L : r.layers) {
-        if (L.noise) {
-          h += L.amplitude * Fbm(p.x / L.wavelength, p.y / L.wavelength, L.octaves, L.seed);
-        } else {
-          float t = glm::length(p - L.center) / L.radius;
-          if (t < 1) h += L.height * 0.5f * (1 + std::cos(t * 3.14159265f));
-        }
-      }
+      for (const Layer& L : r.layers) h += LayerHeight(L, p);
       for (const Coast& C : r.coasts) {
         float t;  // 0 on land, 1 at open sea
         switch (C.side) {
@@ -366,11 +468,15 @@ std::shared_ptr<HeightField> TerrainBuilder::Generate(const FieldRecipe& r) {
         }
         h = glm::mix(h, r.water - C.depth, Smooth(glm::clamp(t, 0.f, 1.f)));
       }
-      for (const TerrainArea& A : r.areas) {
-        if (!A.height) continue;
+      for (size_t a = 0; a < r.areas.size(); ++a) {
+        const TerrainArea& A = r.areas[a];
+        const AreaShape& S = r.shapes[a];
+        if (!A.height && S.layers.empty()) continue;
         float d = A.DistanceOutside(p);
         float w = d <= 0 ? 1.f : (A.blend > 0 ? 1 - Smooth(glm::clamp(d / A.blend, 0.f, 1.f)) : 0.f);
-        h = glm::mix(h, *A.height, w);
+        if (w <= 0) continue;
+        if (A.height) h = glm::mix(h, *A.height + glm::dot(S.tilt, p - A.center), w);
+        for (const Layer& L : S.layers) h += w * LayerHeight(L, p);
       }
       f->h_[size_t(j) * f->nx_ + i] = h;
     }

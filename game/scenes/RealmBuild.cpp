@@ -1,5 +1,7 @@
 #include "game/scenes/RealmBuild.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -216,10 +218,14 @@ void VolcanoProps(GameObject* root, const Terrain& t, glm::vec2 c) {
     glm::vec2 p = c + r * glm::vec2(std::cos(a), std::sin(a));
     Piece("Spike", root, Meshes::Cylinder(1.2f, 0, 5 + float(i % 4) * 1.5f, 6), obsidian, Ground(t, p), {0, 0, float(i % 3) * 6 - 6});
   }
-  glm::vec3 cone = Ground(t, c + glm::vec2(0, 52));
-  Piece("Volcano", root, Meshes::Cylinder(24, 7, 26, 16), Solid({0.22f, 0.14f, 0.12f, 1}), cone);
-  Piece("Crater", root, Meshes::Disc(6.5f, 20), Glow({1, 0.5f, 0.1f, 1}), cone + glm::vec3(0, 26.1f, 0));
-  Piece("Plume", root, Meshes::Cylinder(5, 9, 18, 12), Glow({0.25f, 0.2f, 0.2f, 0.35f}), cone + glm::vec3(0, 27, 0));
+  // The volcano is the ground's own (a crater in the arena's recipe); its
+  // lava and smoke sit in the bowl the area "volcanoLava" marks.
+  if (const TerrainArea* lava = t.FindArea("volcanoLava")) {
+    const glm::vec3 floor = Ground(t, lava->center, 0.3f);
+    const float rim = t.HeightAt(lava->center.x, lava->center.y + lava->radius + 2);
+    Piece("Crater", root, Meshes::Disc(lava->radius, 20), Glow({1, 0.5f, 0.1f, 1}), floor);
+    Piece("Plume", root, Meshes::Cylinder(4, 9, 18, 12), Glow({0.25f, 0.2f, 0.2f, 0.35f}), glm::vec3(floor.x, rim, floor.z));
+  }
 }
 
 void SeaProps(GameObject* root, const Terrain& t, glm::vec2 c) {
@@ -342,12 +348,12 @@ void BuildRealm(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const Rea
   glm::vec3 doorAt = door->transform().position();
   glm::vec2 toCentre = glm::normalize(glm::vec2(-doorAt.x, -doorAt.z) + glm::vec2(1e-3f));
   GameObject* back = GameObject::Create(base + "ReturnPos", bigScene);
-  back->transform().SetPosition(Ground(t, glm::vec2(doorAt.x, doorAt.z) + 8.f * toCentre, 0.1f));
+  back->transform().SetPosition(Ground(t, RealmReturnSpot({doorAt.x, doorAt.z}), 0.1f));
   back->transform().SetRotation(LookRotation({toCentre.x, 0, toCentre.y}));
   start->transform().SetRotation(LookRotation({0, 0, 1}));
 
   GameObject* exit = GameObject::Create("BigSceneDoor", realm);
-  exit->transform().SetPosition(Ground(t, c + glm::vec2(0, 30)));
+  exit->transform().SetPosition(Ground(t, c + kRealmExitAt));
   MakePortal(exit, {0.8f, 0.6f, 1, 1}, back);
 
   auto* sky = realm->AddComponent<RealmSky>();
@@ -364,7 +370,7 @@ void BuildRealm(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const Rea
   }
   StaticBatching::Combine(props);  // the props never move: a draw or two for the lot
 
-  glm::vec3 bossAt = Ground(t, c + glm::vec2(0, 12));
+  glm::vec3 bossAt = Ground(t, c + kRealmBossAt);
   GameObject* boss = BuildBoss(id, realm, bossAt);
   if (!boss) return;
   if (BossAI* brain = boss->GetComponent<BossAI>()) {
@@ -661,9 +667,28 @@ void RealmBuild::BuildRealms(SceneCtrl& sc, GameObject* bigScene, const Terrain&
   Scenario::AddDumpField("portals", PortalsDump);
 }
 
-void RealmBuild::BuildWorldEvents() {
+void RealmBuild::CheckRoute(const WorldEvents& events, const Terrain& t) {
+  // Its body and wings hang some 3 m round its path; the rest is margin.
+  constexpr float kClearance = 6;
+  for (size_t n = 0; n + 1 < events.route.size(); ++n) {
+    const glm::vec3 a = events.route[n], b = events.route[n + 1];
+    const int steps = std::max(1, int(glm::distance(a, b) / 4));
+    for (int k = 0; k <= steps; ++k) {
+      const glm::vec3 p = glm::mix(a, b, float(k) / float(steps));
+      const float ground = t.HeightAt(p.x, p.z);
+      if (ground == Terrain::voidHeight || p.y - ground >= kClearance) continue;
+      char buf[200];
+      std::snprintf(buf, sizeof buf, "the leg to route[%zu] passes %.1f m over the ground at (%.0f, %.0f), %.0f m needed; raise it",
+                    n + 1, double(p.y - ground), double(p.x), double(p.z), double(kClearance));
+      throw ContentError(kEventsFile, "dragon", "route[" + std::to_string(n) + "]", buf);
+    }
+  }
+}
+
+void RealmBuild::BuildWorldEvents(const Terrain& t) {
   BossPanels::Create();  // also the boss and warning pictures
   const WorldEvents events = ReadEvents(Content::LoadJson(kEventsFile));
+  CheckRoute(events, t);
   auto* fly = GameObject::Create("DragonFly")->AddComponent<DragonFly>();
   for (size_t n = 0; n < events.route.size(); ++n) {
     GameObject* w = GameObject::Create("LinePos" + std::to_string(n), fly->gameObject());

@@ -25,8 +25,11 @@ struct WorldEvents {
 struct RealmBuild {
   // Throws ContentError naming the file, entry and field of a bad value.
   static WorldEvents ReadEvents(const nlohmann::json& j);
+  // The dragon flies low round the first region: every leg of its route
+  // over the world must keep clear of the ground. Throws ContentError.
+  static void CheckRoute(const WorldEvents& events, const Terrain& t);
   static void BuildRealms(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const WorldLayout& layout);
-  static void BuildWorldEvents();
+  static void BuildWorldEvents(const Terrain& t);
 };
 
 }  // namespace yishou

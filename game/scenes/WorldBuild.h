@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/nav/NavMesh.h"
+
 namespace yishou {
 
 class GameObject;
@@ -25,6 +27,8 @@ std::shared_ptr<const Terrain> LoadWorldTerrain(std::string* error);
 // `navCacheDir` when not empty).
 WorldGround BuildGround(std::shared_ptr<const Terrain> terrain, const std::filesystem::path& navCacheDir);
 void BuildSkyAndLight();
+// The navigation mesh's input: the ground's triangles above water and the obstacles.
+NavBuildInput WorldNavInput(const Terrain& terrain);
 // Where the navigation mesh is cached: the data folder's "navcache", or
 // nothing when the game keeps no files (tests).
 std::filesystem::path NavCacheDir();

@@ -59,7 +59,11 @@ glm::vec3 GroundColour(const HeightField& f, float x, float z, glm::vec3 normal)
   // Dry patches on grass: a little towards straw.
   const float green = region.g - std::max(region.r, region.b);
   c = glm::mix(c, glm::vec3(0.62f, 0.58f, 0.34f), std::max(green, 0.f) * glm::smoothstep(0.62f, 0.85f, Noise(x / 41.f + 3, z / 41.f)) * 0.9f);
-  const glm::vec3 rock = glm::vec3(0.46f, 0.43f, 0.4f) * (0.85f + 0.3f * Noise(x / 3.f, z / 3.f)) * glm::mix(glm::vec3(1), region * 1.4f, 0.25f);
+  // Rock takes after its ground: dark basalt under a dark ground, pale
+  // sandstone under sand, grey among the grass.
+  const float light = glm::dot(region, glm::vec3(0.3f, 0.55f, 0.15f)) / 0.5f;
+  const glm::vec3 rock = glm::vec3(0.46f, 0.43f, 0.4f) * (0.85f + 0.3f * Noise(x / 3.f, z / 3.f)) *
+                         glm::mix(glm::vec3(1), region * 1.4f, 0.25f) * glm::mix(1.f, light, 0.6f);
   c = glm::mix(c, rock, glm::smoothstep(0.1f, 0.26f, slope));
   if (f.minHeight() < f.waterLevel()) {
     const glm::vec3 sand{0.82f, 0.76f, 0.56f};
@@ -271,21 +275,6 @@ void AddWater(const HeightField& f, GameObject* parent) {
   if (west) plane({kOpenSea, f.size().y}, {c.x - h.x - kOpenSea * 0.5f, c.y});
 }
 
-// Triangles wholly under water are left out, so beasts keep to the land.
-NavBuildInput NavInput(const Terrain& terrain, const TerrainMesh& ground) {
-  NavBuildInput in;
-  in.vertices = ground.positions;
-  for (size_t i = 0; i + 2 < ground.indices.size(); i += 3) {
-    const uint32_t a = ground.indices[i], b = ground.indices[i + 1], c = ground.indices[i + 2];
-    const float top = std::max({ground.positions[a].y, ground.positions[b].y, ground.positions[c].y});
-    const HeightField* f = terrain.FieldAt(ground.positions[a].x, ground.positions[a].z);
-    if (f && top < f->waterLevel() - 0.3f) continue;
-    in.indices.insert(in.indices.end(), {a, b, c});
-  }
-  for (const TerrainObstacle& o : terrain.Obstacles()) in.obstacles.push_back(NavObstacle::Cylinder(o.position, o.radius, o.height));
-  return in;
-}
-
 void AddObstacleColliders(GameObject* parent, const std::vector<TerrainObstacle>& obstacles) {
   for (const TerrainObstacle& o : obstacles) {
     GameObject* go = GameObject::Create(o.kind, parent);
@@ -309,6 +298,22 @@ std::shared_ptr<const Terrain> LoadWorldTerrain(std::string* error) {
   return r.terrain;
 }
 
+// Triangles wholly under water are left out, so beasts keep to the land.
+NavBuildInput WorldNavInput(const Terrain& terrain) {
+  const TerrainMesh ground = terrain.BuildMesh();
+  NavBuildInput in;
+  in.vertices = ground.positions;
+  for (size_t i = 0; i + 2 < ground.indices.size(); i += 3) {
+    const uint32_t a = ground.indices[i], b = ground.indices[i + 1], c = ground.indices[i + 2];
+    const float top = std::max({ground.positions[a].y, ground.positions[b].y, ground.positions[c].y});
+    const HeightField* f = terrain.FieldAt(ground.positions[a].x, ground.positions[a].z);
+    if (f && top < f->waterLevel() - 0.3f) continue;
+    in.indices.insert(in.indices.end(), {a, b, c});
+  }
+  for (const TerrainObstacle& o : terrain.Obstacles()) in.obstacles.push_back(NavObstacle::Cylinder(o.position, o.radius, o.height));
+  return in;
+}
+
 std::filesystem::path NavCacheDir() {
   if (Game::options().memoryStore) return {};
   auto dir = Game::options().dataDir.empty() ? DefaultDataDir() : Game::options().dataDir;
@@ -320,7 +325,6 @@ WorldGround BuildGround(std::shared_ptr<const Terrain> terrain, const std::files
   g.terrain = terrain;
   g.root = GameObject::Create("Terrain");
   g.root->layer = LayerMask::NameToLayer("Terrain");
-  TerrainMesh ground = terrain->BuildMesh();
   AddTerrainChunks(g.root, *terrain);
   g.root->AddComponent<TerrainCollider>()->SetTerrain(terrain);
   for (const auto& f : terrain->fields())
@@ -337,7 +341,7 @@ WorldGround BuildGround(std::shared_ptr<const Terrain> terrain, const std::files
   AddObstacleRenderers(obstacles, *terrain);
   AddObstacleColliders(obstacles, terrain->Obstacles());
 
-  NavBuildResult nav = NavMesh::Build(NavInput(*terrain, ground), navCacheDir);
+  NavBuildResult nav = NavMesh::Build(WorldNavInput(*terrain), navCacheDir);
   g.navBuilt = nav.ok;
   g.navFromCache = nav.fromCache;
   g.navSeconds = nav.seconds;

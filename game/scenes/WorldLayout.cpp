@@ -1,5 +1,6 @@
 #include "game/scenes/WorldLayout.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/Content.h"
@@ -15,6 +16,21 @@ glm::vec2 Vec2(const Fields& f, const char* field) {
   return {a[0].get<float>(), a[1].get<float>()};
 }
 
+// Everything a beast must reach stands on ground it can walk: the point and
+// `clear` metres round it wholly, and `share` of the `wide` disc round it.
+void RequireFooting(const Fields& f, const char* field, const Terrain& t, glm::vec2 at, float clear, float wide = 0,
+                    float share = 1) {
+  const TerrainFooting near = t.FootingAt(at, clear, kWalkableSlope);
+  if (near.share < 1)
+    f.Fail(field, "stands where a beast cannot walk: " + near.problem + "; move it onto open, gentle ground");
+  if (wide <= clear) return;
+  const TerrainFooting disc = t.FootingAt(at, wide, kWalkableSlope);
+  if (disc.share < share)
+    f.Fail(field, "only " + std::to_string(int(disc.share * 100)) + "% of the ground within " + std::to_string(int(wide)) +
+                      " m is walkable (at least " + std::to_string(int(share * 100)) + "% needed), e.g. " + disc.problem +
+                      "; move it or make it smaller");
+}
+
 EnemyCount ReadEnemyCount(const Fields& f) {
   RejectUnknownFields(f, {"kind", "count"});
   EnemyCount c;
@@ -25,7 +41,7 @@ EnemyCount ReadEnemyCount(const Fields& f) {
   return c;
 }
 
-SpawnerLayout ReadSpawner(const Fields& f) {
+SpawnerLayout ReadSpawner(const Fields& f, const Terrain& terrain, glm::vec2 centre) {
   RejectUnknownFields(f, {"at", "radius", "enemies"});
   SpawnerLayout s;
   s.at = Vec2(f, "at");
@@ -34,13 +50,15 @@ SpawnerLayout ReadSpawner(const Fields& f) {
   if (list.empty()) f.Fail("enemies", "a spawner needs at least one kind");
   for (size_t i = 0; i < list.size(); ++i)
     s.enemies.push_back(ReadEnemyCount(f.Child(list[i], f.entry() + ".enemies[" + std::to_string(i) + "]")));
+  // Its beasts appear anywhere on the walkable part of its disc.
+  RequireFooting(f, "at", terrain, centre + s.at, 3, s.radius, 0.8f);
   return s;
 }
 
 // XLY and SSY have no visit key; every other region's landing point writes its own.
 bool RegionHasKey(const std::string& name) { return name != "XLY" && name != "SSY"; }
 
-void ReadLanding(const Fields& region, RegionLayout& r) {
+void ReadLanding(const Fields& region, RegionLayout& r, const Terrain& terrain) {
   bool needsKey = RegionHasKey(r.name);
   if (!region.Has("landing")) {
     if (needsKey) region.Fail("landing", "missing (the region's visit key \"" + r.name + "\" is written by it)");
@@ -51,6 +69,7 @@ void ReadLanding(const Fields& region, RegionLayout& r) {
   r.hasLanding = true;
   r.landing.at = Vec2(f, "at");
   r.landing.radius = f.FloatIn("radius", 0.5f, 50);
+  RequireFooting(f, "at", terrain, r.center + r.landing.at, std::min(r.landing.radius, 4.f));
   if (!needsKey) {
     if (f.Has("pointName")) f.Fail("pointName", r.name + " has no visit key; remove the field");
     return;
@@ -79,12 +98,12 @@ RegionLayout ReadRegion(const Fields& f, size_t index, const Terrain& terrain, i
   const auto& sp = f.Array("spawners");
   if (sp.empty()) f.Fail("spawners", "a region needs at least one spawner");
   for (size_t i = 0; i < sp.size(); ++i)
-    r.spawners.push_back(ReadSpawner(f.Child(sp[i], r.name + ".spawners[" + std::to_string(i) + "]")));
-  ReadLanding(f, r);
+    r.spawners.push_back(ReadSpawner(f.Child(sp[i], r.name + ".spawners[" + std::to_string(i) + "]"), terrain, r.center));
+  ReadLanding(f, r, terrain);
   return r;
 }
 
-ItemLayout ReadItem(const Fields& f, const std::vector<RegionLayout>& regions) {
+ItemLayout ReadItem(const Fields& f, const std::vector<RegionLayout>& regions, const Terrain& terrain) {
   RejectUnknownFields(f, {"type", "name", "desc", "region", "at"});
   ItemLayout it;
   it.type = ReadEnum<ItemType>(f, "type");
@@ -96,6 +115,7 @@ ItemLayout ReadItem(const Fields& f, const std::vector<RegionLayout>& regions) {
     if (regions[i].name == region) it.region = int(i);
   if (it.region < 0) f.Fail("region", "unknown region \"" + region + "\"");
   it.at = Vec2(f, "at");
+  RequireFooting(f, "at", terrain, regions[size_t(it.region)].center + it.at, 1);
   return it;
 }
 
@@ -110,6 +130,13 @@ RealmLayout ReadRealm(const Fields& f, size_t index, const Terrain& terrain) {
   r.start = Vec2(f, "start");
   r.door = Vec2(f, "door");
   if (!terrain.main().Contains(r.door.x, r.door.y)) f.Fail("door", "lies outside the main world");
+  RequireFooting(f, "door", terrain, r.door, 3);
+  RequireFooting(f, "door", terrain, RealmReturnSpot(r.door), 1.5f);  // where the player comes back
+  const glm::vec2 c = terrain.Field(r.field)->center();
+  RequireFooting(f, "start", terrain, c + r.start, 3);
+  // The boss's spot and the exit are the realm's own; the arena must carry them.
+  RequireFooting(f, "field", terrain, c + kRealmBossAt, 4);
+  RequireFooting(f, "field", terrain, c + kRealmExitAt, 3);
   return r;
 }
 
@@ -130,7 +157,7 @@ WorldLayout WorldLayout::Parse(const nlohmann::json& j, const Terrain& terrain, 
   }
   const auto& items = top.Array("items");
   for (size_t i = 0; i < items.size(); ++i)
-    w.items.push_back(ReadItem(top.Child(items[i], "items[" + std::to_string(i) + "]"), w.regions));
+    w.items.push_back(ReadItem(top.Child(items[i], "items[" + std::to_string(i) + "]"), w.regions, terrain));
   const auto& realms = top.Array("realms");
   if (realms.size() != kRealmNames.size())
     top.Fail("realms", "expected the 4 realms DesertScene, ForestScene, VolcanoScene, SeaScene, found " + std::to_string(realms.size()));
@@ -141,6 +168,11 @@ WorldLayout WorldLayout::Parse(const nlohmann::json& j, const Terrain& terrain, 
 
 WorldLayout WorldLayout::Load(const Terrain& terrain, const std::string& file) {
   return Parse(Content::LoadJson(file), terrain, file);
+}
+
+glm::vec2 RealmReturnSpot(glm::vec2 door) {
+  const glm::vec2 toCentre = glm::normalize(-door + glm::vec2(1e-3f));
+  return door + 8.f * toCentre;
 }
 
 size_t WorldLayout::EnemyTotal() const {

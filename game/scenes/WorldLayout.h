@@ -22,6 +22,15 @@ inline constexpr std::array<const char*, 8> kRegionNames = {"XLY", "JXHA", "ZHD"
 // The realm roots in realm-id order (0 desert, 1 forest, 2 volcano, 3 sea).
 inline constexpr std::array<const char*, 4> kRealmNames = {"DesertScene", "ForestScene", "VolcanoScene", "SeaScene"};
 
+// Where a realm's boss waits and its exit stands, from the arena's centre.
+inline const glm::vec2 kRealmBossAt{0, 12}, kRealmExitAt{0, 30};
+// Where the player comes back from a realm: beside its portal, towards the
+// middle of the world and clear of the portal's trigger.
+glm::vec2 RealmReturnSpot(glm::vec2 door);
+// The steepest ground a spawner, landing point, item, portal or realm point
+// may stand on: under the 45 degrees that beasts and the navigation mesh climb.
+inline constexpr float kWalkableSlope = 38;
+
 struct SpawnerLayout {
   glm::vec2 at{0};  // relative to the region centre
   float radius = 10;
@@ -63,7 +72,8 @@ struct WorldLayout {
   std::vector<RealmLayout> realms;
 
   // Throws ContentError (file, entry, field). The terrain gives the region
-  // centres and the realm arenas.
+  // centres and the realm arenas, and everything a beast must reach has to
+  // stand on walkable ground of it (no water, cliff or rock).
   static WorldLayout Parse(const nlohmann::json& j, const Terrain& terrain, const std::string& file = "world/layout.json");
   static WorldLayout Load(const Terrain& terrain, const std::string& file = "world/layout.json");
   size_t EnemyTotal() const;

@@ -226,7 +226,7 @@ void BuildWorld() {
   GameObject* player = BuildPlayer(BuildCamera());
   sc->Player = Handle<GameObject>(player);
   BuildWorldSidePanels();
-  RealmBuild::BuildWorldEvents();
+  RealmBuild::BuildWorldEvents(*terrain);
 }
 
 }  // namespace

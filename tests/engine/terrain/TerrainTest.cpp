@@ -57,6 +57,15 @@ TEST(TerrainRecipe, OutOfRangeRecipesNameFileEntryAndField) {
       {"arena overlapping the world", [](json& j) { j["arenas"][0]["center"] = {30, 0}; }, "arenas[0] (pit)", "center"},
       {"arena without a name", [](json& j) { j["arenas"][0].erase("name"); }, "arenas[0]", "name"},
       {"not an object", [](json& j) { j = json::array(); }, "main", ""},
+      {"crater wider than its cone",
+       [](json& j) { j["layers"][0] = {{"kind", "crater"}, {"center", {0, 0}}, {"radius", 10}, {"height", 5}, {"crater", 12}, {"depth", 2}}; },
+       "main.layers[0]", "crater"},
+      {"ridge without an end", [](json& j) { j["layers"][0] = {{"kind", "ridge"}, {"from", {0, 0}}, {"width", 5}, {"height", 5}}; },
+       "main.layers[0]", "to"},
+      {"sharper than a wall", [](json& j) { j["layers"][0]["sharp"] = 1.5; }, "main.layers[0]", "sharp"},
+      {"area leaning like a cliff", [](json& j) { j["areas"][0]["tilt"] = {0.9, 0}; }, "main.areas[0] (camp)", "tilt"},
+      {"bad layer inside an area", [](json& j) { j["areas"][0]["layers"] = {{{"kind", "dunes"}, {"amplitude", -1}, {"wavelength", 9}}}; },
+       "main.areas[0] (camp).layers[0]", "amplitude"},
   };
   for (auto& c : cases) {
     json j = SmallRecipe();
@@ -186,4 +195,55 @@ TEST(ShippedTerrain, HasTheEightRegionsInOrderAndTheFourArenas) {
   }
   EXPECT_GT(rocks, 100u);
   EXPECT_GT(trees, 150u);
+}
+
+// The relief's shapes as a beast meets them: which ground it can stand on.
+TEST(TerrainRelief, ShapesGiveTheirSlopesAndFootingTellsWhatIsWrong) {
+  json j = json::parse(R"({
+    "size": [200, 100], "cellSize": 1, "baseHeight": 2, "waterLevel": 0, "seed": 5,
+    "layers": [{"kind": "hill", "center": [-60, 0], "radius": 20, "height": 12, "sharp": 0.9},
+               {"kind": "hill", "center": [60, 0], "radius": 20, "height": 8},
+               {"kind": "crater", "center": [0, 30], "radius": 16, "height": 10, "crater": 4, "depth": 6}],
+    "coasts": [{"side": "south", "width": 15, "depth": 3}],
+    "areas": [{"name": "ramp", "center": [0, 0], "radius": 10, "height": 2, "blend": 4, "tilt": [0.2, 0],
+               "layers": [{"kind": "dunes", "amplitude": 0.4, "wavelength": 8, "wind": 0}]}],
+    "obstacles": [{"kind": "rock", "position": [30, 20], "radius": 2, "height": 2}]
+  })");
+  auto t = Make(j);
+  ASSERT_TRUE(t);
+  const HeightField& f = t->main();
+  // A sharp hill is a mesa: flat on top, a cliff at its rim; a round one climbs gently.
+  EXPECT_NEAR(f.HeightAt(-60, 0), 14.f, 1e-3);
+  EXPECT_NEAR(f.HeightAt(-52, 0), 14.f, 1e-3);
+  float cliff = 0, round = 0;
+  for (float d = 0; d < 20; d += 0.5f) {
+    cliff = std::max(cliff, f.SlopeAt(-60 + d, 0.3f));
+    round = std::max(round, f.SlopeAt(60 + d, 0.3f));
+  }
+  EXPECT_GT(cliff, 60.f);
+  EXPECT_LT(round, 45.f);
+  // The crater: its rim stands above the foot and above its own floor.
+  EXPECT_GT(f.HeightAt(4, 30), f.HeightAt(0, 30) + 3);
+  EXPECT_GT(f.HeightAt(4, 30), f.HeightAt(15, 30) + 5);
+  // A tilted area leans at its tilt under its ripples.
+  EXPECT_NEAR(f.HeightAt(5, 0) - f.HeightAt(-5, 0), 2.f, 0.9f);
+
+  struct Case { const char* what; glm::vec2 at; float radius; bool walkable; const char* problem; } cases[] = {
+      {"the mesa's top", {-60, 0}, 4, true, ""},
+      {"the mesa's rim", {-41, 0}, 1, false, "slope"},
+      {"the round hill", {70, 0}, 3, true, ""},
+      {"the sea", {0, -49}, 1, false, "water"},
+      {"a rock", {30, 20}, 1, false, "inside a rock"},
+      {"off the world", {150, 0}, 1, false, "off the ground"},
+  };
+  for (const Case& c : cases) {
+    const TerrainFooting ft = t->FootingAt(c.at, c.radius, 40);
+    EXPECT_EQ(ft.share == 1.f, c.walkable) << c.what << ": " << ft.problem;
+    if (!c.walkable) EXPECT_NE(ft.problem.find(c.problem), std::string::npos) << c.what << ": " << ft.problem;
+    else EXPECT_TRUE(ft.problem.empty()) << c.what << ": " << ft.problem;
+  }
+  // Half of a disc on the shore is sea.
+  const TerrainFooting shore = t->FootingAt({-20, f.origin().y + 15 * 0.5f}, 12, 40);
+  EXPECT_GT(shore.share, 0.1f);
+  EXPECT_LT(shore.share, 0.9f);
 }
