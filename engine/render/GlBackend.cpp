@@ -16,6 +16,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Lighting.h"
+#include "engine/render/OverlayAtlas.h"
 
 namespace yishou {
 
@@ -448,44 +449,6 @@ struct GpuTexture {
   glm::vec4 solid{0};     // u0, v0, u1, v1 whose filtered samples are all opaque (empty: none worth it)
 };
 
-// The largest box round an RGBA image's centre whose texels are all opaque,
-// shrunk to where bilinear filtering reads only those texels, in uv; empty
-// when it holds under a quarter of the image. A rounded button or panel is
-// then drawn as an opaque middle and blended rims.
-glm::vec4 SolidBox(const Image& img) {
-  const int w = img.width, h = img.height, cx = w / 2, cy = h / 2;
-  auto opaque = [&](int x, int y) { return img.pixels[(size_t(y) * w + x) * 4 + 3] == 255; };
-  // Per row, the run of opaque texels through the centre column (left > right: none).
-  std::vector<int> left(h), right(h);
-  for (int y = 0; y < h; ++y) {
-    int l = cx, r = cx - 1;
-    if (opaque(cx, y)) {
-      for (l = cx; l > 0 && opaque(l - 1, y);) --l;
-      for (r = cx; r + 1 < w && opaque(r + 1, y);) ++r;
-    }
-    left[y] = l;
-    right[y] = r;
-  }
-  glm::ivec4 best(0, 0, -1, -1);
-  long bestArea = 0;
-  int l0 = 0, r0 = w - 1;
-  for (int y0 = cy; y0 >= 0; --y0) {
-    l0 = std::max(l0, left[y0]);
-    r0 = std::min(r0, right[y0]);
-    if (r0 < l0) break;
-    int l = l0, r = r0;
-    for (int y1 = cy; y1 < h; ++y1) {
-      l = std::max(l, left[y1]);
-      r = std::min(r, right[y1]);
-      if (r < l) break;
-      const long area = long(r - l + 1) * (y1 - y0 + 1);
-      if (area > bestArea) { bestArea = area; best = {l, y0, r, y1}; }
-    }
-  }
-  if (bestArea * 4 < long(w) * h) return glm::vec4(0);
-  return {(best.x + 0.5f) / w, (best.y + 0.5f) / h, (best.z + 0.5f) / w, (best.w + 0.5f) / h};
-}
-
 struct LitProgram {
   Uniforms u;
   int frame = -1;          // the frame whose uniforms it holds
@@ -526,6 +489,8 @@ struct GlBackend::Impl {
   std::unordered_map<uint64_t, GpuTexture> textures;
   GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
   size_t overlayIndexQuads = 0;
+  OverlayAtlas atlas;
+  GLuint atlasTex = 0;
   GLuint fbo = 0, fboColor = 0, fboDepth = 0;
   int fboW = 0, fboH = 0;
   int frames = 0;
@@ -574,6 +539,7 @@ struct GlBackend::Impl {
     glDeleteVertexArrays(1, &overlayVao);
     glDeleteBuffers(1, &overlayVbo);
     glDeleteBuffers(1, &overlayIbo);
+    glDeleteTextures(1, &atlasTex);
     FreeFbo();
   }
 
@@ -998,11 +964,23 @@ struct GlBackend::Impl {
   // and buttons: those go without blending (a blended pixel reads the
   // target too), and quads that paint nothing are left out.
 
+  // Where a quad's texels come from: the atlas page (sprites, glyph pages
+  // and plain colour alike), or a texture of the image's own.
+  struct OverlaySource {
+    GLuint tex = 0;               // 0: plain colour, no texture
+    int mode = 0;                 // program: 0 plain colour, 1 RGBA, 2 R8 coverage
+    glm::vec4 rect{0, 0, 1, 1};   // u0, v0, du, dv: the image's 0..1 in tex
+    bool opaque = false;          // every texel's alpha is full
+    bool coverage = false;        // a glyph page: always blended
+    glm::vec4 solid{0};           // the opaque middle, in the image's uv
+  };
+
   // A part of a quad: its corners and uvs between s0..s1 across and t0..t1 down.
   struct OverlayPiece {
     const Quad2D* quad;
     glm::vec4 st;  // s0, t0, s1, t1
     bool blend;
+    OverlaySource src;
   };
   std::vector<OverlayPiece> pieces;
   std::vector<OverlayVertex> overlayVerts;
@@ -1010,36 +988,70 @@ struct GlBackend::Impl {
   static constexpr float kInvisible = 0.5f / 255;  // rounds to nothing in an 8-bit target
   static constexpr float kMinSplitPixels = 4096;   // smaller quads are not worth an extra draw
 
-  void AddPieces(const Quad2D& q) {
-    if (!RenderSettings::cheapOverlay) return pieces.push_back({&q, glm::vec4(0, 0, 1, 1), true});
-    if (q.color.a < kInvisible) return;
+  OverlaySource SourceFor(const Quad2D& q) {
     const bool image = q.image && q.image->width > 0 && q.image->height > 0;
-    const GpuTexture* tex = image ? &TextureFor(q.image) : nullptr;
-    const bool rgba = tex && q.image->format != PixelFormat::R8;
+    const bool r8 = image && q.image->format == PixelFormat::R8;
+    if (RenderSettings::overlayAtlas) {
+      if (const OverlayAtlas::Slot* slot = image ? atlas.Place(*q.image) : &atlas.Plain()) {
+        if (!atlasTex) {
+          glGenTextures(1, &atlasTex);
+          glBindTexture(GL_TEXTURE_2D, atlasTex);
+          glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas.size(), atlas.size(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        return {atlasTex, 1, slot->rect, slot->opaque, r8, slot->solid};
+      }
+    }
+    if (!image) return {0, 0, glm::vec4(0, 0, 1, 1), true, false, glm::vec4(0)};
+    const GpuTexture& t = TextureFor(q.image);
+    return {t.tex, r8 ? 2 : 1, glm::vec4(0, 0, 1, 1), t.opaque, r8, t.solid};
+  }
+
+  // The atlas texels written this frame, before anything draws from them.
+  void UploadAtlas() {
+    const std::vector<glm::ivec4> dirty = atlas.TakeDirty();
+    if (!atlasTex || dirty.empty()) return;
+    glBindTexture(GL_TEXTURE_2D, atlasTex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, atlas.size());
+    for (const glm::ivec4& r : dirty)
+      glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, r.y, r.z, r.w, GL_RGBA, GL_UNSIGNED_BYTE,
+                      atlas.pixels().data() + (size_t(r.y) * atlas.size() + r.x) * 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+
+  void AddPieces(const Quad2D& q) {
     const glm::vec4 whole(0, 0, 1, 1);
-    if (q.color.a < 1 || (tex && !rgba)) return pieces.push_back({&q, whole, true});
-    if (!tex || tex->opaque) return pieces.push_back({&q, whole, false});
+    if (!RenderSettings::cheapOverlay) return pieces.push_back({&q, whole, true, SourceFor(q)});
+    if (q.color.a < kInvisible) return;
+    const OverlaySource src = SourceFor(q);
+    if (q.color.a < 1 || src.coverage) return pieces.push_back({&q, whole, true, src});
+    if (src.opaque) return pieces.push_back({&q, whole, false, src});
     // The opaque middle in the quad's own 0..1 across and down.
-    const glm::vec4& b = tex->solid;
+    const glm::vec4& b = src.solid;
     const float du = q.uv.z - q.uv.x, dv = q.uv.w - q.uv.y;
     glm::vec4 m(0);
     if (du > 0 && dv > 0 && b.z > b.x)
       m = glm::clamp(glm::vec4((b.x - q.uv.x) / du, (b.y - q.uv.y) / dv, (b.z - q.uv.x) / du, (b.w - q.uv.y) / dv), 0.f, 1.f);
     const glm::vec2 across = q.corners[1] - q.corners[0], down = q.corners[3] - q.corners[0];
     const float pixels = std::abs(across.x * down.y - across.y * down.x) * (m.z - m.x) * (m.w - m.y);
-    if (!(m.z > m.x && m.w > m.y) || pixels < kMinSplitPixels) return pieces.push_back({&q, whole, true});
-    pieces.push_back({&q, m, false});
+    if (!(m.z > m.x && m.w > m.y) || pixels < kMinSplitPixels) return pieces.push_back({&q, whole, true, src});
+    pieces.push_back({&q, m, false, src});
     for (glm::vec4 rim : {glm::vec4(0, 0, 1, m.y), glm::vec4(0, m.w, 1, 1), glm::vec4(0, m.y, m.x, m.w), glm::vec4(m.z, m.y, 1, m.w)})
-      if (rim.z > rim.x && rim.w > rim.y) pieces.push_back({&q, rim, true});
+      if (rim.z > rim.x && rim.w > rim.y) pieces.push_back({&q, rim, true, src});
   }
 
   void AddVertices(const OverlayPiece& p) {
     const Quad2D& q = *p.quad;
+    const glm::vec4& r = p.src.rect;
     auto at = [&](float s, float t) {
       const glm::vec2 top = glm::mix(q.corners[0], q.corners[1], s), bottom = glm::mix(q.corners[3], q.corners[2], s);
       const glm::vec2 pos = glm::mix(top, bottom, t);
       const glm::vec2 uv(glm::mix(q.uv.x, q.uv.z, s), glm::mix(q.uv.y, q.uv.w, t));
-      overlayVerts.push_back({pos.x, pos.y, uv.x, uv.y, q.color.r, q.color.g, q.color.b, q.color.a});
+      overlayVerts.push_back({pos.x, pos.y, r.x + uv.x * r.z, r.y + uv.y * r.w, q.color.r, q.color.g, q.color.b, q.color.a});
     };
     at(p.st.x, p.st.y);
     at(p.st.z, p.st.y);
@@ -1050,7 +1062,9 @@ struct GlBackend::Impl {
   void DrawOverlay(const RenderFrame& f) {
     if (!f.overlay || f.overlay->quads().empty()) return;
     pieces.clear();
+    atlas.BeginFrame();
     for (const Quad2D& q : f.overlay->quads()) AddPieces(q);
+    UploadAtlas();
     if (pieces.empty()) return;
     overlayVerts.clear();
     for (const OverlayPiece& p : pieces) AddVertices(p);
@@ -1081,15 +1095,13 @@ struct GlBackend::Impl {
     while (start < pieces.size()) {
       const Quad2D& q = *pieces[start].quad;
       const bool blend = pieces[start].blend;
+      const OverlaySource& src = pieces[start].src;
       size_t end = start + 1;
-      while (end < pieces.size() && pieces[end].quad->image == q.image && pieces[end].quad->clip == q.clip &&
-             pieces[end].blend == blend)
+      while (end < pieces.size() && pieces[end].src.tex == src.tex && pieces[end].src.mode == src.mode &&
+             pieces[end].quad->clip == q.clip && pieces[end].blend == blend)
         ++end;
-      int mode = 0;
-      if (q.image && q.image->width > 0 && q.image->height > 0) {
-        glBindTexture(GL_TEXTURE_2D, TextureFor(q.image).tex);
-        mode = q.image->format == PixelFormat::R8 ? 2 : 1;
-      }
+      const int mode = src.mode;
+      if (mode != 0) glBindTexture(GL_TEXTURE_2D, src.tex);
       if (mode != inUse) glUseProgram(overlay[inUse = mode].program);
       if (int(blend) != blending) (blending = blend) ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
       glm::vec4 c = q.clip;

@@ -33,12 +33,16 @@ struct RenderSettings {
   // Off: every interface quad drawn whole and blended (the opaque middles of
   // panels unblended and invisible quads skipped must paint the same).
   static inline bool cheapOverlay = true;
+  // Off: every interface image drawn from a texture of its own (the atlas
+  // page, which lets runs of different images share a draw, must paint the same).
+  static inline bool overlayAtlas = true;
   static void Reset() {
     skybox = nullptr;
     ambientLight = {0.42f, 0.45f, 0.52f, 1};
     fog = true;
     instancing = true;
     cheapOverlay = true;
+    overlayAtlas = true;
   }
 };
 

@@ -47,10 +47,11 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--hud-text")) hudText = true;
     else if (!std::strcmp(argv[i], "--no-instancing")) RenderSettings::instancing = false;
     else if (!std::strcmp(argv[i], "--blend-overlay")) RenderSettings::cheapOverlay = false;
+    else if (!std::strcmp(argv[i], "--no-atlas")) RenderSettings::overlayAtlas = false;
     else if (!std::strcmp(argv[i], "--merge-props")) mergeProps = true;
     else if (!std::strcmp(argv[i], "--render-scale")) QualitySettings::renderScale = QualitySettings::minRenderScale = float(std::atof(next()));
     else {
-      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects] [--hud-text] [--render-scale S] [--no-instancing] [--blend-overlay] [--merge-props]\n");
+      std::fprintf(stderr, "usage: render_demo [--out FILE] [--frames N] [--beasts N] [--hidden] [--effects] [--hud-text] [--render-scale S] [--no-instancing] [--blend-overlay] [--no-atlas] [--merge-props]\n");
       return 2;
     }
   }

@@ -126,6 +126,18 @@ TEST(OverlayScreenshotTest, OpaqueMiddlesAndSkippedQuadsPaintWhatBlendingEveryth
   EXPECT_EQ(differ, 0) << "pixels that differ by more than one step";
 }
 
+// The interface drawn from one atlas page (panels, sprites, a line of glyphs
+// and plain quads, in a few draws) against each image from a texture of its
+// own: the same picture, the rims of the images included.
+TEST(OverlayScreenshotTest, TheAtlasPaintsWhatTexturesOfTheirOwnPaint) {
+  for (const char* args : {"--beasts 3 --frames 2", "--beasts 3 --frames 2 --hud-text"}) {
+    SCOPED_TRACE(args);
+    const long differ = DifferingPixels(args, "--no-atlas", 1);
+    if (differ < 0) GTEST_SKIP() << "no display or GL available";
+    EXPECT_EQ(differ, 0) << "pixels that differ by more than one step";
+  }
+}
+
 // The demo's props, each its own mesh and colour (one tilted), merged into
 // one mesh: the same picture, but where a corner moved by a rounding step
 // flips a pixel along an edge.
