@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
 #include "game/data/Events.h"
+#include "game/rules/Health.h"
 #include "game/rules/Protection.h"
 #include "game/data/OtherSetting.h"
 #include "game/player/Egg.h"
@@ -292,6 +293,65 @@ TEST_F(SkillWorld, GrowthSweepDevoursOrdinaryEnemiesNearestFirstUntilTheSeaBoss)
   Run(7);
   EXPECT_NEAR(sense->transform().localPosition().y, 0, 1e-3f);
   EXPECT_NEAR(sense->transform().localScale().x, 1, 1e-3f);
+}
+
+// The game's own callers, not the rules alone: the bite, a skill zone on an
+// enemy, the egg and a claw, the growth sweep, an enemy's bite and a falling
+// claw each reach the one hit function, which tells its hooks who struck whom.
+TEST_F(SkillWorld, EveryBlowOfAndOnTheBeastGoesThroughTheOneHitFunction) {
+  using rules::HitSource;
+  std::vector<std::pair<HitSource, rules::Health*>> seen;
+  const auto hook = rules::HitHooks::Add(
+      [&](rules::Health& h, const rules::Hit& hit, const rules::HitReport&) { seen.push_back({hit.source, &h}); });
+  GameObject* sense = GameObject::Create("CheckEnemy", player);
+  sense->AddComponent<SphereCollider>()->isTrigger = true;
+  sense->AddComponent<CheckEnemy>();
+  GameObject* model = GameObject::Create("Model", player);
+  auto* mouth = model->AddComponent<PlayerModelCtrl>();
+  PlacePlayer({0, 0, 0});
+  Run(0.04);
+
+  EnemyAi* bitten = Still({1, 0, 0});
+  Physics::SyncTransforms();
+  mouth->Atk(false);
+  Zone({1, 0, 0}, 1)->gameObject()->SetActive(true);
+  EXPECT_EQ(seen, (std::vector<std::pair<HitSource, rules::Health*>>{{HitSource::Bite, &bitten->Body()},
+                                                                     {HitSource::Skill, &bitten->Body()}}));
+  seen.clear();
+
+  GameObject* eggGo = GameObject::Create("Egg");
+  eggGo->tag = "Prop";
+  eggGo->layer = LayerMask::NameToLayer("Egg");
+  eggGo->transform().SetPosition({20, 0, 0});
+  eggGo->AddComponent<BoxCollider>()->size = {1, 1, 1};
+  Egg* egg = eggGo->AddComponent<Egg>();
+  GameObject* claw = GameObject::Create("Claw");
+  claw->tag = "Hand";
+  claw->layer = LayerMask::NameToLayer("Enemy");
+  claw->transform().SetPosition({-20, 0, 0});
+  claw->AddComponent<BoxCollider>()->size = {1, 1, 1};
+  Trap* trap = claw->AddComponent<Trap>();
+  Run(0.04);
+  Zone({20, 0, 0}, 1)->gameObject()->SetActive(true);
+  Zone({-20, 0, 0}, 1)->gameObject()->SetActive(true);
+  EventBus::Publish(ev::StartBigUp, 0);
+  EXPECT_EQ(seen, (std::vector<std::pair<HitSource, rules::Health*>>{{HitSource::Skill, &egg->Body()},
+                                                                     {HitSource::Skill, &trap->Body()},
+                                                                     {HitSource::Sweep, &bitten->Body()}}));
+  seen.clear();
+
+  // On the beast: an enemy's bite in reach and ahead, then a claw landing on it.
+  PlayerTable::Instance().hp = PlayerTable::Instance().maxHp = 1000;
+  EnemyAi* biter = Still({0, 0, -1.2f});
+  biter->transform().SetRotation(glm::quat(1, 0, 0, 0));
+  biter->attackTarget = player;
+  biter->AttackEvent();
+  trap->OnTriggerEnter(*player->GetComponent<CharacterController>());
+  EXPECT_EQ(seen, (std::vector<std::pair<HitSource, rules::Health*>>{{HitSource::EnemyBite, &ctrl->Body()},
+                                                                     {HitSource::Claw, &ctrl->Body()}}));
+  EXPECT_EQ(float(PlayerTable::Instance().hp), 0.f);
+  EXPECT_TRUE(ctrl->isDie);
+  rules::HitHooks::Remove(hook);
 }
 
 }  // namespace
