@@ -73,6 +73,17 @@ class SkillWorld : public EnemyWorld {
     Zone(at, rate)->gameObject()->SetActive(true);
     return before - hp();
   }
+  // The divine egg and a dragon claw as their templates tag them, each in a box.
+  static Egg* MakeEgg(glm::vec3 at) { return Boxed("Egg", "Prop", "Egg", at)->AddComponent<Egg>(); }
+  static Trap* MakeClaw(glm::vec3 at) { return Boxed("Claw", "Hand", "Enemy", at)->AddComponent<Trap>(); }
+  static GameObject* Boxed(const char* name, const char* tag, const char* layer, glm::vec3 at) {
+    GameObject* g = GameObject::Create(name);
+    g->tag = tag;
+    g->layer = LayerMask::NameToLayer(layer);
+    g->transform().SetPosition(at);
+    g->AddComponent<BoxCollider>()->size = {1, 1, 1};
+    return g;
+  }
   // A skill object under the player with an empty instance.
   Skill* MakeSkill(const std::string& name, bool follow = false, float cd = 1.5f) {
     GameObject* root = GameObject::Create(name, player);
@@ -189,12 +200,7 @@ TEST_F(SkillWorld, RateTwoDoublesTheHitOnEnemiesAndTheEggButNotOnATrap) {
   Run(0.04);
 
   // Egg: (100 − the player's own defence 10) × U × rate.
-  GameObject* eggGo = GameObject::Create("Egg");
-  eggGo->tag = "Prop";
-  eggGo->layer = LayerMask::NameToLayer("Egg");
-  eggGo->transform().SetPosition({20, 0, 0});
-  eggGo->AddComponent<BoxCollider>()->size = {1, 1, 1};
-  Egg* egg = eggGo->AddComponent<Egg>();
+  Egg* egg = MakeEgg({20, 0, 0});
   egg->Body().Own(10000, 10000);
   Run(0.04);
   auto eggHp = [egg] { return egg->Body().Hp(); };
@@ -203,12 +209,7 @@ TEST_F(SkillWorld, RateTwoDoublesTheHitOnEnemiesAndTheEggButNotOnATrap) {
   EXPECT_NEAR(eggTwo, 2 * eggOne, 1e-2f);
 
   // Trap claw: the zone's multiplier does not apply.
-  GameObject* claw = GameObject::Create("Claw");
-  claw->tag = "Hand";
-  claw->layer = LayerMask::NameToLayer("Enemy");
-  claw->transform().SetPosition({-20, 0, 0});
-  claw->AddComponent<BoxCollider>()->size = {1, 1, 1};
-  Trap* trap = claw->AddComponent<Trap>();
+  Trap* trap = MakeClaw({-20, 0, 0});
   Run(0.04);  // the claw starts with its full hit points
   auto trapHp = [trap] { return trap->Body().Hp(); };
   const float trapOne = Strike(1, trapHp, {-20, 0, 0}), trapTwo = Strike(2, trapHp, {-20, 0, 0});
@@ -319,18 +320,8 @@ TEST_F(SkillWorld, EveryBlowOfAndOnTheBeastGoesThroughTheOneHitFunction) {
                                                                      {HitSource::Skill, &bitten->Body()}}));
   seen.clear();
 
-  GameObject* eggGo = GameObject::Create("Egg");
-  eggGo->tag = "Prop";
-  eggGo->layer = LayerMask::NameToLayer("Egg");
-  eggGo->transform().SetPosition({20, 0, 0});
-  eggGo->AddComponent<BoxCollider>()->size = {1, 1, 1};
-  Egg* egg = eggGo->AddComponent<Egg>();
-  GameObject* claw = GameObject::Create("Claw");
-  claw->tag = "Hand";
-  claw->layer = LayerMask::NameToLayer("Enemy");
-  claw->transform().SetPosition({-20, 0, 0});
-  claw->AddComponent<BoxCollider>()->size = {1, 1, 1};
-  Trap* trap = claw->AddComponent<Trap>();
+  Egg* egg = MakeEgg({20, 0, 0});
+  Trap* trap = MakeClaw({-20, 0, 0});
   Run(0.04);
   Zone({20, 0, 0}, 1)->gameObject()->SetActive(true);
   Zone({-20, 0, 0}, 1)->gameObject()->SetActive(true);
