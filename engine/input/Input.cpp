@@ -54,6 +54,7 @@ struct State {
   glm::vec2 screen{1280, 720};
   std::vector<PointerEvent> events;
   std::map<int, glm::vec2> touches;
+  bool touchUsed = false;
   glm::vec2 scriptMove{0}, scriptLook{0};
   std::map<std::string, bool, std::less<>> scriptActions;
   std::map<std::string, ActionState, std::less<>> actions;
@@ -108,6 +109,7 @@ void Apply(State& s, const Queued& q) {
         s.touches.erase(q.code);
       } else {
         s.touches[q.code] = q.pos;
+        s.touchUsed = true;
       }
       s.events.push_back({q.phase, q.code, q.pos});
       break;
@@ -202,6 +204,7 @@ InputBindings InputBindings::Defaults() {
       {"ExpUp", {KeyCode::E}, {G::DpadLeft}},
       {"EggCall", {KeyCode::G}, {G::DpadRight}},
       {"Settings", {KeyCode::O}, {G::RightStick}},
+      {"Map", {KeyCode::M}, {G::LeftStick}},  // opens and closes the full map
       // Popups' accept button; a popup covers the attack button, so A never does both.
       {"Confirm", {KeyCode::Return}, {G::A}},
       {"Cancel", {KeyCode::Escape}, {G::Back}},
@@ -305,6 +308,7 @@ bool Input::GetMouseButtonUp(MouseButton b) { return S().mouse.Up(int(b)); }
 glm::vec2 Input::mouseDelta() { return S().mouseDelta; }
 const std::vector<PointerEvent>& Input::pointerEvents() { return S().events; }
 int Input::touchCount() { return int(S().touches.size()); }
+bool Input::touchUsed() { return S().touchUsed; }
 bool Input::gamepadConnected() { return S().padConnected; }
 float Input::GetGamepadAxis(GamepadAxis a) {
   return int(a) >= 0 && a < GamepadAxis::Count ? S().axes[size_t(a)] : 0.f;

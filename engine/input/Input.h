@@ -25,6 +25,7 @@
 //   ExpUp     E,           gamepad d-pad left
 //   EggCall   G,           gamepad d-pad right
 //   Settings  O,           gamepad right stick click
+//   Map       M,           gamepad left stick click
 //   Confirm   Return,      gamepad A      (accept a popup's offer)
 //   Cancel    Escape,      gamepad Back   (close a panel)
 //   Pause     P,           gamepad Start
@@ -145,6 +146,7 @@ struct Input {
   // Pointer events applied this frame, in order; the interface consumes them.
   static const std::vector<PointerEvent>& pointerEvents();
   static int touchCount();
+  static bool touchUsed();  // a finger has touched the screen since the start: the player plays by touch
 
   // --- gamepad (the first connected controller, or scripted values) ---
   static bool gamepadConnected();

@@ -42,13 +42,29 @@ std::string ControlLabel(std::string_view control) {
       {"LookUp", "视角上"},      {"LookDown", "视角下"},     {"LookLeft", "视角左"},  {"LookRight", "视角右"},
       {"Attack", "攻击"},        {"Eat", "吞噬"},            {"Skill", "释放技能"},   {"Sprint", "疾跑"},
       {"Evolve", "进化"},        {"SkillList", "技能列表"},  {"Challenge", "挑战"},   {"Turn", "轮回"},
-      {"ExpUp", "经验提升"},     {"EggCall", "神蛋"},        {"Settings", "设置"},    {"Confirm", "确认"},
+      {"ExpUp", "经验提升"},     {"EggCall", "神蛋"},        {"Settings", "设置"},    {"Map", "地图"},    {"Confirm", "确认"},
       {"Cancel", "取消"},        {"Pause", "暂停"},
       {"FocusUp", "菜单上移"},   {"FocusDown", "菜单下移"},  {"FocusLeft", "菜单左移"}, {"FocusRight", "菜单右移"},
       {"FocusNext", "下一项"},   {"Submit", "选择"},
   };
   auto it = kNames.find(control);
   return it == kNames.end() ? std::string(control) : it->second;
+}
+
+std::string ControlHint(std::string_view control, bool pad) {
+  const InputBindings& b = Input::bindings();
+  if (control == "Move") {
+    if (pad) return "LS";
+    return KeyLabel(b.moveUp) + KeyLabel(b.moveLeft) + KeyLabel(b.moveDown) + KeyLabel(b.moveRight);
+  }
+  if (control == "Look") {
+    if (pad) return "RS";
+    return KeyLabel(b.lookUp) + KeyLabel(b.lookLeft) + KeyLabel(b.lookDown) + KeyLabel(b.lookRight);
+  }
+  const ActionBinding* a = b.Find(control);
+  if (!a) return "";
+  if (pad && !a->buttons.empty()) return PadLabel(a->buttons.front());
+  return a->keys.empty() ? "" : KeyLabel(a->keys.front());
 }
 
 }  // namespace yishou

@@ -13,5 +13,9 @@ std::string KeyLabel(KeyCode k);          // "J", "空格", "Shift", "↑"; empt
 std::string PadLabel(GamepadButton b);    // "A", "LB", "↑"...
 // A control's name for players ("攻击", "前进"); an unknown control shows its own name.
 std::string ControlLabel(std::string_view control);
+// What presses a control now, from the current bindings: its first key, or
+// with `pad` its first pad button (the key when it has none); "Move" and
+// "Look" name their four keys ("WASD"). Empty when nothing is bound.
+std::string ControlHint(std::string_view control, bool pad);
 
 }  // namespace yishou

@@ -26,6 +26,11 @@ glm::vec3 PlayerPrefsTool::GetVector3(const std::string& key) {
 
 std::string LevelText(int lv) { return "等级 " + std::to_string(lv); }
 
+std::string LevelRangeText(int lo, int hi) {
+  if (hi <= lo) return LevelText(lo);
+  return LevelText(lo) + "–" + std::to_string(hi);
+}
+
 std::string HpText(float hp, float maxHp) {
   const auto whole = [](float v) { return std::to_string(v > 0 ? std::max(1L, std::lround(std::ceil(v))) : 0L); };
   return whole(hp) + "/" + whole(maxHp);

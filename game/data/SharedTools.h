@@ -50,6 +50,8 @@ struct PlayerPrefsTool {
 // English), and hit points in whole numbers ("68/83"; a living body never
 // reads 0).
 std::string LevelText(int lv);
+// A span of levels in the same words ("等级 1–5"; one level reads as LevelText).
+std::string LevelRangeText(int lo, int hi);
 std::string HpText(float hp, float maxHp);
 
 // The volume of the world's sounds (bites, steps, creatures): the tuning

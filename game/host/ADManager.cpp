@@ -203,6 +203,16 @@ void ADManager::RunClosed(const VideoRequest& r) {
   if (r.falsecb) r.falsecb();
 }
 
+bool ADManager::VideosOff() {
+  const ADManager* ad = instance.Get();
+  return !ad || ad->ggtype == 0;
+}
+
+bool ADManager::AsksBeforeVideo() {
+  const ADManager* ad = instance.Get();
+  return ad && ad->isNotTapTap && !VideosOff();
+}
+
 void ADManager::showVideo(Action action1, Action falsecb1) {
   CloseOpenVideo();
   action = std::move(action1);

@@ -124,6 +124,13 @@ class ADManager : public Component {
   void setTimeOut(Action acb, float time, const std::string& key = "");
   size_t pendingTimeOuts() const { return times.size(); }
 
+  // With rewarded videos off (the desktop's default) an offer's reward comes
+  // on its first press: no video, no "watch a video?" question before it.
+  static bool VideosOff();
+  // Whether an offer asks before it plays its video: a store build that
+  // shows videos (TapTap's builds never asked).
+  static bool AsksBeforeVideo();
+
   // The objects meant only for the Chinese-language market (the start-up
   // logo, the age notice, the rating prompt, the toasts' Chinese) follow the
   // interface language: an English interface never shows them, whatever

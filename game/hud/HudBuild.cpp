@@ -12,6 +12,8 @@
 #include "game/hud/GamePanel.h"
 #include "game/hud/HudGraphics.h"
 #include "game/hud/LevelUpPanel.h"
+#include "game/hud/MapMarkers.h"
+#include "game/hud/ObjectiveLine.h"
 #include "game/hud/SmallMap.h"
 #include "game/world/GameManager.h"
 
@@ -159,7 +161,7 @@ void BuildPlayerInfo(GameObject* hud, GamePanel* gp) {
 }
 
 void BuildEnemyCard(GameObject* hud, GamePanel* gp) {
-  GameObject* card = Node("MonsterInfoObj", hud, {0, 1}, {16, -146}, {400, 92}, {0, 1});
+  GameObject* card = Node("MonsterInfoObj", hud, {0, 1}, {16, -186}, {400, 92}, {0, 1});
   Picture(card, "UI/Panel", kPlate);
   GameObject* icon = Node("MonsterHeadIcon", card, {0, 0.5f}, {46, 0}, {76, 76});
   gp->MonsterHeadIcon = Handle<ui::Image>(Picture(icon, "UI/Portrait", {1, 0.8f, 0.8f, 1}));
@@ -174,6 +176,21 @@ void BuildEnemyCard(GameObject* hud, GamePanel* gp) {
   gp->MonsterHp = Handle<ui::Text>(
       Label(card, "MonsterHp", {0, 1}, {94, -64}, {294, 24}, 19, ui::TextAnchor::MiddleCenter, kWhite, {0, 1}));
   gp->MonsterInfoObj = Handle<GameObject>(card);
+}
+
+// The objective, one line on a band under the beast's card; a long line
+// shrinks to the band rather than run past it.
+void BuildObjective(GameObject* hud, std::shared_ptr<const MapLayout> layout) {
+  GameObject* band = Node("ObjectiveBand", hud, {0, 1}, {16, -144}, {452, 36}, {0, 1});
+  Picture(band, "UI/MapPlate", {1, 1, 1, 0.9f});
+  ui::Text* t = Label(band, "ObjectiveText", {0.5f, 0.5f}, {0, 0}, {432, 32}, 20, ui::TextAnchor::MiddleCenter,
+                      kGold);
+  t->bestFit = true;
+  t->minSize = 13;
+  auto* line = hud->AddComponent<ObjectiveLine>();
+  line->layout = std::move(layout);
+  line->text = Handle<ui::Text>(t);
+  band->SetActive(false);  // until there is something to say
 }
 
 void BuildProgressBars(GameObject* hud, GamePanel* gp) {
@@ -257,7 +274,18 @@ LevelUpPanel* BuildLevelUpPanel(GameObject* hud) {
   return p;
 }
 
-void BuildMaps(GameObject* hud, const HeightField* world) {
+MapMarkers* AddMarkers(GameObject* picture, std::shared_ptr<const MapLayout> layout, bool full,
+                       GameObject* window) {
+  auto* m = picture->AddComponent<MapMarkers>();
+  m->layout = std::move(layout);
+  m->full = full;
+  if (window) m->window = Handle<ui::RectTransform>(ui::Rt(window));
+  // The minimap shows what its window holds; the full map the beasts close by.
+  m->nearRadius = full ? 60.f : 120.f;
+  return m;
+}
+
+void BuildMaps(GameObject* hud, const HeightField* world, std::shared_ptr<const MapLayout> layout) {
   SpritePtr picture = MapSprite(world);
   GameObject* mini = Node("SmallMap", hud, {1, 1}, {-16, -14}, {196, 196}, {1, 1});
   Picture(mini, "UI/Panel", {0.04f, 0.05f, 0.09f, 0.85f});
@@ -267,6 +295,7 @@ void BuildMaps(GameObject* hud, const HeightField* world) {
   map->sprite = picture;
   map->raycastTarget = false;
   map->window = Handle<ui::RectTransform>(ui::Rt(window));
+  MapMarkers* miniMarkers = AddMarkers(mapGo, layout, false, window);
   GameObject* centre = Node("center", window, {0.5f, 0.5f}, {0, 0}, {4, 4});
   GameObject* arrowGo = Node("player_img", window, {0.5f, 0.5f}, {0, 0}, {30, 30});
   auto* arrow = arrowGo->AddComponent<TurnedImage>();
@@ -277,15 +306,24 @@ void BuildMaps(GameObject* hud, const HeightField* world) {
   Picture(btnGo, "UI/Panel", {1, 1, 1, 0}, true);
   auto* open = btnGo->AddComponent<ui::Button>();
 
-  GameObject* full = Node("MapPanel", hud, {0.5f, 0.5f}, {0, 0}, {640, 640});
+  // The full map has a canvas of its own over the side buttons (3), so that
+  // none of them lies over its markers; the boss list and the game's panels
+  // (45, 50) still come above it.
+  GameObject* mapCanvas = GameObject::Create("MapCanvas");
+  mapCanvas->AddComponent<ui::Canvas>()->sortingOrder = 4;
+  ui::Rt(mapCanvas)->Stretch();
+  GameObject* full = Node("MapPanel", mapCanvas, {0.5f, 0.5f}, {0, 0}, {640, 640});
   Picture(full, "UI/Panel", {0.04f, 0.05f, 0.09f, 0.9f}, true);
   GameObject* fullPic = Node("MapImg", full, {0.5f, 0.5f}, {0, 0}, {600, 600});
   Picture(fullPic, "UI/Panel", kWhite)->sprite = picture;
+  MapMarkers* fullMarkers = AddMarkers(fullPic, layout, true, nullptr);
   GameObject* marker = Node("playerPos", fullPic, {0.5f, 0.5f}, {0, 0}, {34, 34});
   auto* markerImg = marker->AddComponent<TurnedImage>();
   markerImg->sprite = ArrowSprite();
   markerImg->raycastTarget = false;
-  ui::Button* close = ui::UiBuild::TextButton("MapCloseBtn", full, {1, 1}, {-70, -36}, {120, 56}, "关闭");
+  // Beside the card, not over the map's corner (where the far regions are).
+  ui::Button* close = ui::UiBuild::TextButton("MapCloseBtn", full, {1, 1}, {10, 0}, {120, 56}, "关闭");
+  ui::Rt(close->gameObject())->pivot = {0, 1};
   full->SetActive(false);
 
   auto* sm = mini->AddComponent<SmallMap>();
@@ -293,6 +331,8 @@ void BuildMaps(GameObject* hud, const HeightField* world) {
   sm->player_img = Handle<ui::RectTransform>(ui::Rt(arrowGo));
   sm->center = Handle<ui::RectTransform>(ui::Rt(centre));
   sm->mapZooImg = Handle<ui::RectTransform>(ui::Rt(full));
+  sm->miniMarkers = Handle<MapMarkers>(miniMarkers);
+  sm->fullMarkers = Handle<MapMarkers>(fullMarkers);
   Handle<SmallMap> h(sm);
   open->onClick.AddListener([h] { if (SmallMap* m = h.Get()) m->ShowMap(); });
   close->onClick.AddListener([h] { if (SmallMap* m = h.Get()) m->CloseMap(); });
@@ -300,7 +340,7 @@ void BuildMaps(GameObject* hud, const HeightField* world) {
 
 }  // namespace
 
-GamePanel* HudBuild::Build(const HeightField* world) {
+GamePanel* HudBuild::Build(const HeightField* world, std::shared_ptr<const MapLayout> layout) {
   EnsureSprites();
   GameObject* root = GameObject::Create("HudCanvas");
   root->SetActive(false);  // the panel wakes with its widgets in place
@@ -323,11 +363,12 @@ GamePanel* HudBuild::Build(const HeightField* world) {
   hit->flash = Handle<ui::Image>(flashImg);
   gp->hitAnim = Handle<HitImgAnim>(hit);
   BuildPlayerInfo(hud, gp);
+  BuildObjective(hud, layout);
   BuildEnemyCard(hud, gp);
   BuildProgressBars(hud, gp);
   BuildPauseButton(hud);
   BuildClassBanner(hud, gp);
-  BuildMaps(hud, world);
+  BuildMaps(hud, world, layout);
   gp->LvUpPanel = Handle<LevelUpPanel>(BuildLevelUpPanel(hud));
   root->SetActive(true);
   return gp;

@@ -6,11 +6,7 @@
 
 namespace yishou {
 
-void ClippedImage::Emit(ui::DrawContext& ctx) {
-  DrawList2D own;
-  ui::DrawContext mine{&own, ctx.alpha};
-  Image::Emit(mine);
-  const ui::Rect w = window ? window->ScreenRect() : rectTransform()->ScreenRect();
+void AddClipped(const DrawList2D& own, const ui::Rect& w, ui::DrawContext& ctx) {
   for (Quad2D q : own.quads()) {
     q.clip = {std::max(q.clip.x, w.min.x), std::max(q.clip.y, w.min.y), std::min(q.clip.z, w.max.x),
               std::min(q.clip.w, w.max.y)};

@@ -145,7 +145,7 @@ void PropSelectPanel::Start() {
     bind(k == 1 ? SelectBtn1 : SelectBtn2, [k](PropSelectPanel& p) {
       if (!p.isOpen()) return;
       MusicManager::PlaySound(Sound::CardChosen);
-      if (!Ads().isNotTapTap) {
+      if (!ADManager::AsksBeforeVideo()) {
         p.AttributeSelect(k);
         return;
       }
@@ -156,7 +156,7 @@ void PropSelectPanel::Start() {
   }
   bind(RefashBtn, [](PropSelectPanel& p) {
     if (!p.isOpen()) return;
-    if (!Ads().isNotTapTap) {
+    if (!ADManager::AsksBeforeVideo()) {
       p.WatchVideoToRefresh();
       return;
     }

@@ -136,7 +136,7 @@ std::vector<int> RoleSelectPanel::GetRandomSequence2(int total, int n) {
 
 void RoleSelectPanel::OnSelectBtn(int k) {
   MusicManager::PlaySound(Sound::CardChosen);
-  if (!NotTapTap()) {
+  if (!ADManager::AsksBeforeVideo()) {
     RoleEvolve(k);
     return;
   }
@@ -201,7 +201,7 @@ void RoleSelectPanel::ClosePanel() {
 }
 
 void RoleSelectPanel::OnRefashBtn() {
-  if (!NotTapTap() || Read(keys::FreeCount) > 0) {
+  if (!ADManager::AsksBeforeVideo() || Read(keys::FreeCount) > 0) {
     RefreshRole();
     return;
   }

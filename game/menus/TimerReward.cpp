@@ -104,8 +104,11 @@ void TimerReward::OnButtonClick() {
     TipLine::Tip("在线奖励时间未到, 请耐心等待哦");
     return;
   }
-  if (GameObject* g = ReceivePanel.Get()) g->SetActive(true);
   RewardExp = Random::Range(0.8f, 1.2f) * float(PlayerTable::Instance().lv * 50);
+  // With videos off the box pays at once what its best choice would (the
+  // doubled reward needs no video then), with no panel to answer.
+  const bool now = ADManager::VideosOff();
+  if (GameObject* g = ReceivePanel.Get(); g && !now) g->SetActive(true);
   if (auto* t = RewardPanelText.Get()) t->text = "获得 " + std::to_string(int(RewardExp)) + " 经验";
   rewardOpen_ = true;
   ++offer_;
@@ -121,6 +124,7 @@ void TimerReward::OnButtonClick() {
     t->color = kWhite;
   }
   StartTicking();
+  if (now) DoubleReward();
 }
 
 void TimerReward::NormalReward() {

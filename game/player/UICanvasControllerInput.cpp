@@ -89,16 +89,8 @@ ui::Image* Fill(GameObject* parent, const char* name, const char* sprite, float 
 }
 
 // The key (or, with a pad connected, the pad button) that presses an
-// action; "Move" names the four move keys.
-std::string HintFor(const std::string& action, bool pad) {
-  const InputBindings& b = Input::bindings();
-  if (action == "Move")
-    return KeyLabel(b.moveUp) + KeyLabel(b.moveLeft) + KeyLabel(b.moveDown) + KeyLabel(b.moveRight);
-  const ActionBinding* a = b.Find(action);
-  if (!a) return "";
-  if (pad && !a->buttons.empty()) return PadLabel(a->buttons.front());
-  return a->keys.empty() ? "" : KeyLabel(a->keys.front());
-}
+// action; "Move" names the four move keys (the stick has a knob of its own).
+std::string HintFor(const std::string& action, bool pad) { return ControlHint(action, pad && action != "Move"); }
 
 struct Hinted {
   Handle<ui::Text> text;
@@ -435,20 +427,23 @@ void UICanvasControllerInput::AttachButtons() {
     MusicManager::PlaySound(Sound::EatChomp);
     if (PlayerCtrl* p = PlayerCtrl::Instance()) p->Eat();
   });
-  on(ExpUpBtn, [self] {
-    Click();
-    Analytics::Event("clickExperienceImprovement");
-    SetShown(self->ExpPopupPanel, true);
-    Interstitial(0.8f, 3);
-  });
-  on(ExpPopupOkay, [self] {
+  // With videos off the boost starts on the press; with them the popup asks first.
+  auto boost = [self] {
     if (!self) return;
     Video(self->videoGuard_, [self] {
       if (!self) return;
       SetShown(self->ExpPopupPanel, false);
       self->StartExpBoost();
     });
+  };
+  on(ExpUpBtn, [self, boost] {
+    Click();
+    Analytics::Event("clickExperienceImprovement");
+    if (ADManager::VideosOff()) return boost();
+    SetShown(self->ExpPopupPanel, true);
+    Interstitial(0.8f, 3);
   });
+  on(ExpPopupOkay, boost);
   on(EggBtn, [self] {
     if (!self) return;
     Video(self->videoGuard_, [self] {
@@ -458,8 +453,7 @@ void UICanvasControllerInput::AttachButtons() {
     });
   });
   on(EggCallBtn, [self] {
-    ADManager* ad = ADManager::Instance();
-    if (ad && !ad->isNotTapTap) return self->EggFallVideo();
+    if (!ADManager::AsksBeforeVideo()) return self->EggFallVideo();
     Click();
     SetShown(self->EggFallPanel, true);
     Interstitial(0.8f, 14);

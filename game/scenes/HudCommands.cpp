@@ -5,6 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "game/hud/GamePanel.h"
 #include "game/hud/LevelUpPanel.h"
+#include "game/hud/ObjectiveLine.h"
+#include "game/hud/SmallMap.h"
 #include "game/scenes/Scenario.h"
 #include "game/scenes/WorldBuild.h"
 
@@ -32,6 +34,9 @@ nlohmann::json HudDump() {
   h["growing"] = Shown(g->ClassProgressObj) ? FillOf(g->classProgress) : nlohmann::json(nullptr);
   h["banner"] = Shown(g->ClassInfoObj) ? nlohmann::json{TextOf(g->classname), TextOf(g->classInfo), TextOf(g->classdesc)}
                                        : nlohmann::json(nullptr);
+  ObjectiveLine* o = ObjectiveLine::Instance();
+  h["objective"] = o && o->text && o->text->gameObject()->activeInHierarchy() ? nlohmann::json(o->text->shownText())
+                                                                            : nlohmann::json(nullptr);
   LevelUpPanel* p = g->LvUpPanel.Get();
   if (p && p->gameObject()->activeInHierarchy()) {
     h["levelUp"] = {{"CurrentLv", TextOf(p->CurrentLv)},       {"NextLv", TextOf(p->NextLv)},
@@ -45,8 +50,34 @@ nlohmann::json HudDump() {
   return h;
 }
 
+// The markers each map shows now, as drawn: kind, label, where in the world
+// and on the picture, and the label's height on screen.
+nlohmann::json MarkersOf(const Handle<MapMarkers>& m) {
+  nlohmann::json out = nlohmann::json::array();
+  if (!m) return out;
+  for (const MapMarkers::Seen& s : m->Visible())
+    out.push_back({{"kind", s.kind}, {"label", s.label}, {"world", {s.world.x, s.world.y}},
+                   {"picture", {s.picture.x, s.picture.y}}, {"fontPx", s.fontPx}});
+  return out;
+}
+
+nlohmann::json MapDump() {
+  SmallMap* m = SmallMap::Instance();
+  if (!m) return nullptr;
+  nlohmann::json j{{"mini", MarkersOf(m->miniMarkers)}, {"full", nullptr}, {"fullRect", nullptr}};
+  if (m->MapShown()) {
+    j["full"] = MarkersOf(m->fullMarkers);
+    const ui::Rect r = m->mapZooImg->ScreenRect();  // screen pixels, y down
+    j["fullRect"] = {r.min.x, r.min.y, r.max.x, r.max.y};
+  }
+  return j;
+}
+
 }  // namespace
 
-void RegisterHudCommands() { Scenario::AddDumpField("hud", HudDump); }
+void RegisterHudCommands() {
+  Scenario::AddDumpField("hud", HudDump);
+  Scenario::AddDumpField("map", MapDump);
+}
 
 }  // namespace yishou

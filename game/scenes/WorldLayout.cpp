@@ -80,7 +80,7 @@ void ReadLanding(const Fields& region, RegionLayout& r, const Terrain& terrain) 
 }
 
 RegionLayout ReadRegion(const Fields& f, size_t index, const Terrain& terrain, int prevMax) {
-  RejectUnknownFields(f, {"name", "levels", "spawners", "landing"});
+  RejectUnknownFields(f, {"name", "title", "levels", "spawners", "landing"});
   RegionLayout r;
   r.name = f.Text("name");
   if (r.name != kRegionNames[index])
@@ -88,6 +88,8 @@ RegionLayout ReadRegion(const Fields& f, size_t index, const Terrain& terrain, i
   const TerrainArea* area = terrain.FindArea(r.name);
   if (!area) f.Fail("name", "the terrain has no area named \"" + r.name + "\"");
   r.center = area->center;
+  r.radius = area->radius;
+  r.title = f.Text("title");
   const auto& lv = f.Array("levels");
   if (lv.size() != 2 || !lv[0].is_number_integer() || !lv[1].is_number_integer() || lv[0] > lv[1])
     f.Fail("levels", "expected [first, last] whole numbers, found " + lv.dump());

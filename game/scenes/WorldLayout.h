@@ -45,7 +45,9 @@ struct LandingLayout {
 
 struct RegionLayout {
   std::string name;
+  std::string title;    // the name players read on the map ("苣薢海岸")
   glm::vec2 center{0};  // from the terrain area of the same name
+  float radius = 40;    // the terrain area's
   int minLv = 1, maxLv = 1;
   std::vector<SpawnerLayout> spawners;
   bool hasLanding = false;

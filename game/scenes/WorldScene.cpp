@@ -3,7 +3,9 @@
 // (regions, spawners, landing points, items, realms). Build order matters:
 // the scene controller exists before the player starts (it places the
 // player), and the controls update before the player reads its input.
+#include <algorithm>
 #include <glm/gtc/quaternion.hpp>
+#include <memory>
 
 #include "engine/assets/Content.h"
 #include "engine/core/GameObject.h"
@@ -22,6 +24,7 @@
 #include "game/enemies/BornPoint.h"
 #include "game/enemies/EnemyBorn.h"
 #include "game/hud/HudBuild.h"
+#include "game/hud/MapMarkers.h"
 #include "game/player/CameraCtrl.h"
 #include "game/player/Item.h"
 #include "game/player/PlayerCtrl.h"
@@ -131,6 +134,38 @@ GameObject* BuildRealm(GameObject* bigScene, const Terrain& t, const RealmLayout
   return root;
 }
 
+// What the maps and the objective point at, from the layout and the objects
+// just built for it: each spawner's ground with the levels of its kinds,
+// each portal with its realm.
+std::shared_ptr<MapLayout> MapOf(const WorldLayout& w, GameObject* bigScene, const SceneCtrl& sc) {
+  auto m = std::make_shared<MapLayout>();
+  for (size_t ri = 0; ri < w.regions.size(); ++ri) {
+    const RegionLayout& r = w.regions[ri];
+    m->regions.push_back({r.title, r.center, r.radius, r.minLv, r.maxLv});
+    for (size_t si = 0; si < r.spawners.size(); ++si) {
+      const SpawnerLayout& sp = r.spawners[si];
+      MapLayout::Ground g;
+      g.region = int(ri);
+      g.at = r.center + sp.at;
+      g.radius = sp.radius;
+      g.minLv = 1 << 30;
+      g.maxLv = 0;
+      for (const EnemyCount& e : sp.enemies) {
+        const int lv = EnemyTable::Instance().GetEnemyInfo(e.enemyType).lv;
+        g.minLv = std::min(g.minLv, lv);
+        g.maxLv = std::max(g.maxLv, lv);
+      }
+      Transform* spawner = bigScene->transform().Find(r.name + "/EnemyBorn_" + r.name + "_" + std::to_string(si));
+      g.spawner = Handle<GameObject>(spawner ? spawner->gameObject() : nullptr);
+      m->grounds.push_back(g);
+    }
+  }
+  const Handle<GameObject>* doors[] = {&sc.DesertSceneDoor, &sc.ForestSceneDoor, &sc.VolcanoSceneDoor, &sc.SeaSceneDoor};
+  const Handle<GameObject>* realms[] = {&sc.DesertScene, &sc.ForestScene, &sc.VolcanoScene, &sc.SeaScene};
+  for (size_t i = 0; i < w.realms.size() && i < 4; ++i) m->portals.push_back({int(i), w.realms[i].door, *doors[i], *realms[i]});
+  return m;
+}
+
 GameObject* BuildCamera() {
   GameObject* go = GameObject::Create("Main Camera");
   go->tag = "MainCamera";
@@ -222,7 +257,7 @@ void BuildWorld() {
   RealmBuild::BuildRealms(*sc, bigScene, *terrain, layout);
 
   UICanvasControllerInput::Create();
-  HudBuild::Build(&terrain->main());
+  HudBuild::Build(&terrain->main(), MapOf(layout, bigScene, *sc));
   GameObject* player = BuildPlayer(BuildCamera());
   sc->Player = Handle<GameObject>(player);
   BuildWorldSidePanels();

@@ -85,6 +85,7 @@ SkillItem* BuildCard(GameObject* parent) {
 // ---------------------------------------------------------------- SkillItem
 
 std::string SkillItem::ProgressText(int count, int total) {
+  if (ADManager::VideosOff()) return "解锁";
   return "观看解锁视频(" + std::to_string(count) + "/" + std::to_string(total) + ")";
 }
 
@@ -144,7 +145,7 @@ void SkillItem::OnEquip() {
 }
 
 void SkillItem::OnUnlockBtn() {
-  if (!NotTapTap()) {
+  if (!ADManager::AsksBeforeVideo()) {
     UnlockSkillRecall();
     return;
   }
@@ -159,7 +160,7 @@ void SkillItem::OnOkay() {
 }
 
 void SkillItem::UnlockSkillRecall() {
-  if (NotTapTap() && skillName != tempSkillName) return;
+  if (ADManager::AsksBeforeVideo() && skillName != tempSkillName) return;
   SetGod(true);
   Handle<SkillItem> self(this);
   Handle<GameObject> list = panel;
@@ -174,7 +175,8 @@ void SkillItem::UnlockSkillRecall() {
         }
         SetGod(false);
         const std::string key = keys::SkillVideoCountKey(c->skillName);
-        c->adCount = PlayerPrefs::GetInt(key, 0) + 1;
+        // The videos a skill asks are its price; with videos off one press pays it.
+        c->adCount = ADManager::VideosOff() ? c->totalLockNum : PlayerPrefs::GetInt(key, 0) + 1;
         PlayerPrefs::SetInt(key, c->adCount);
         PlayerPrefs::Save();
         Log::Info("当前解锁的技能名字是: {}", c->skillName);

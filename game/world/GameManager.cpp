@@ -4,6 +4,8 @@
 // GameManagerBuild.cpp.
 #include "game/world/GameManager.h"
 
+#include "game/data/InputLabels.h"
+
 #include <cmath>
 
 #include "engine/anim/Animator.h"
@@ -18,6 +20,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/data/EffectTable.h"
 #include "game/data/Events.h"
+#include "game/data/InputLabels.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/data/SharedTools.h"
@@ -127,6 +130,7 @@ void GameManager::Start() {
     GameManager* m = self.Get();
     if (!m || Read(keys::ShowGuide) != 0) return;
     Protection::Hold(m->guideGuard_, Guard::Guide);
+    if (ui::Text* t = m->guideText.Get()) t->text = GuideText();
     SetActive(m->UserGuidePanel, true);
     Write(keys::ShowGuide, 1);
   });
@@ -150,6 +154,20 @@ void GameManager::Init() {
 
 void GameManager::Update() {
   if (Input::GetActionDown("Cancel") || Input::GetActionDown("Pause")) OnCancel();
+  // A pad plugged in (or a rebinding) while the guide shows changes its words at once.
+  if (ui::Text* t = guideText.Get(); t && t->gameObject()->activeInHierarchy())
+    if (std::string g = GuideText(); g != t->text) t->text = std::move(g);
+}
+
+std::string GameManager::GuideText() {
+  if (Input::touchUsed())
+    return "左下摇杆移动,右侧滑动屏幕转动视角\n点击攻击撕咬怪物,击败后点击吞噬获得经验\n经验满后升级,达到条件即可进化为更强的异兽";
+  const bool pad = Input::gamepadConnected();
+  const auto key = [pad](const char* control) { return ControlHint(control, pad); };
+  const std::string move = pad ? "用 " + key("Move") + " 移动," + key("Look") + " 转动视角\n"
+                               : "按 " + key("Move") + " 移动," + key("Look") + " 或按住鼠标右键拖动转动视角\n";
+  return move + "按 " + key("Attack") + " 撕咬怪物,击败后按 " + key("Eat") + " 吞噬获得经验\n经验满后升级,达到条件时按 " +
+         key("Evolve") + " 进化为更强的异兽\n按 " + key("Map") + " 打开地图,绿色标记是适合你等级的猎场";
 }
 
 // --- buttons ---
@@ -208,7 +226,7 @@ void GameManager::OnAdGet() {
 void GameManager::OnAdReceive() {
   if (leaving_) return;
   Analytics::Event("clickResurrection");
-  if (!NotTapTap()) {
+  if (!ADManager::AsksBeforeVideo()) {
     Revive();
     return;
   }

@@ -73,6 +73,12 @@ class GameManager : public Component {
   Handle<GameObject> TipBg;
   Handle<ui::Image> progress;
   Handle<ui::Text> tipsText;  // the tip line; its parent is shown and hidden
+  Handle<ui::Text> guideText;  // the user guide's lines, naming what presses each control
+
+  // The guide's lines for how the player plays now: the bound keys, the pad's
+  // buttons while a pad is connected, the screen's stick and buttons once a
+  // finger has touched it.
+  static std::string GuideText();
 
   // --- operations ---
   void ShowMissonTips(const std::string& text);

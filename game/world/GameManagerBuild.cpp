@@ -200,10 +200,12 @@ void BuildConfirm(GameObject* canvas, GameManager* gm) {
 }
 
 void BuildGuide(GameObject* canvas, GameManager* gm) {
-  Modal m = MakeModal(canvas, "UserGuidePanel", {760, 460}, "新手指引");
-  Label(m.card, "Desc",
-        "左下摇杆移动,右侧滑动屏幕转动视角\n点击攻击撕咬怪物,击败后点击吞噬获得经验\n经验满后升级,达到条件即可进化为更强的异兽",
-        28, {0, 10}, {700, 200});
+  Modal m = MakeModal(canvas, "UserGuidePanel", {860, 460}, "新手指引");
+  // Written when the guide opens, from the controls in use then.
+  ui::Text* desc = Label(m.card, "Desc", GameManager::GuideText(), 26, {0, 10}, {800, 230});
+  desc->bestFit = true;
+  desc->minSize = 16;
+  gm->guideText = Handle<ui::Text>(desc);
   auto* ani = m.card->AddComponent<UiAni>();
   Handle<UiAni> h(ani);
   Closes(Btn(m.card, "GuideCloseBtn", "我知道了", {0, -160}), m, [h] {

@@ -21,10 +21,10 @@ TEST(ControlsScenario, SprintSkillBoostAndEggCallFromTheButtons) {
                            "{\"cmd\":\"press\",\"target\":\"RunBtn\"}\n"
                            "{\"cmd\":\"press\",\"target\":\"SkillBtn\"}\n{\"cmd\":\"advance\",\"seconds\":0.5}\n"
                            "{\"cmd\":\"dump\"}\n"
-                           "{\"cmd\":\"press\",\"target\":\"ExpUpBtn\"}\n{\"cmd\":\"press\",\"target\":\"ExpPopupOkay\"}\n"
+                           "{\"cmd\":\"press\",\"target\":\"ExpUpBtn\"}\n"  // videos off: no question first
                            "{\"cmd\":\"advance\",\"seconds\":0.2}\n"
                            "{\"cmd\":\"dump\"}\n"
-                           "{\"cmd\":\"press\",\"target\":\"EggCallBtn\"}\n{\"cmd\":\"press\",\"target\":\"EggFallOkayBtn\"}\n"
+                           "{\"cmd\":\"press\",\"target\":\"EggCallBtn\"}\n"
                            "{\"cmd\":\"advance\",\"seconds\":0.2}\n"
                            "{\"cmd\":\"dump\"}\n"
                            "{\"cmd\":\"press\",\"target\":\"EggCallBtn\"}\n",

@@ -156,7 +156,7 @@ TEST(FairScenario, ADeathIsPaidWhenThePlayerLeavesForTheMenuBeforeTheLosePanel) 
 TEST(FairScenario, TheBoostLastsItsThreeMinutesWhereverThePlayerGoes) {
   LiveGame game(FreshDataDir("fair-boost"));
   ASSERT_TRUE(game.ok());
-  game.Send(scn::EnterWorld(Grown()) + scn::Press("ExpUpBtn") + scn::Press("ExpPopupOkay") + scn::Advance(0.5));
+  game.Send(scn::EnterWorld(Grown()) + scn::Press("ExpUpBtn") + scn::Advance(0.5));
   EXPECT_NEAR(game.Dump()["player"]["expRate"].get<double>(), 1.3, 1e-5);
   game.Send("{\"cmd\":\"load\",\"scene\":1}\n" + scn::Advance(20) + "{\"cmd\":\"load\",\"scene\":2}\n" + scn::Advance(3));
   json d = game.Dump();
@@ -165,8 +165,8 @@ TEST(FairScenario, TheBoostLastsItsThreeMinutesWhereverThePlayerGoes) {
   game.Send(scn::Advance(180 - 20));
   d = game.Dump();
   EXPECT_DOUBLE_EQ(d["player"]["expRate"].get<double>(), 1) << "and no longer";
-  game.Send(scn::Press("ExpUpBtn"));  // offered again once it is over
-  EXPECT_TRUE(scn::Has(game.Dump()["active"], "ExpPopupPanel"));
+  game.Send(scn::Press("ExpUpBtn") + scn::Advance(0.5));  // offered again once it is over
+  EXPECT_NEAR(game.Dump()["player"]["expRate"].get<double>(), 1.3, 1e-5);
   EXPECT_EQ(game.Finish(), 0);
 }
 

@@ -109,11 +109,13 @@ TEST(SidePanelsScenario, APropCardEarnedAtLevelTenIsTakenOnceAndKept) {
   EXPECT_TRUE(changed) << "the free card added its bonus to the stored stats";
 }
 
+// With videos off (the desktop's default) the open box pays on its press the
+// doubled reward, with no panel to answer.
 TEST(SidePanelsScenario, TheOnlineRewardUnlocksCountsDownAndPaysDoubleOnce) {
   auto dir = FreshDataDir("reward");
   auto r = RunScenario(World(10) + kDump + Press("AdToUnLock") + Press("BoxBtn") + kDump +
-                           "{\"cmd\":\"advance\",\"seconds\":300}\n" + kDump + Press("BoxBtn") + kDump +
-                           Press("DoubleGetBtn", 4) + kDump,
+                           "{\"cmd\":\"advance\",\"seconds\":300}\n" + kDump + Press("BoxBtn", 2) + kDump +
+                           Press("BoxBtn") + kDump,
                        dir);
   ASSERT_EQ(r.exitCode, 0) << r.log;
   ASSERT_EQ(r.dumps.size(), 5u);
@@ -121,20 +123,18 @@ TEST(SidePanelsScenario, TheOnlineRewardUnlocksCountsDownAndPaysDoubleOnce) {
   EXPECT_EQ(r.dumps[1]["prefs"]["OnlineReward"], 1) << "the lock's key";
   EXPECT_EQ(r.dumps[1]["tip"], "在线奖励时间未到, 请耐心等待哦");
   EXPECT_EQ(r.dumps[2]["onlineReward"]["label"], "点击领取");
-  const auto& offer = r.dumps[3]["onlineReward"]["offer"];
-  ASSERT_TRUE(offer.is_number());
-  EXPECT_GE(offer.get<float>(), 400);
-  EXPECT_LE(offer.get<float>(), 600);
-  EXPECT_EQ(r.dumps[3]["onlineReward"]["finishTime"], 300) << "the next five minutes start at the press";
-  const auto& d = r.dumps[4];
-  EXPECT_TRUE(d["onlineReward"]["offer"].is_null());
-  const double gained = d["prefs"].value("exp", 0.0) - r.dumps[3]["prefs"].value("exp", 0.0);
-  const bool levelled = d["player"]["lv"].get<int>() > 10;
-  EXPECT_TRUE(levelled || std::abs(gained - 2 * offer.get<double>()) < 1) << gained;
+  EXPECT_TRUE(r.dumps[3]["onlineReward"]["offer"].is_null()) << "no panel asks";
+  EXPECT_GE(r.dumps[3]["onlineReward"]["finishTime"], 298) << "the next five minutes start at the press";
+  // Level 10: 50 a level, give or take a fifth, doubled (past level 10's
+  // requirement, so the beast levels up on it).
+  EXPECT_GT(r.dumps[3]["player"]["lv"].get<int>(), 10);
+  EXPECT_EQ(r.dumps[4]["prefs"].value("exp", 0.0), r.dumps[3]["prefs"].value("exp", 0.0)) << "a second press pays nothing";
+  EXPECT_EQ(r.dumps[4]["tip"], "在线奖励时间未到, 请耐心等待哦");
 }
 
 // The carousel turns on its own, so the card at the front is read first
 // and the same script (same frames) then presses it.
+// With videos off the unlock button unlocks on its first press.
 TEST(SidePanelsScenario, TheFrontSkillIsUnlockedByVideoAndEquipped) {
   const std::string open = World(12) + Press("SkillSelectBtn");
   auto first = RunScenario(open + kDump, FreshDataDir("skills-a"));
@@ -143,12 +143,11 @@ TEST(SidePanelsScenario, TheFrontSkillIsUnlockedByVideoAndEquipped) {
   const std::string front = first.dumps[0]["skillList"]["front"].get<std::string>();
   const std::string card = "SkillselectPanel/SkillCircleList/SkillCard_" + front;
 
-  auto unlock = RunScenario(open + Press(card + "/AdUnLockBtn") + Press("SkillOkayBtn") + Press("SkillListCloseBtn") +
-                                kDump,
+  auto unlock = RunScenario(open + Press(card + "/AdUnLockBtn") + Press("SkillListCloseBtn") + kDump,
                             FreshDataDir("skills-b"));
   ASSERT_EQ(unlock.exitCode, 0) << unlock.log;
   const auto& d = unlock.dumps[0];
-  EXPECT_EQ(d["prefs"][front + "_skill"], 1);
+  EXPECT_EQ(d["prefs"][front], front) << "unlocked";
   EXPECT_FALSE(d["skillList"]["open"].get<bool>());
   EXPECT_FALSE(d["player"]["isGod"].get<bool>());
 

@@ -20,7 +20,7 @@ TEST(BindingsFile, FormatThenParseGivesTheSameControls) {
   InputBindings b = InputBindings::Defaults();
   b.SetKeys("MoveUp", {KeyCode::I});
   b.SetKeys("Attack", {KeyCode::H, KeyCode::F5});
-  b.SetButtons("Attack", {GamepadButton::RightShoulder, GamepadButton::LeftStick});
+  b.SetButtons("Attack", {GamepadButton::RightShoulder, GamepadButton::Guide});
   b.SetKeys("Evolve", {KeyCode::RightAlt});
   b.SetButtons("Evolve", {});  // keyboard only is a valid choice
   std::vector<std::string> problems;
@@ -35,11 +35,11 @@ TEST(BindingsFile, FormatThenParseGivesTheSameControls) {
 TEST(BindingsFile, HandEditsWithCommentsCaseAndASwap) {
   std::vector<std::string> problems;
   const InputBindings b = BindingsFile::Parse(
-      "# my keys\n\n  Attack = K   # bite on K\nEat = J | Left Stick\nSprint=Left Shift,q|y\n", &problems);
+      "# my keys\n\n  Attack = K   # bite on K\nEat = J | Guide\nSprint=Left Shift,q|y\n", &problems);
   EXPECT_TRUE(problems.empty()) << problems.front();
   EXPECT_EQ(b.KeysOf("Attack"), std::vector<KeyCode>{KeyCode::K});
   EXPECT_EQ(b.KeysOf("Eat"), std::vector<KeyCode>{KeyCode::J});
-  EXPECT_EQ(b.ButtonsOf("Eat"), std::vector<GamepadButton>{GamepadButton::LeftStick});
+  EXPECT_EQ(b.ButtonsOf("Eat"), std::vector<GamepadButton>{GamepadButton::Guide});
   EXPECT_EQ(b.ButtonsOf("Attack"), InputBindings::Defaults().ButtonsOf("Attack")) << "no '|': the pad buttons stay";
   EXPECT_EQ(b.KeysOf("Sprint"), (std::vector<KeyCode>{KeyCode::LeftShift, KeyCode::Q}));
 }

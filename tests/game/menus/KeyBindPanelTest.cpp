@@ -65,13 +65,13 @@ TEST_F(KeyBindPanelTest, AWaitTakesOnlyItsKindAndEndsWithoutBindingOnEscOrClose)
 
 TEST_F(KeyBindPanelTest, APadButtonBindsAtOnceAndTheDefaultsComeBack) {
   Press("BindPad_Sprint");
-  Input::PushGamepadButton(GamepadButton::LeftStick, true);
+  Input::PushGamepadButton(GamepadButton::Guide, true);
   Frames(1);
-  EXPECT_EQ(Input::bindings().ButtonsOf("Sprint"), std::vector<GamepadButton>{GamepadButton::LeftStick});
-  EXPECT_EQ(page->tip(), "「疾跑」已设为 LS");
-  Input::PushGamepadButton(GamepadButton::LeftStick, false);
+  EXPECT_EQ(Input::bindings().ButtonsOf("Sprint"), std::vector<GamepadButton>{GamepadButton::Guide});
+  EXPECT_EQ(page->tip(), "「疾跑」已设为 Home");
+  Input::PushGamepadButton(GamepadButton::Guide, false);
   Frames(1);
-  Input::PushGamepadButton(GamepadButton::LeftStick, true);
+  Input::PushGamepadButton(GamepadButton::Guide, true);
   Frames(1);
   EXPECT_TRUE(Input::GetActionDown("Sprint")) << "the new button sprints in the same session";
   Press("BindDefaultsBtn");

@@ -84,7 +84,7 @@ TEST_F(TimerRewardTest, PressingDuringTheCountdownChangesNothing) {
 }
 
 TEST_F(TimerRewardTest, AnOpenBoxOffersLevelScaledExperienceAndRestartsTheCountdown) {
-  Ads(0);
+  Ads(1);
   PlayerTable::Instance().lv = 10;
   RunOut();
   box->OnButtonClick();
@@ -157,6 +157,23 @@ TEST_F(TimerRewardTest, LocksUnderParentsOfOneNameShareTheirKey) {
     EXPECT_FALSE(r->AdToUnLock->gameObject()->activeSelf());
   }
   EXPECT_FALSE(other->Items->interactable);
+}
+
+// With videos off an open box pays on its press the doubled reward (which
+// needs no video then), with no panel to answer and once only.
+TEST_F(TimerRewardTest, WithVideosOffTheOpenBoxPaysOnThePress) {
+  Ads(0);
+  PlayerTable::Instance().lv = 10;
+  RunOut();
+  box->OnButtonClick();
+  Frames(1);
+  EXPECT_FALSE(box->ReceivePanel->activeSelf());
+  ASSERT_EQ(paid.size(), 1u);
+  EXPECT_FLOAT_EQ(paid[0], 2 * box->RewardExp);
+  EXPECT_EQ(box->finishTime, 300) << "the next five minutes start at the press";
+  box->NormalReward();
+  box->DoubleReward();
+  EXPECT_EQ(paid.size(), 1u);
 }
 
 }  // namespace

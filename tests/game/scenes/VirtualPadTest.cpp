@@ -113,6 +113,7 @@ TEST_F(VirtualPad, EveryButtonReachesItsControlThroughTheMapping) {
       {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"ExpUp", "FocusLeft"}},
       {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"EggCall", "FocusRight"}},
       {SDL_CONTROLLER_BUTTON_RIGHTSTICK, {"Settings"}},
+      {SDL_CONTROLLER_BUTTON_LEFTSTICK, {"Map"}},
       {SDL_CONTROLLER_BUTTON_BACK, {"Cancel"}},
       {SDL_CONTROLLER_BUTTON_START, {"Pause"}},
   };
@@ -210,13 +211,18 @@ TEST_F(VirtualPad, TheWorldAndItsPanelsPlayedByPad) {
   EXPECT_FALSE(Has(resumed["panels"], "PausePanel")) << "A pressed the focused continue button";
   EXPECT_TRUE(resumed["focus"].is_null());
 
-  // The side buttons: d-pad left offers the experience boost, Back declines.
+  // The side buttons: d-pad left takes the experience boost (with videos
+  // off, on the press); the left stick's click opens the map, Back closes it.
   Tap(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
   Frames(10);
-  ASSERT_TRUE(Has(Dump()["active"], "ExpPopupPanel")) << Dump()["active"];
+  EXPECT_GT(Dump()["player"]["expRate"].get<double>(), 1) << Dump()["active"];
+  EXPECT_FALSE(Has(Dump()["active"], "ExpPopupPanel"));
+  Tap(SDL_CONTROLLER_BUTTON_LEFTSTICK);
+  Frames(10);
+  ASSERT_TRUE(Has(Dump()["panels"], "MapPanel")) << Dump()["panels"];
   Tap(SDL_CONTROLLER_BUTTON_BACK);
   Frames(10);
-  EXPECT_FALSE(Has(Dump()["active"], "ExpPopupPanel"));
+  EXPECT_FALSE(Has(Dump()["panels"], "MapPanel"));
   // The left shoulder opens the skill list (a beast above level 9 has it).
   Tap(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
   Frames(30);

@@ -303,15 +303,33 @@ TEST_F(SkillCardsTest, OnlyShowingsAfterTheFirstAskForAnInterstitial) {
 }
 
 TEST_F(SkillCardsTest, OnlyTheCardWhosePopupOpenedAnswersTheSharedConfirm) {
-  Ads(0);
+  Ads(1);
   Build();
   Show();
   Card("霜落")->OnUnlockBtn();
   EXPECT_TRUE(panel->SkillSelectPopup->activeSelf());
   panel->OkayBtn->onClick.Invoke();
+  host->Complete();
+  Frames(1);
   EXPECT_EQ(PlayerPrefs::GetInt("霜落_skill"), 1);
   EXPECT_EQ(PlayerPrefs::GetInt("龙啸破_skill"), 0);
   EXPECT_EQ(PlayerPrefs::GetInt("憾地_skill"), 0);
+}
+
+
+// With videos off the card reads "unlock" and one press unlocks it: no
+// question first, no count of videos to sit through.
+TEST_F(SkillCardsTest, WithVideosOffOnePressUnlocksWithoutAQuestion) {
+  Ads(0);
+  Build();
+  Show();
+  EXPECT_EQ(Card("霜落")->AdDescText->text, "解锁");
+  Card("霜落")->OnUnlockBtn();
+  EXPECT_FALSE(panel->SkillSelectPopup->activeSelf());
+  EXPECT_FALSE(UnlockShown("霜落"));
+  EXPECT_EQ(PlayerPrefs::GetString("霜落"), "霜落");
+  EXPECT_TRUE(EquipEnabled("霜落"));
+  EXPECT_TRUE(UnlockShown("龙啸破")) << "only the pressed card";
 }
 
 }  // namespace
