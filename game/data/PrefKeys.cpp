@@ -9,6 +9,6 @@ std::string Read(const keys::TextKey& k) { return PlayerPrefs::GetString(k.name,
 void Write(const keys::IntKey& k, int v) { PlayerPrefs::SetInt(k.name, v); }
 void Write(const keys::FloatKey& k, float v) { PlayerPrefs::SetFloat(k.name, v); }
 void Write(const keys::TextKey& k, std::string_view v) { PlayerPrefs::SetString(k.name, v); }
-float ReadDistance() { return PlayerPrefs::GetFloat(keys::Distance, Read(keys::cameraDis)); }
-float ReadHight() { return PlayerPrefs::GetFloat(keys::Hight, Read(keys::cameraHight)); }
+float ReadDistance() { return PlayerPrefs::GetFloat(keys::Distance, keys::cameraDis.def); }
+float ReadHight() { return PlayerPrefs::GetFloat(keys::Hight, keys::cameraHight.def); }
 }  // namespace yishou

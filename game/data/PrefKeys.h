@@ -65,8 +65,9 @@ inline constexpr IntKey MusicMute{"MusicMute", 0};
 inline constexpr IntKey SoundMute{"SoundMute", 0};
 inline constexpr IntKey Quality{"Quality", 0};
 inline constexpr FloatKey Sensitive{"Sensitive", 2};
-// "Distance" and "Hight" default to the current beast's "cameraDis" and
-// "cameraHight", so each beast keeps its framing until the player moves the slider.
+// "Distance" and "Hight" are the player's camera settings, read as multiples
+// of a cub's "cameraDis" and "cameraHight" defaults (6 and 2 count as the
+// beast's own framing, whatever its size); unset, they read as those defaults.
 inline constexpr const char* Distance = "Distance";
 inline constexpr const char* Hight = "Hight";
 inline constexpr FloatKey View{"View", 80};

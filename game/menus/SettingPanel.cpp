@@ -239,10 +239,7 @@ void SettingPanel::ApplyCamera() {
   if (SceneManager::activeSceneIndex() == kMenuScene) return;
   if (auto* c = UICanvasControllerInput::Instance()) c->Sensitivity = Read(keys::Sensitive);
   if (CameraCtrl* cam = CameraCtrl::Instance()) {
-    if (FollowBody* f = cam->Follow()) {
-      f->CameraDistance = ReadDistance();
-      f->ShoulderOffset.y = ReadHight();
-    }
+    cam->CameraAdjust();  // the distance and height settings scale the beast's framing
     cam->SetFarClip(Read(keys::View));
   }
 }

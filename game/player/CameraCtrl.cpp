@@ -1,5 +1,6 @@
 #include "game/player/CameraCtrl.h"
 
+#include <cmath>
 #include <limits>
 
 #include "engine/audio/AudioSystem.h"
@@ -9,7 +10,10 @@
 #include "engine/render/Screen.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
+#include "game/player/CameraFraming.h"
+#include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerInputs.h"
+#include "game/player/PlayerModelCtrl.h"
 
 namespace yishou {
 
@@ -43,12 +47,26 @@ void VirtualCameraRig::Apply() {
   Camera* cam = lens.Get();
   if (!cam) cam = GetComponent<Camera>();
   if (!cam) return;
-  cam->farClipPlane = farClipPlane;
-  if (!FollowTarget) return;
+  if (!FollowTarget) {
+    cam->farClipPlane = farClipPlane;
+    return;
+  }
+  const glm::vec3 aim = AimPoint();
+  glm::vec3 back = CameraPosition() - aim;
+  const float wanted = glm::length(back);
+  back = wanted > 1e-5f ? back / wanted : glm::vec3(0, 0, -1);
+  const float clear = avoidObstacles ? framing::ClearDistance(aim, back, wanted, clearance) : wanted;
+  // In at once, so no frame is ever drawn from inside a body; out again
+  // smoothly, so a body passing the line does not make the view jump.
+  if (pulled_ < 0 || clear <= pulled_ || !avoidObstacles) pulled_ = clear;
+  else if (easedFrame_ != Time::frameCount)
+    pulled_ += (clear - pulled_) * (1 - std::exp(-releaseRate * Time::unscaledDeltaTime));
+  easedFrame_ = Time::frameCount;
+  // The view distance counts from the beast, not from a camera far behind a big one.
+  cam->farClipPlane = farClipPlane + pulled_;
   Transform& ct = cam->transform();
-  ct.SetPosition(CameraPosition());
-  glm::vec3 aim = AimPoint() - ct.position();
-  if (glm::dot(aim, aim) > 1e-8f) ct.SetRotation(LookRotation(glm::normalize(aim)));
+  ct.SetPosition(aim + back * pulled_);
+  ct.SetRotation(LookRotation(-back));
 }
 
 void VirtualCameraRig::LateUpdate() { Apply(); }
@@ -71,23 +89,60 @@ void CameraCtrl::OnDestroy() {
 
 void CameraCtrl::Start() {
   CameraAdjust();
-  if (FollowBody* f = Follow()) {
-    f->CameraDistance = ReadDistance();
-    f->ShoulderOffset.y = ReadHight();
-  }
   SetFarClip(Read(keys::View));
 }
 
 void CameraCtrl::CameraAdjust() {
-  PlayerTable& t = PlayerTable::Instance();
+  pulledOut_ = false;
+  Frame();
+}
+
+void CameraCtrl::GrowthPullOut() {
+  pulledOut_ = true;
+  Frame();
+}
+
+Bounds CameraCtrl::BeastBox() const {
+  Bounds box{{-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}};
+  glm::vec3 at(0);
+  if (PlayerCtrl* p = PlayerCtrl::Instance())
+    if (GameObject* m = p->PlayerModel.Get()) {
+      if (auto* mc = m->GetComponent<PlayerModelCtrl>()) box = mc->bodyBounds;
+      at = m->transform().localPosition();  // the whale floats, most stand a little back
+    }
+  glm::vec3 scale = PlayerTable::Instance().originalScale;
+  for (int i = 0; i < 3; ++i)
+    if (!(scale[i] > 0 && scale[i] < 1e3f)) scale[i] = 1;  // a fresh store holds 0
+  return {box.min * scale + at, box.max * scale + at};
+}
+
+// The beast's box sets the pivot and the distance; the player's settings
+// scale them (distance: the whole orbit, so the beast keeps its place on
+// screen; height: the camera rises above the pivot and looks down more).
+void CameraCtrl::Frame() {
   FollowBody* f = Follow();
   if (!f) return;
-  f->CameraDistance = t.cameraDis;
-  f->ShoulderOffset.y = t.cameraHight;
-  if (AimComposer* a = Arm()) a->trackedObjectOffset.y = t.cameraOffset;
-  // The player's saved slider values win over the beast's own.
-  f->CameraDistance = ReadDistance();
-  f->ShoulderOffset.y = ReadHight();
+  const Bounds box = BeastBox();
+  framedBox_ = box;
+  // Off the body's middle along its length counts as that much longer (the
+  // camera usually looks along it).
+  glm::vec3 size = box.size();
+  size.z += 2 * std::abs(box.center().z);
+  const Camera* lens = VirtualCamera->lens.Get();
+  const framing::Frame fr = framing::ForBeast(size, lens ? lens->fieldOfView : 60.f, lens ? lens->aspect() : 16.f / 9);
+  const float far = framing::DistanceFactor(ReadDistance()) * (pulledOut_ ? 7.f / 6 : 1);
+  const float high = framing::HeightFactor(ReadHight()) + (pulledOut_ ? 0.5f : 0);
+  const float lift = (fr.pivotHeight - 0.5f * size.y) * far;
+  f->CameraDistance = fr.distance * far;
+  f->ShoulderOffset.y = (high - 1) * lift;
+  if (AimComposer* a = Arm()) a->trackedObjectOffset.y = 0;  // the camera looks at the pivot itself
+  if (GameObject* t = CameraTarget.Get()) t->transform().SetLocalPosition({0, box.min.y + 0.5f * size.y + lift, 0});
+}
+
+float CameraCtrl::ViewYaw() {
+  if (CameraCtrl* c = Instance()) return c->_targetYaw;
+  if (Camera* cam = Camera::main()) return cam->transform().eulerAngles().y;
+  return 0;
 }
 
 void CameraCtrl::SetFarClip(float distance) {
@@ -96,6 +151,10 @@ void CameraCtrl::SetFarClip(float distance) {
 }
 
 void CameraCtrl::LateUpdate() {
+  // A level's growth or a new beast: framed again (the rig eases out to it).
+  const Bounds box = BeastBox();
+  if (glm::any(glm::greaterThan(glm::abs(box.min - framedBox_.min) + glm::abs(box.max - framedBox_.max), glm::vec3(1e-4f))))
+    Frame();
   if (dragEveryFrame) {
     if (PlayerInputs* in = _input.Get()) in->Refresh();
     CameraRotationDrag();

@@ -1,10 +1,15 @@
 // The follow camera: a rig (follow body with distance and shoulder offset,
 // aim composer with a tracked-object offset, lens far clip) that keeps the
 // engine camera behind and above a target carried by the player. Sets the
-// rig's distances from the beast and the player's settings, orbits the
-// target from the look input, and offers a hit-stop and a positional shake.
+// rig's distances from the beast's size and the player's settings (the
+// rule is in CameraFraming.h), orbits the target from the look input, and
+// offers a hit-stop and a positional shake. The rig pulls in where
+// something solid stands between the pivot and the camera.
 #pragma once
+#include <cstdint>
+
 #include <glm/glm.hpp>
+#include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 
@@ -29,14 +34,25 @@ class VirtualCameraRig : public Component {
   Handle<Camera> lens;            // the engine camera it drives
   FollowBody follow;
   AimComposer composer;
-  float farClipPlane = 80;
-  // Where the camera is put for the target's current pose.
+  float farClipPlane = 80;        // view distance beyond the pivot
+  // Pull-in: the camera stays this far clear of anything solid between the
+  // aim point and where it would be (the lens's near corners and a margin).
+  bool avoidObstacles = true;
+  float clearance = 0.45f;
+  float releaseRate = 3;          // 1/s: how fast it backs out again once clear
+  // Where the camera is put for the target's current pose (before any pull-in).
   glm::vec3 CameraPosition() const;
   glm::vec3 AimPoint() const;
+  // The distance from the aim point the camera has now (after any pull-in).
+  float pulledDistance() const { return pulled_; }
   // Puts the lens where the rig says; every late update, and by the
   // controller right after it turned the target.
   void Apply();
   void LateUpdate() override;
+
+ private:
+  float pulled_ = -1;  // < 0: not placed yet
+  int64_t easedFrame_ = -1;
 };
 
 class CameraCtrl : public Component {
@@ -61,12 +77,22 @@ class CameraCtrl : public Component {
   bool dragEveryFrame = true;
 
   void CameraAdjust();
+  // The growth's pull-out: further back and higher until the next CameraAdjust.
+  void GrowthPullOut();
+  // The beast's box in its body's space, metres: its model's box times the
+  // class's scale, where the model stands under the body.
+  Bounds BeastBox() const;
   void CameraRotationDrag();
   static float ClampAngle(float lfAngle, float lfMin, float lfMax);
   void HitPause(float duration);
   void TakeShake(float duration, float strength);
   void CameraShake();
   void PlayCameraShake();
+  // Where the view looks, in degrees about the vertical: the orbit's own yaw,
+  // which the stick's "up" follows. Read as a number rather than off the
+  // lens, so where the camera stands (size, settings, a pull-in) never
+  // changes a step the beast takes. The main camera's yaw without a controller.
+  static float ViewYaw();
   // The lens's far clip (also written by the world events and settings).
   void SetFarClip(float distance);
 
@@ -76,7 +102,10 @@ class CameraCtrl : public Component {
   void OnDestroy() override;
 
  private:
+  Bounds framedBox_{glm::vec3(-1), glm::vec3(-1)};
+  bool pulledOut_ = false;
   void CameraRotation();
+  void Frame();
   Routine HitPauseRoutine(float duration);
   Routine ShakeRoutine(float duration, float strength);
 };

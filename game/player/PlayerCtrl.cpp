@@ -233,7 +233,7 @@ void PlayerCtrl::Move() {
     _animationBlend -= dt;
     if (!(_animationBlend > 0)) _animationBlend = 0;
   } else {
-    float cameraYaw = _mainCamera ? _mainCamera->transform().eulerAngles().y : 0.f;
+    const float cameraYaw = CameraCtrl::ViewYaw();
     _targetRotation = glm::degrees(std::atan2(move.x, move.y)) + cameraYaw;
     float yaw = SmoothDampAngle(transform().eulerAngles().y, _targetRotation, _rotationVelocity,
                                 RotationSmoothTime, dt);

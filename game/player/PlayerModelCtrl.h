@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Bounds.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 
@@ -24,6 +25,7 @@ class PlayerModelCtrl : public Component {
  public:
   Handle<GameObject> AtkPos;       // bite centre and hit-effect point (the model itself when unset)
   float AtkRadius = 2.5f;
+  Bounds bodyBounds{{-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}};  // the model's box before the class's scale; the camera frames by it
   Handle<GameObject> SkillGo;
   Handle<CastableSkill> skill;
   bool isFirst = true;

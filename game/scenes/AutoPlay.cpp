@@ -19,7 +19,6 @@
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/LayerMask.h"
-#include "engine/render/Camera.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
 #include "game/data/EnemyTable.h"
@@ -34,6 +33,7 @@
 #include "game/menus/RotaryTablePanel.h"
 #include "game/menus/SelectPanel.h"
 #include "game/menus/UiManager.h"
+#include "game/player/CameraCtrl.h"
 #include "game/player/Egg.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerModelCtrl.h"
@@ -692,13 +692,8 @@ void AutoPlay::WalkToward(const glm::vec3& from, const glm::vec3& dest) {
   walking_ = true;
   // Held up by a rock or a bank: a few steps to the side, then on again.
   if (detour_ > 0) d = glm::vec3(-d.z * detourSide_, 0, d.x * detourSide_);
-  glm::vec3 fwd(0, 0, 1), right(1, 0, 0);
-  if (Camera* cam = Camera::main()) {
-    fwd = cam->transform().forward();
-    fwd.y = 0;
-    fwd = glm::dot(fwd, fwd) > 1e-6f ? glm::normalize(fwd) : glm::vec3(0, 0, 1);
-    right = glm::vec3(fwd.z, 0, -fwd.x);
-  }
+  const glm::vec3 fwd = Euler({0, CameraCtrl::ViewYaw(), 0}) * glm::vec3(0, 0, 1);
+  const glm::vec3 right(fwd.z, 0, -fwd.x);
   Input::SetMove({glm::dot(d, right), glm::dot(d, fwd)});
 }
 

@@ -17,6 +17,7 @@
 #include "game/menus/SettingPanel.h"
 #include "game/menus/TimerReward.h"
 #include "game/player/CameraCtrl.h"
+#include "game/player/PlayerCtrl.h"
 #include "game/player/UICanvasControllerInput.h"
 #include "game/scenes/Scenario.h"
 #include "game/skills/SkillselectPanel.h"
@@ -57,6 +58,8 @@ nlohmann::json SettingsDump() {
     if (FollowBody* f = c->Follow()) {
       j["cameraDistance"] = f->CameraDistance;
       j["cameraHeight"] = f->ShoulderOffset.y;
+      // The view distance as set: the lens draws that far past the beast.
+      if (VirtualCameraRig* rig = c->VirtualCamera.Get()) j["farClip"] = rig->farClipPlane;
     }
   if (auto* c = UICanvasControllerInput::Instance()) j["sensitivity"] = c->Sensitivity;
   if (MusicManager* m = MusicManager::Instance(); m && m->audioSource.size() > 1) {
@@ -64,6 +67,26 @@ nlohmann::json SettingsDump() {
     if (auto* s = m->audioSource[1].Get()) j["soundVolume"] = s->volume();
   }
   if (SettingPanel* p = SettingPanel::Instance()) j["open"] = p->gameObject()->activeInHierarchy();
+  return j;
+}
+
+// The follow camera: its orbit, the lens and the beast's middle on screen.
+nlohmann::json CameraDump() {
+  CameraCtrl* c = CameraCtrl::Instance();
+  Camera* lens = Camera::main();
+  if (!c || !lens) return nullptr;
+  nlohmann::json j;
+  const glm::vec3 p = lens->transform().position();
+  j["pos"] = {p.x, p.y, p.z};
+  j["yaw"] = c->_targetYaw;
+  j["pitch"] = c->_targetPitch;
+  if (VirtualCameraRig* rig = c->VirtualCamera.Get()) j["distance"] = rig->pulledDistance();
+  if (PlayerCtrl* pc = PlayerCtrl::Instance()) {
+    const Bounds box = c->BeastBox();
+    const glm::vec3 middle = pc->transform().position() + glm::vec3(0, box.center().y, 0);
+    const glm::vec3 v = lens->WorldToViewportPoint(middle);
+    j["beastOnScreen"] = {v.x, v.y};
+  }
   return j;
 }
 
@@ -134,6 +157,7 @@ void RegisterSidePanelCommands() {
     return std::string();
   });
   Scenario::AddDumpField("settings", SettingsDump);
+  Scenario::AddDumpField("camera", CameraDump);
   Scenario::AddDumpField("skillList", SkillListDump);
   Scenario::AddDumpField("propCards", PropCardsDump);
   Scenario::AddDumpField("onlineReward", OnlineRewardDump);

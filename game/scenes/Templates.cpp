@@ -223,6 +223,31 @@ GameObject* CreatureTemplates::BuildEnemy(int enemyType, GameObject* parent) {
   return root;
 }
 
+namespace {
+// The box the drawn parts fill, in the root's own space (wings, a long neck
+// or a big head reach past the body's nominal size); the nominal box without
+// parts. The tail is left out: it trails toward the camera, thin at its tip,
+// and a dragon framed tail and all would be a speck.
+Bounds LocalBounds(GameObject* root, glm::vec3 nominal) {
+  const glm::mat4 toRoot = glm::inverse(root->transform().localToWorldMatrix());
+  bool any = false;
+  Bounds out;
+  for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>(true)) {
+    if (!r->mesh || r->gameObject()->name == "Tail") continue;
+    const Bounds w = r->worldBounds();
+    for (int i = 0; i < 8; ++i) {
+      const glm::vec3 corner(i & 1 ? w.max.x : w.min.x, i & 2 ? w.max.y : w.min.y, i & 4 ? w.max.z : w.min.z);
+      const glm::vec3 p = glm::vec3(toRoot * glm::vec4(corner, 1));
+      if (!any) out.min = out.max = p;
+      out.Encapsulate(p);
+      any = true;
+    }
+  }
+  if (!any) return {{-0.5f * nominal.x, 0, -0.5f * nominal.z}, {0.5f * nominal.x, nominal.y, 0.5f * nominal.z}};
+  return out;
+}
+}  // namespace
+
 // Beast: the model the player controller instantiates under its ModelNode:
 // the model controller with its bite point ahead of the head and the eat zone.
 GameObject* CreatureTemplates::BuildBeast(const std::string& name, GameObject* parent) {
@@ -240,6 +265,7 @@ GameObject* CreatureTemplates::BuildBeast(const std::string& name, GameObject* p
   if (LooksAreDrawn()) root->AddComponent<FootDust>()->size = std::clamp(size.y * 0.5f, 0.5f, 3.f);
   auto* ctrl = root->AddComponent<PlayerModelCtrl>();
   ctrl->AtkPos = Handle<GameObject>(atkPos);
+  ctrl->bodyBounds = LocalBounds(root, size);
   // Sounds: the bite's snap on air and its crunch on a body, the beast's own
   // cries, and footsteps that grow heavier with the body.
   ctrl->atk = BossTemplates::Clip("bite_miss");

@@ -102,11 +102,8 @@ void CheckEnemy::OnTriggerExit(Collider& other) {
 // Growth sweep
 
 void CheckEnemy::GrowthSweep() {
-  if (CameraCtrl* cam = CameraCtrl::Instance())
-    if (FollowBody* f = cam->Follow()) {
-      f->CameraDistance = 7;
-      f->ShoulderOffset.y = 3;
-    }
+  // The camera backs out for the show (a cub's 6 m to 7 m, and as much for any size).
+  if (CameraCtrl* cam = CameraCtrl::Instance()) cam->GrowthPullOut();
   Transform& t = transform();
   DOLocalMoveY(t, 1, 1);
   DOLocalRotate(t, {0, 150, 0}, 1);

@@ -53,15 +53,15 @@ struct SettingPanelTest : PanelFixture {
 TEST_F(SettingPanelTest, NothingStoredShowsLowQualityAndTheBeastsCamera) {
   InScene(1, false);
   Show();
-  PlayerTable& t = PlayerTable::Instance();
   EXPECT_TRUE(panel->Low->isOn());
   EXPECT_FALSE(panel->High->isOn());
   EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
   EXPECT_EQ(Application::targetFrameRate, 60) << "the low preset starts at 60";
   EXPECT_EQ(QualitySettings::resolutionWidth, 1600);
   EXPECT_FLOAT_EQ(Value(panel->Sensitive), 2);
-  EXPECT_FLOAT_EQ(Value(panel->Distance), t.cameraDis);
-  EXPECT_FLOAT_EQ(Value(panel->Hight), t.cameraHight);
+  // The camera sliders read a cub's values: the beast's own framing, whatever its size.
+  EXPECT_FLOAT_EQ(Value(panel->Distance), keys::cameraDis.def);
+  EXPECT_FLOAT_EQ(Value(panel->Hight), keys::cameraHight.def);
   EXPECT_FLOAT_EQ(Value(panel->View), 80);
   EXPECT_FALSE(PlayerPrefs::HasKey("Quality")) << "showing stores nothing";
 
@@ -148,13 +148,13 @@ TEST_F(SettingPanelTest, SavingInTheMenuStoresWithoutApplying) {
   Show();
   EXPECT_FLOAT_EQ(Value(panel->Distance), 11) << "the stored values show next time";
   panel->Distance->SetValue(9);
-  EXPECT_FLOAT_EQ(rig->follow.CameraDistance, 9) << "the world's camera follows the slider as it moves";
+  EXPECT_FLOAT_EQ(rig->follow.CameraDistance, before * 9 / 6) << "the world's camera follows the slider as it moves";
   panel->gameObject()->SetActive(false);  // closed without saving: kept all the same
   EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("Distance"), 9);
   Show();
   panel->Distance->SetValue(11);
   Press("SaveSettingBtn");
-  EXPECT_FLOAT_EQ(rig->follow.CameraDistance, 11) << "the world applies at once";
+  EXPECT_FLOAT_EQ(rig->follow.CameraDistance, before * 11 / 6) << "the world applies at once";
   EXPECT_FLOAT_EQ(rig->farClipPlane, 150 * QualityPreset::Low().viewShare);
 }
 
