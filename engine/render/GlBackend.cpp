@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 #include <glm/gtc/constants.hpp>
@@ -449,9 +450,19 @@ struct GpuTexture {
   glm::vec4 solid{0};     // u0, v0, u1, v1 whose filtered samples are all opaque (empty: none worth it)
 };
 
+// A render target's framebuffer and colour texture. The depth buffer is
+// scratch (each draw clears it and nothing reads it after), so targets of
+// one size share one.
+struct GpuTarget {
+  GLuint fbo = 0, tex = 0;
+  int w = 0, h = 0;
+  std::weak_ptr<Image> source;
+  GpuTexture view;  // what the overlay samples
+};
+
 struct LitProgram {
   Uniforms u;
-  int frame = -1;          // the frame whose uniforms it holds
+  int frame = -1;          // the draw whose uniforms it holds
   uint32_t projMask = ~0u;  // which of the frame's circles are in its arrays
 };
 
@@ -494,6 +505,9 @@ struct GlBackend::Impl {
   GLuint fbo = 0, fboColor = 0, fboDepth = 0;
   int fboW = 0, fboH = 0;
   int frames = 0;
+  int epoch = 0;  // one per drawn view (the window's frame, each target's): the lit uniforms follow it
+  std::unordered_map<uint64_t, GpuTarget> targets;
+  std::map<std::pair<int, int>, GLuint> depths;  // shared depth buffers by size
   int drawCalls = 0;
   double drawMs = 0;
   int width = 0, height = 0;
@@ -541,6 +555,8 @@ struct GlBackend::Impl {
     glDeleteBuffers(1, &overlayIbo);
     glDeleteTextures(1, &atlasTex);
     FreeFbo();
+    for (auto& [id, t] : targets) FreeTarget(t);
+    for (auto& [size, d] : depths) glDeleteRenderbuffers(1, &d);
   }
 
   void BuildSky() {
@@ -619,7 +635,114 @@ struct GlBackend::Impl {
     return g;
   }
 
+  // -------------------------------------------------------------------------
+  // [SECTION] Render targets
+
+  static void FreeTarget(GpuTarget& t) {
+    glDeleteFramebuffers(1, &t.fbo);
+    glDeleteTextures(1, &t.tex);
+    t.fbo = t.tex = 0;
+  }
+
+  // Depth buffers whose size no target has any more.
+  void SweepDepths() {
+    for (auto it = depths.begin(); it != depths.end();) {
+      bool used = false;
+      for (auto& [id, t] : targets) used |= std::pair(t.w, t.h) == it->first;
+      if (used) { ++it; continue; }
+      glDeleteRenderbuffers(1, &it->second);
+      it = depths.erase(it);
+    }
+  }
+
+  GLuint DepthFor(int w, int h) {
+    GLuint& d = depths[{w, h}];
+    if (d) return d;
+    glGenRenderbuffers(1, &d);
+    glBindRenderbuffer(GL_RENDERBUFFER, d);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    return d;
+  }
+
+  // The target's framebuffer at the image's current size (made afresh when it changed).
+  GpuTarget& TargetFor(const ImagePtr& img) {
+    GpuTarget& t = targets[img->id];
+    t.source = img;
+    if (t.fbo && t.w == img->width && t.h == img->height) return t;
+    if (!t.fbo) {
+      glGenFramebuffers(1, &t.fbo);
+      glGenTextures(1, &t.tex);
+    }
+    t.w = std::max(img->width, 1);
+    t.h = std::max(img->height, 1);
+    glBindTexture(GL_TEXTURE_2D, t.tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenerateMipmap(GL_TEXTURE_2D);  // complete before the first draw, so sampling it early shows nothing, not garbage
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.tex, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthFor(t.w, t.h));
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      Log::Error("GL render target {}x{} is incomplete; it stays blank", t.w, t.h);
+    // Cleared to nothing: a target shown before its first draw is transparent.
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    t.view.tex = t.tex;
+    t.view.opaque = false;
+    t.view.solid = glm::vec4(0);
+    SweepDepths();
+    return t;
+  }
+
+  void DrawToTarget(const RenderFrame& f, const ImagePtr& target) {
+    if (!ok || !target) return;
+    GpuTarget& t = TargetFor(target);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glViewport(0, 0, t.w, t.h);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(f.clearColor.r, f.clearColor.g, f.clearColor.b, f.clearColor.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ++epoch;
+    if (f.hasCamera) DrawScene(f);
+    glBindTexture(GL_TEXTURE_2D, t.tex);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, std::max(width, 1), std::max(height, 1));
+  }
+
+  void ReleaseTarget(uint64_t id) {
+    auto it = targets.find(id);
+    if (it == targets.end()) return;
+    FreeTarget(it->second);
+    targets.erase(it);
+    SweepDepths();
+  }
+
+  Image ReadTarget(const Image& img) {
+    Image out;
+    auto it = targets.find(img.id);
+    if (it == targets.end()) return out;
+    const GpuTarget& t = it->second;
+    out.width = t.w;
+    out.height = t.h;
+    std::vector<uint8_t> raw(size_t(t.w) * t.h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, t.w, t.h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    out.pixels.resize(raw.size());
+    for (int y = 0; y < t.h; ++y)
+      std::memcpy(&out.pixels[size_t(y) * t.w * 4], &raw[size_t(t.h - 1 - y) * t.w * 4], size_t(t.w) * 4);
+    return out;
+  }
+
   GpuTexture& TextureFor(const ImagePtr& img) {
+    if (img->renderTarget) return TargetFor(img).view;
     GpuTexture& t = textures[img->id];
     if (t.tex && t.version == img->version) return t;
     if (!t.tex) glGenTextures(1, &t.tex);
@@ -652,6 +775,10 @@ struct GlBackend::Impl {
       if (it->second.source.expired()) { Free(it->second); it = meshes.erase(it); } else ++it;
     for (auto it = textures.begin(); it != textures.end();)
       if (it->second.source.expired()) { glDeleteTextures(1, &it->second.tex); it = textures.erase(it); } else ++it;
+    bool dropped = false;
+    for (auto it = targets.begin(); it != targets.end();)
+      if (it->second.source.expired()) { FreeTarget(it->second); it = targets.erase(it); dropped = true; } else ++it;
+    if (dropped) SweepDepths();
   }
 
   void EnsureFbo(int w, int h) {
@@ -705,8 +832,8 @@ struct GlBackend::Impl {
       current = &p;
       lastMaterial = nullptr;
     }
-    if (p.frame != frames) {
-      p.frame = frames;
+    if (p.frame != epoch) {
+      p.frame = epoch;
       p.projMask = ~0u;
       glUniformMatrix4fv(p.u["uViewProj"], 1, GL_FALSE, glm::value_ptr(f.viewProjection));
       glUniform3fv(p.u["uLightDir"], 1, glm::value_ptr(f.lightDirection));
@@ -991,6 +1118,10 @@ struct GlBackend::Impl {
   OverlaySource SourceFor(const Quad2D& q) {
     const bool image = q.image && q.image->width > 0 && q.image->height > 0;
     const bool r8 = image && q.image->format == PixelFormat::R8;
+    // A render target has no texels to pack, and its rows run bottom up (an
+    // uploaded image's top down): drawn from its own texture, turned over.
+    if (image && q.image->renderTarget)
+      return {TextureFor(q.image).tex, 1, glm::vec4(0, 1, 1, -1), false, false, glm::vec4(0)};
     if (RenderSettings::overlayAtlas) {
       if (const OverlayAtlas::Slot* slot = image ? atlas.Place(*q.image) : &atlas.Plain()) {
         if (!atlasTex) {
@@ -1123,6 +1254,7 @@ struct GlBackend::Impl {
 
   void Draw(const RenderFrame& f) {
     drawCalls = 0;
+    ++epoch;
     width = f.width;
     height = f.height;
     // The 3D scene goes to a target of its own when it is blurred or drawn
@@ -1175,6 +1307,11 @@ void GlBackend::Draw(const RenderFrame& frame) {
   impl_->Draw(frame);
   impl_->drawMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
+
+void GlBackend::DrawToTarget(const RenderFrame& frame, const ImagePtr& target) { impl_->DrawToTarget(frame, target); }
+void GlBackend::ReleaseTarget(uint64_t id) { impl_->ReleaseTarget(id); }
+Image GlBackend::ReadTarget(const Image& target) { return impl_->ReadTarget(target); }
+int GlBackend::liveTargets() const { return int(impl_->targets.size()); }
 
 Image GlBackend::ReadPixels() {
   Image img;

@@ -3,8 +3,10 @@
 // instanced draw per batch of the frame (model, normal matrix and colour per
 // instance), blend modes, alpha test and dissolve; the procedural sky;
 // waving water; ground circles from projectors; inverted-hull outlines; an
-// optional radial-blur pass; and the 2D overlay (textured quads with
-// scissor). Needs a current GL context when created, drawn and destroyed.
+// optional radial-blur pass; the 2D overlay (textured quads with
+// scissor); and render targets (a framebuffer of a colour texture, with
+// mipmaps for drawing it smaller, and a depth buffer shared by the targets
+// of one size). Needs a current GL context when created, drawn and destroyed.
 #pragma once
 #include <memory>
 #include <string>
@@ -25,6 +27,10 @@ class GlBackend : public RenderBackend {
   const char* name() const override { return "gl"; }
   void Draw(const RenderFrame& frame) override;
   Image ReadPixels() override;
+  void DrawToTarget(const RenderFrame& frame, const ImagePtr& target) override;
+  void ReleaseTarget(uint64_t id) override;
+  Image ReadTarget(const Image& target) override;
+  int liveTargets() const;  // render targets holding GPU memory
   int drawCalls() const;  // of the last frame
   // Main-thread milliseconds the last frame spent in Draw (state, uploads and
   // the calls themselves; a software rasteriser's own threads not counted).

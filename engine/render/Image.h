@@ -1,5 +1,8 @@
 // A picture in CPU memory that the renderer uploads as a texture when its
 // version changes: glyph atlases, procedurally drawn sprites, screenshots.
+// Or a render target (renderTarget set): the back end draws into it
+// (RenderSystem::RenderToTexture) and keeps its texels; it has no pixels
+// here, and a sprite over it shows whatever was drawn last.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -16,6 +19,7 @@ struct Image {
   std::vector<uint8_t> pixels;  // rows top to bottom
   uint64_t version = 1;         // bump after editing pixels
   uint64_t id = NextId();       // stable identity for texture caches
+  bool renderTarget = false;    // texels live in the back end (colour + depth); see RenderSystem
   void Touch() { ++version; }
   int Channels() const { return format == PixelFormat::R8 ? 1 : 4; }
   static uint64_t NextId() { static uint64_t n = 0; return ++n; }

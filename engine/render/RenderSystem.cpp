@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <stb_image_write.h>
 
 #include "engine/core/GameObject.h"
@@ -135,6 +136,48 @@ void GroupInstances(RenderFrame& f) {
   for (size_t i = 0; i < n; ++i) placed[next[batchOf[i]]++] = std::move(f.items[i]);
   f.items = std::move(placed);
 }
+
+// The renderers that the frame's camera sees as draw items, sorted by queue
+// (opaque near first, transparent far first) and grouped into batches.
+template <class List>
+void AddItems(RenderFrame& f, const List& renderers, const std::unordered_map<const GameObject*, const Outline*>& marks) {
+  // One set of planes for every renderer, from the matrix the back end draws with.
+  const Frustum frustum = Frustum::FromViewProjection(f.viewProjection);
+  for (const MeshRenderer* r : renderers) {
+    if (!r || !r->mesh || r->materials.empty() || r->mesh->indices.empty()) continue;
+    ++f.renderersSeen;
+    Bounds b = r->worldBounds();
+    if (!frustum.Intersects(b)) { ++f.culled; continue; }
+    float dist = glm::length(b.center() - f.cameraPosition);
+    const MeshPtr* mesh = &r->mesh;
+    if (!r->lods.empty()) {
+      const float nearest = glm::length(b.ClosestPoint(f.cameraPosition) - f.cameraPosition);
+      for (const MeshLod& l : r->lods)
+        if (nearest >= l.fromDistance && l.mesh && !l.mesh->indices.empty()) mesh = &l.mesh;
+    }
+    auto mark = marks.find(r->gameObject());
+    for (const MaterialPtr& m : r->materials) {
+      if (!m) continue;
+      DrawItem it;
+      it.mesh = *mesh;
+      it.material = m;
+      it.model = r->transform().localToWorldMatrix();
+      it.queue = m->queue();
+      it.distance = dist;
+      it.bounds = b;
+      it.receiveProjectors = r->receiveProjectors;
+      if (mark != marks.end()) { it.outlineColor = mark->second->color; it.outlineWidth = mark->second->width; }
+      f.items.push_back(std::move(it));
+      f.triangles += int((*mesh)->triangleCount());
+    }
+  }
+  std::stable_sort(f.items.begin(), f.items.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (a.queue != b.queue) return a.queue < b.queue;
+    bool transparent = a.queue >= 2500;
+    return transparent ? a.distance > b.distance : a.distance < b.distance;
+  });
+  GroupInstances(f);
+}
 }  // namespace
 
 RenderFrame RenderSystem::BuildFrame() {
@@ -177,42 +220,7 @@ RenderFrame RenderSystem::BuildFrame() {
     for (Outline* o : fx->outlines())
       if (!o->eraseRenderer && o->isActiveAndEnabled()) marks[o->gameObject()] = o;
 
-  // One set of planes for every renderer, from the matrix the back end draws with.
-  const Frustum frustum = Frustum::FromViewProjection(f.viewProjection);
-  for (MeshRenderer* r : Registry()) {
-    if (!r->mesh || r->materials.empty() || r->mesh->indices.empty()) continue;
-    ++f.renderersSeen;
-    Bounds b = r->worldBounds();
-    if (!frustum.Intersects(b)) { ++f.culled; continue; }
-    float dist = glm::length(b.center() - f.cameraPosition);
-    const MeshPtr* mesh = &r->mesh;
-    if (!r->lods.empty()) {
-      const float nearest = glm::length(b.ClosestPoint(f.cameraPosition) - f.cameraPosition);
-      for (const MeshLod& l : r->lods)
-        if (nearest >= l.fromDistance && l.mesh && !l.mesh->indices.empty()) mesh = &l.mesh;
-    }
-    auto mark = marks.find(r->gameObject());
-    for (const MaterialPtr& m : r->materials) {
-      if (!m) continue;
-      DrawItem it;
-      it.mesh = *mesh;
-      it.material = m;
-      it.model = r->transform().localToWorldMatrix();
-      it.queue = m->queue();
-      it.distance = dist;
-      it.bounds = b;
-      it.receiveProjectors = r->receiveProjectors;
-      if (mark != marks.end()) { it.outlineColor = mark->second->color; it.outlineWidth = mark->second->width; }
-      f.items.push_back(std::move(it));
-      f.triangles += int((*mesh)->triangleCount());
-    }
-  }
-  std::stable_sort(f.items.begin(), f.items.end(), [](const DrawItem& a, const DrawItem& b) {
-    if (a.queue != b.queue) return a.queue < b.queue;
-    bool transparent = a.queue >= 2500;
-    return transparent ? a.distance > b.distance : a.distance < b.distance;
-  });
-  GroupInstances(f);
+  AddItems(f, Registry(), marks);
 
   {
     for (Projector* p : Projector::All()) {
@@ -321,6 +329,185 @@ bool RenderSystem::Screenshot(const std::string& path) {
     return false;
   }
   return SavePng(img, path);
+}
+
+// ---------------------------------------------------------------------------
+// Render targets
+
+void NullBackend::DrawToTarget(const RenderFrame& frame, const ImagePtr& target) {
+  Target& t = targets[target->id];
+  if (t.draws == 0 || t.width != target->width || t.height != target->height) ++t.allocations;
+  t.width = target->width;
+  t.height = target->height;
+  ++t.draws;
+  t.last = frame;
+}
+
+void NullBackend::ReleaseTarget(uint64_t id) {
+  if (targets.erase(id)) ++targetsReleased;
+}
+
+namespace {
+constexpr int kMaxTargetSide = 4096;
+}
+
+ImagePtr RenderSystem::CreateTarget(int width, int height) {
+  auto img = std::make_shared<Image>();
+  img->renderTarget = true;
+  ResizeTarget(*img, width, height);
+  return img;
+}
+
+void RenderSystem::ResizeTarget(Image& target, int width, int height) {
+  width = std::clamp(width, 1, kMaxTargetSide);
+  height = std::clamp(height, 1, kMaxTargetSide);
+  if (target.width == width && target.height == height) return;
+  target.width = width;
+  target.height = height;
+  target.Touch();
+}
+
+void RenderSystem::DestroyTarget(ImagePtr& target) {
+  if (!target) return;
+  if (Backend() && target->renderTarget) Backend()->ReleaseTarget(target->id);
+  target.reset();
+}
+
+bool RenderSystem::FramesAreDrawn() { return Backend() && Backend()->wantsFrames(); }
+
+RenderFrame RenderSystem::BuildFrame(const OffscreenView& v, int width, int height) {
+  RenderFrame f;
+  f.width = std::max(width, 1);
+  f.height = std::max(height, 1);
+  f.time = float(Time::time);
+  f.hasCamera = true;
+  f.cameraPosition = v.eye;
+  f.nearClip = v.nearClip;
+  f.farClip = v.farClip;
+  f.fieldOfView = v.fieldOfView;
+  glm::vec3 dir = v.target - v.eye;
+  if (glm::length(dir) < 1e-5f) dir = {0, 0, 1};
+  dir = glm::normalize(dir);
+  const glm::vec3 up = std::abs(dir.y) > 0.999f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  f.view = glm::inverse(glm::translate(glm::mat4(1), v.eye) * glm::mat4_cast(glm::quatLookAtLH(dir, up)));
+  f.projection = glm::perspectiveLH_NO(glm::radians(v.fieldOfView), float(f.width) / float(f.height), v.nearClip, v.farClip);
+  f.viewProjection = f.projection * f.view;
+  f.clearColor = v.clearColor;
+  f.fog = false;
+  f.lightDirection = glm::length(v.lightDirection) > 0 ? glm::normalize(v.lightDirection) : glm::vec3(0, -1, 0);
+  f.lightColor = v.lightColor;
+  f.ambient = v.ambient;
+  AddItems(f, v.renderers, {});
+  return f;
+}
+
+bool RenderSystem::RenderToTexture(const ImagePtr& target, const OffscreenView& view) {
+  if (!target || !target->renderTarget || !FramesAreDrawn()) return false;
+  Backend()->DrawToTarget(BuildFrame(view, target->width, target->height), target);
+  return true;
+}
+
+Image RenderSystem::ReadTarget(const ImagePtr& target) {
+  if (!target || !target->renderTarget || !Backend()) return {};
+  return Backend()->ReadTarget(*target);
+}
+
+Bounds RenderersBounds(const std::vector<const MeshRenderer*>& renderers) {
+  Bounds box{glm::vec3(-0.5f), glm::vec3(0.5f)};
+  bool any = false;
+  for (const MeshRenderer* r : renderers) {
+    if (!r || !r->mesh || r->mesh->indices.empty()) continue;
+    const Bounds b = r->worldBounds();
+    if (!any) box = b;
+    else { box.min = glm::min(box.min, b.min); box.max = glm::max(box.max, b.max); }
+    any = true;
+  }
+  return box;
+}
+
+OffscreenView FrameRenderers(std::vector<const MeshRenderer*> renderers, glm::vec3 from, float fov, float aspect,
+                             float margin) {
+  OffscreenView v = FramePoints(RendererPoints(renderers), from, fov, aspect, margin);
+  v.renderers = std::move(renderers);
+  return v;
+}
+
+std::vector<glm::vec3> RendererPoints(const std::vector<const MeshRenderer*>& renderers, size_t most) {
+  size_t total = 0;
+  for (const MeshRenderer* r : renderers)
+    if (r && r->mesh) total += r->mesh->positions.size();
+  const size_t step = std::max<size_t>(1, total / std::max<size_t>(most, 1));
+  std::vector<glm::vec3> out;
+  out.reserve(total / step + renderers.size());
+  for (const MeshRenderer* r : renderers) {
+    if (!r || !r->mesh || r->mesh->indices.empty()) continue;
+    const glm::mat4 m = r->transform().localToWorldMatrix();
+    const auto& pos = r->mesh->positions;
+    for (size_t i = 0; i < pos.size(); i += step) out.push_back(glm::vec3(m * glm::vec4(pos[i], 1)));
+  }
+  return out;
+}
+
+OffscreenView FramePoints(const std::vector<glm::vec3>& points, glm::vec3 from, float fov, float aspect, float margin) {
+  if (points.empty()) return FrameBox(Bounds{glm::vec3(-0.5f), glm::vec3(0.5f)}, from, fov, aspect, margin);
+  Bounds box{points.front(), points.front()};
+  for (const glm::vec3& p : points) box.Encapsulate(p);
+  OffscreenView v = FrameBox(box, from, fov, aspect, margin);
+  from = glm::normalize(v.eye - v.target);
+  const glm::vec3 forward = -from;
+  const glm::vec3 worldUp = std::abs(forward.y) > 0.999f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const glm::vec3 right = glm::normalize(glm::cross(worldUp, forward)), up = glm::cross(forward, right);
+  const float tanY = std::tan(glm::radians(fov) * 0.5f) / (1 + margin), tanX = tanY * std::max(aspect, 0.01f);
+  const glm::vec3 c0 = box.center();
+  glm::vec2 shift(0);
+  float distance = glm::length(v.eye - v.target);
+  // Fit, then move the aim to the middle of what shows, and fit again.
+  for (int pass = 0; pass < 3; ++pass) {
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    float need = 0.1f;
+    for (const glm::vec3& p : points) {
+      const glm::vec3 d = p - c0;
+      const float x = glm::dot(d, right) - shift.x, y = glm::dot(d, up) - shift.y, z = glm::dot(d, forward);
+      need = std::max({need, std::abs(x) / tanX - z, std::abs(y) / tanY - z});
+      const float depth = std::max(distance + z, 1e-3f);
+      lo = glm::min(lo, glm::vec2(x, y) / depth);
+      hi = glm::max(hi, glm::vec2(x, y) / depth);
+    }
+    distance = need;
+    if (pass < 2) shift += (lo + hi) * 0.5f * distance;
+  }
+  v.target = c0 + right * shift.x + up * shift.y;
+  v.eye = v.target + from * distance;
+  const float radius = glm::length(box.max - box.min) * 0.5f;
+  v.nearClip = std::max(0.01f, distance - radius * 1.5f);
+  v.farClip = distance + radius * 1.5f + 1;
+  return v;
+}
+
+OffscreenView FrameBox(const Bounds& box, glm::vec3 from, float fov, float aspect, float margin) {
+  OffscreenView v;
+  v.fieldOfView = fov;
+  from = glm::length(from) > 1e-5f ? glm::normalize(from) : glm::vec3(0, 0, -1);
+  const glm::vec3 centre = box.center();
+  // The camera's axes for that direction; each corner of the box needs the
+  // eye at least so far back that it falls inside the view's half angles.
+  const glm::vec3 forward = -from;
+  const glm::vec3 worldUp = std::abs(forward.y) > 0.999f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const glm::vec3 right = glm::normalize(glm::cross(worldUp, forward)), up = glm::cross(forward, right);
+  const float tanY = std::tan(glm::radians(fov) * 0.5f) / (1 + margin), tanX = tanY * std::max(aspect, 0.01f);
+  float distance = 0.1f;
+  for (int i = 0; i < 8; ++i) {
+    const glm::vec3 c(i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z);
+    const glm::vec3 d = c - centre;
+    const float x = std::abs(glm::dot(d, right)), y = std::abs(glm::dot(d, up)), z = glm::dot(d, forward);
+    distance = std::max({distance, x / tanX - z, y / tanY - z});
+  }
+  v.target = centre;
+  v.eye = centre + from * distance;
+  const float radius = glm::length(box.max - box.min) * 0.5f;
+  v.nearClip = std::max(0.01f, distance - radius * 1.5f);
+  v.farClip = distance + radius * 1.5f + 1;
+  return v;
 }
 
 bool SavePng(const Image& image, const std::string& path) {

@@ -6,6 +6,7 @@
 // nothing) or GlBackend (engine_render_gl). Install again after Runtime::Reset.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,10 +85,20 @@ class RenderBackend {
   // False when the back end neither draws nor keeps frames: the frame and
   // the interface's draw list are then not gathered at all.
   virtual bool wantsFrames() const { return true; }
+  // Render targets (an Image with renderTarget set): the frame drawn into
+  // the target at its size, cleared first to the frame's clear colour,
+  // alpha included (the overlay and the sky are not drawn). Its texture is
+  // made on first use, made again when the image's size changed, and given
+  // back by ReleaseTarget or once nobody holds the image.
+  virtual void DrawToTarget(const RenderFrame& frame, const ImagePtr& target) { (void)frame; (void)target; }
+  virtual void ReleaseTarget(uint64_t id) { (void)id; }
+  // The target's texels as RGBA8, rows top to bottom, alpha kept; empty when none.
+  virtual Image ReadTarget(const Image& target) { (void)target; return {}; }
 };
 
 // Keeps the last frame and a count; draws nothing. With keepFrames off (a
-// headless game, where nobody reads the frame) it only counts.
+// headless game, where nobody reads the frame) it only counts. Render
+// targets are kept as the state a real back end would hold for them.
 class NullBackend : public RenderBackend {
  public:
   NullBackend() = default;
@@ -95,10 +106,51 @@ class NullBackend : public RenderBackend {
   const char* name() const override { return "null"; }
   void Draw(const RenderFrame& frame) override { last = frame; ++frames; }
   bool wantsFrames() const override { return keepFrames; }
+  void DrawToTarget(const RenderFrame& frame, const ImagePtr& target) override;
+  void ReleaseTarget(uint64_t id) override;
   RenderFrame last;
   int frames = 0;
   bool keepFrames = true;
+  struct Target {
+    int width = 0, height = 0;
+    int draws = 0, allocations = 0;  // an allocation for the first draw and for each new size
+    RenderFrame last;
+  };
+  std::map<uint64_t, Target> targets;  // live targets by image id
+  int targetsReleased = 0;
 };
+
+// A view drawn into a render target: a camera looking from `eye` at
+// `target`, its own light, and the renderers given (drawn whether or not
+// their objects are active, so a model can be pictured without showing up
+// in the world).
+struct OffscreenView {
+  glm::vec3 eye{0, 0, -5}, target{0};
+  float fieldOfView = 30, nearClip = 0.05f, farClip = 200;
+  glm::vec4 clearColor{0, 0, 0, 0};  // transparent: the picture lies over whatever the interface draws below
+  glm::vec3 lightDirection{0.5f, -0.8f, -0.4f};
+  glm::vec3 lightColor{0.85f};
+  glm::vec3 ambient{0.5f};
+  std::vector<const MeshRenderer*> renderers;
+};
+
+// The view of `renderers` from a direction (unit, from the subject to the
+// eye) that fits their vertices in a picture of aspect `aspect` with a
+// `margin` share of room (0.1: a tenth), the box's centre in the middle.
+OffscreenView FrameRenderers(std::vector<const MeshRenderer*> renderers, glm::vec3 fromDirection,
+                             float fieldOfView = 30, float aspect = 1, float margin = 0.08f);
+// The same for a box of one's own choosing (a head, a turning body's reach).
+OffscreenView FrameBox(const Bounds& box, glm::vec3 fromDirection, float fieldOfView = 30, float aspect = 1,
+                       float margin = 0.08f);
+// The world box round the renderers' meshes (a unit box round the origin when none has one).
+Bounds RenderersBounds(const std::vector<const MeshRenderer*>& renderers);
+// The same fit for points (a model's vertices): tighter than a box, whose
+// corners stick out far past a long body seen at an angle, and centred on
+// what the points show rather than on their box.
+OffscreenView FramePoints(const std::vector<glm::vec3>& points, glm::vec3 fromDirection, float fieldOfView = 30,
+                          float aspect = 1, float margin = 0.08f);
+// Up to about `most` of the renderers' vertices in world space, evenly picked.
+std::vector<glm::vec3> RendererPoints(const std::vector<const MeshRenderer*>& renderers, size_t most = 6000);
 
 struct RenderSystem {
   // Takes the back end and hooks the frame loop's render step (calling
@@ -113,6 +165,22 @@ struct RenderSystem {
   // Renders now and saves the picture as PNG; false (logged) when it cannot.
   static bool Screenshot(const std::string& path);
   static const RenderFrame& lastFrame();
+
+  // --- render targets ---
+  // A target of w × h (clamped to 1..4096); a sprite over its image shows it.
+  static ImagePtr CreateTarget(int width, int height);
+  // A new size; the back end allocates it afresh on the next draw.
+  static void ResizeTarget(Image& target, int width, int height);
+  // Gives the target's texture back now and empties the pointer.
+  static void DestroyTarget(ImagePtr& target);
+  // Draws the view into the target; false (nothing drawn) without a back
+  // end, for an image that is no render target, or a back end that draws nothing.
+  static bool RenderToTexture(const ImagePtr& target, const OffscreenView& view);
+  static Image ReadTarget(const ImagePtr& target);
+  // The frame RenderToTexture draws for `view` at w × h.
+  static RenderFrame BuildFrame(const OffscreenView& view, int width, int height);
+  // Whether an installed back end draws frames (headless runs draw none).
+  static bool FramesAreDrawn();
 
   // --- registry kept by MeshRenderer ---
   static void Register(MeshRenderer* r);

@@ -35,8 +35,15 @@ struct Recipe {
   std::string source;
 };
 
+struct Source {
+  std::string prefix;
+  SpriteFactory::SourceMake make;
+  SpriteFactory::SourceKnows knows;
+};
+
 struct FactoryState {
   std::map<std::string, Recipe, std::less<>> recipes;
+  std::vector<Source> sources;
   std::map<std::string, SpritePtr, std::less<>> cache;
   bool defaultLoaded = false;
   int problems = 0;
@@ -396,6 +403,9 @@ SpritePtr SpriteFactory::Get(std::string_view name) {
   LoadDefault();
   auto& f = F();
   if (auto it = f.cache.find(name); it != f.cache.end()) return it->second;
+  for (const Source& src : f.sources)
+    if (name.starts_with(src.prefix) && src.knows(name.substr(src.prefix.size())))
+      if (SpritePtr s = src.make(name.substr(src.prefix.size()))) return F().cache[std::string(name)] = s;
   auto rit = f.recipes.find(name);
   if (rit == f.recipes.end()) {
     ++f.problems;
@@ -418,7 +428,20 @@ void SpriteFactory::RedrawTexts() {
 
 bool SpriteFactory::Has(std::string_view name) {
   LoadDefault();
+  for (const Source& src : F().sources)
+    if (name.starts_with(src.prefix) && src.knows(name.substr(src.prefix.size()))) return true;
   return F().recipes.count(name) > 0;
+}
+
+void SpriteFactory::AddSource(const std::string& prefix, SourceMake make, SourceKnows knows) {
+  auto& sources = F().sources;
+  std::erase_if(sources, [&](const Source& s) { return s.prefix == prefix; });
+  if (make && knows) sources.push_back({prefix, std::move(make), std::move(knows)});
+  Forget(prefix);
+}
+
+void SpriteFactory::Forget(std::string_view prefix) {
+  std::erase_if(F().cache, [&](const auto& entry) { return std::string_view(entry.first).starts_with(prefix); });
 }
 
 std::vector<std::string> SpriteFactory::Names() {

@@ -8,6 +8,7 @@
 // Bad recipes log a message naming file, sprite, layer and field and draw
 // what they can; an unknown name gives a plain white sprite.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,16 @@ struct SpriteFactory {
   static void LoadDefault();
   // The drawn sprite (cached by name).
   static SpritePtr Get(std::string_view name);
+  // Sprites that code makes rather than recipes (pictures rendered from
+  // models): a name under `prefix` ("Portrait/") goes to `make` with the rest
+  // of the name, once, and is cached like a drawn one; `knows` answers Has.
+  // A name the source does not know falls back to the recipes. A second
+  // source for one prefix replaces the first; Clear forgets them.
+  using SourceMake = std::function<SpritePtr(std::string_view rest)>;
+  using SourceKnows = std::function<bool(std::string_view rest)>;
+  static void AddSource(const std::string& prefix, SourceMake make, SourceKnows knows);
+  // Forgets the cached sprites under `prefix` (the next Get asks again).
+  static void Forget(std::string_view prefix);
   static bool Has(std::string_view name);
   // Draws the cached sprites with words again (after the interface language changed).
   static void RedrawTexts();

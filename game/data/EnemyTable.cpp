@@ -15,7 +15,7 @@ std::unique_ptr<EnemyTable>& Held() {
 EnemyInfo ReadEnemy(const Fields& f) {
   RejectUnknownFields(f, {"enemyType", "enemyAtkType", "aiName", "describe", "lv", "hp", "maxHp", "hpReceiveRate",
                           "atkValue", "def", "walkSpeed", "runSpeed", "exp", "resetTime", "territorialLimits",
-                          "safeDistance", "atkDis", "prefab"});
+                          "safeDistance", "atkDis", "prefab", "headPortrait"});
   EnemyInfo e;
   e.enemyType = ReadEnum<EnemyType>(f, "enemyType");
   e.enemyAtkType = ReadEnum<EnemyAtkType>(f, "enemyAtkType");
@@ -36,6 +36,7 @@ EnemyInfo ReadEnemy(const Fields& f) {
   e.safeDistance = f.IntIn("safeDistance", 0, 500);
   e.atkDis = f.FloatIn("atkDis", 10, 5000);
   e.prefab = f.Text("prefab", "Enemy/" + std::string(NameOf(e.enemyType)));
+  e.headPortrait = f.Text("headPortrait", "Portrait/" + std::string(NameOf(e.enemyType)));
   return e;
 }
 }  // namespace

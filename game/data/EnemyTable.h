@@ -28,6 +28,7 @@ struct EnemyInfo {
   int safeDistance = 0;       // metres: notice distance
   float atkDis = 0;           // centimetres: bite reach
   std::string prefab;         // model template ("Enemy/<kind>")
+  std::string headPortrait;   // sprite name ("Portrait/<kind>"), the enemy card's picture
 };
 
 // A spawn region's quota of one kind.

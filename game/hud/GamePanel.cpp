@@ -227,6 +227,8 @@ void GamePanel::ShowEnemyInfo(EnemyInfo info, bool show) {
   }
   if (ui::Text* n = MonsterName.Get()) n->text = info.aiName;
   if (ui::Text* l = MonsterLv.Get()) l->text = LevelText(info.lv);
+  if (ui::Image* icon = MonsterHeadIcon.Get(); icon && ui::SpriteFactory::Has(info.headPortrait))
+    icon->sprite = ui::SpriteFactory::Get(info.headPortrait);
   SetFill(MonsterHPProgress, info.hp / info.maxHp);
   const float fill = FillOf(MonsterHPProgress);
   if (FillOf(MonsterHurtProgress) != fill) Trail(MonsterHurtProgress, fill, 0.5f);

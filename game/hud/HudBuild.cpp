@@ -164,7 +164,7 @@ void BuildEnemyCard(GameObject* hud, GamePanel* gp) {
   GameObject* card = Node("MonsterInfoObj", hud, {0, 1}, {16, -186}, {400, 92}, {0, 1});
   Picture(card, "UI/Panel", kPlate);
   GameObject* icon = Node("MonsterHeadIcon", card, {0, 0.5f}, {46, 0}, {76, 76});
-  gp->MonsterHeadIcon = Handle<ui::Image>(Picture(icon, "UI/Portrait", {1, 0.8f, 0.8f, 1}));
+  gp->MonsterHeadIcon = Handle<ui::Image>(Picture(icon, "UI/Portrait", kWhite));
   gp->MonsterName = Handle<ui::Text>(
       Label(card, "MonsterName", {0, 1}, {94, -6}, {190, 30}, 24, ui::TextAnchor::MiddleLeft, kWhite, {0, 1}));
   gp->MonsterLv = Handle<ui::Text>(

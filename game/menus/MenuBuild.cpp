@@ -360,28 +360,41 @@ void MenuBuild::BuildMenuScene(const std::string& notice) {
 
 namespace {
 
+// A card: the beast's name, its picture, what the growth makes of the
+// stats (a row each: name, now → after, the change) and its lore.
 RoleItem* BuildRoleCard(GameObject* panel, int k, const RoleCard& looks) {
-  GameObject* card = UiBuild::Box("RoleItem" + std::to_string(k), panel, {0.5f, 0.54f}, {(k - 1) * 330.f, 0}, {270, 400});
+  GameObject* card = UiBuild::Box("RoleItem" + std::to_string(k), panel, {0.5f, 0.55f}, {(k - 1) * 330.f, 0}, {290, 470});
   auto* item = card->AddComponent<RoleItem>();
   auto* bg = card->AddComponent<ui::Image>();
   bg->sprite = looks.ItemBgs[0];
   item->ItmeBg = Handle<ui::Image>(bg);
-  GameObject* select = UiBuild::Box("SelectUi", card, {0.5f, 0.5f}, {0, 0}, {296, 426});
+  GameObject* select = UiBuild::Box("SelectUi", card, {0.5f, 0.5f}, {0, 0}, {316, 496});
   auto* selectBg = select->AddComponent<ui::Image>();
   selectBg->sprite = looks.SelectBgs[0];
   select->SetActive(false);
   item->SelectUi = Handle<GameObject>(select);
   item->SelectBg = Handle<ui::Image>(selectBg);
-  GameObject* name = UiBuild::Box("NameBg", card, {0.5f, 0.9f}, {0, 0}, {210, 52});
+  GameObject* name = UiBuild::Box("NameBg", card, {0.5f, 1}, {0, -40}, {210, 50});
   item->NameBg = Handle<ui::Image>(name->AddComponent<ui::Image>());
   item->NameBg->sprite = looks.NameBgs[0];
-  item->RoleName = Handle<ui::Text>(UiBuild::Label(name, "", 32, kGold, ui::TextAnchor::MiddleCenter, "RoleName"));
-  GameObject* icon = UiBuild::Box("RoleIcon", card, {0.5f, 0.6f}, {0, 0}, {160, 160});
+  item->RoleName = Handle<ui::Text>(UiBuild::Label(name, "", 30, kGold, ui::TextAnchor::MiddleCenter, "RoleName"));
+  GameObject* icon = UiBuild::Box("RoleIcon", card, {0.5f, 1}, {0, -148}, {156, 156});
   item->RoleIcon = Handle<ui::Image>(icon->AddComponent<ui::Image>());
-  GameObject* desc = UiBuild::Box("DescBg", card, {0.5f, 0.2f}, {0, 0}, {236, 118});
+  item->RoleIcon->raycastTarget = false;
+  GameObject* stats = UiBuild::Box("Stats", card, {0.5f, 1}, {0, -296}, {262, 120}, "UI/Panel", {0, 0, 0, 0.35f});
+  for (int i = 0; i < 4; ++i) {
+    const float y = -16 - 29.f * i;
+    GameObject* row = UiBuild::Box("Stat" + std::to_string(i), stats, {0.5f, 1}, {0, y}, {250, 28});
+    GameObject* label = UiBuild::Box("Name", row, {0, 0.5f}, {36, 0}, {72, 28});
+    UiBuild::Label(label, RoleSelectPanel::kStatNames[i], 19, {0.85f, 0.85f, 0.9f, 1}, ui::TextAnchor::MiddleLeft);
+    GameObject* figures = UiBuild::Box("Figures", row, {1, 0.5f}, {-89, 0}, {178, 28});
+    item->StatFigures[size_t(i)] =
+        Handle<ui::Text>(UiBuild::Label(figures, "", 19, glm::vec4(1), ui::TextAnchor::MiddleRight, "StatFigures"));
+  }
+  GameObject* desc = UiBuild::Box("DescBg", card, {0.5f, 0}, {0, 48}, {262, 76});
   item->DescBg = Handle<ui::Image>(desc->AddComponent<ui::Image>());
   item->DescBg->sprite = looks.DescBgs[0];
-  ui::Text* text = UiBuild::Label(desc, "", 22, glm::vec4(1), ui::TextAnchor::MiddleCenter, "RoleDesc", 10);
+  ui::Text* text = UiBuild::Label(desc, "", 19, glm::vec4(1), ui::TextAnchor::MiddleCenter, "RoleDesc", 10);
   item->RoleDesc = Handle<ui::Text>(text);
   return item;
 }
@@ -404,6 +417,7 @@ GameObject* MenuBuild::BuildRoleSelectPanel() {
   GameObject* panelGo = UiBuild::Cover("RoleSelectPanel", canvas, {0.02f, 0.03f, 0.08f, 0.86f});
   panelGo->SetActive(false);  // shown by the evolve button; wakes with its fields set
   auto* panel = panelGo->AddComponent<RoleSelectPanel>();
+  panel->turntable = Handle<Turntable>(panelGo->AddComponent<Turntable>());
   panel->roleCard = RoleCard::FromSprites();
   LabelAt(panelGo, "Title", "选择进化方向", 46, {0.5f, 0.93f}, {0, 0}, {600, 64}, kGold);
   for (int k = 0; k < 3; ++k) panel->roleItems[k] = Handle<RoleItem>(BuildRoleCard(panelGo, k, panel->roleCard));

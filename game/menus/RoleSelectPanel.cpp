@@ -1,16 +1,23 @@
 #include "game/menus/RoleSelectPanel.h"
 
+#include <cmath>
+#include <cstdio>
+
+#include "engine/assets/Resources.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/events/EventBus.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/SpriteFactory.h"
+#include "engine/ui/UiSystem.h"
 #include "game/data/Events.h"
 #include "game/data/PrefKeys.h"
 #include "game/host/ADManager.h"
 #include "game/services/MusicManager.h"
 #include "game/player/PlayerCtrl.h"
+#include "game/rules/Progression.h"
 #include "game/rules/Protection.h"
 
 namespace yishou {
@@ -112,12 +119,76 @@ void RoleSelectPanel::DisPlayRoleInfo(const MonsterPool& monsterPool, bool isNee
     return;
   }
   if (isNeedChange)
-    if (RoleItem* card = roleItems[0].Get()) FillCard(*card, beasts[0], 0, roleCard, 0);
+    if (RoleItem* card = roleItems[0].Get()) {
+      FillCard(*card, beasts[0], 0, roleCard, 0);
+      ShowStats(*card, 0);
+    }
   std::vector<int> picks = GetRandomSequence2(int(beasts.size()), 2);
   for (int k = 1; k <= 2; ++k) {
     const int e = picks[k - 1];
-    if (RoleItem* card = roleItems[k].Get()) FillCard(*card, beasts[e], e, roleCard, RoleCard::LookOf(beasts[e].monsterType));
+    if (RoleItem* card = roleItems[k].Get()) {
+      FillCard(*card, beasts[e], e, roleCard, RoleCard::LookOf(beasts[e].monsterType));
+      ShowStats(*card, e);
+    }
   }
+  turning_ = -1;  // the cards' pictures are the baked ones again; the next frame turns the focused one
+}
+
+namespace {
+std::string Figure(float v, bool tenths) {
+  char buf[32];
+  if (tenths) std::snprintf(buf, sizeof buf, "%.1f", double(v));
+  else std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));  // whole, toward zero, as the level-up card
+  return buf;
+}
+}  // namespace
+
+std::string RoleSelectPanel::StatFigures(float now, float after, bool tenths) {
+  const float step = tenths ? 0.05f : 1.f;  // a change that would read as 0 is no change
+  const float change = after - now;
+  std::string mark;
+  if (change >= step) mark = "<color=#8ef08e>+" + Figure(change, tenths) + "</color>";
+  else if (change <= -step) mark = "<color=#ff8a7a>-" + Figure(-change, tenths) + "</color>";
+  else mark = "<color=#b8b8b8>=</color>";
+  return Figure(now, tenths) + " → " + Figure(after, tenths) + "  " + mark;
+}
+
+void RoleSelectPanel::ShowStats(RoleItem& card, int index) const {
+  const auto preview = rules::PreviewGrowth(TmpStateType, index);
+  const float now[4] = {preview ? preview->now.maxHp : 0, preview ? preview->now.atkValue : 0,
+                        preview ? preview->now.def : 0, preview ? preview->now.runSpeed : 0};
+  const float after[4] = {preview ? preview->after.maxHp : 0, preview ? preview->after.atkValue : 0,
+                          preview ? preview->after.def : 0, preview ? preview->after.runSpeed : 0};
+  for (int i = 0; i < 4; ++i)
+    if (ui::Text* t = card.StatFigures[size_t(i)].Get()) t->text = preview ? StatFigures(now[i], after[i], i == 3) : "";
+}
+
+// The card whose button has the focus turns (the free one until another is
+// chosen); where no frames are drawn nothing is built.
+void RoleSelectPanel::Update() {
+  if (!turntable || !RenderSystem::FramesAreDrawn()) return;
+  const GameObject* focused = Ui::Focused();
+  int card = turning_ < 0 ? 0 : turning_;
+  for (int k = 0; k < 3; ++k) {
+    const Handle<ui::Button>& b = k == 0 ? DefaultBtn : k == 1 ? SelectBtn1 : SelectBtn2;
+    if (focused && b && b->gameObject() == focused) card = k;
+  }
+  if (card != turning_) TurnCard(card);
+}
+
+void RoleSelectPanel::TurnCard(int k) {
+  const MonsterPool* pool = TargetPool();
+  RoleItem* card = roleItems[size_t(k)].Get();
+  if (!pool || !card || card->index < 0 || size_t(card->index) >= pool->Monsters.size()) return;
+  if (turning_ >= 0)  // the card that turned shows its baked picture again
+    if (RoleItem* old = roleItems[size_t(turning_)].Get(); old && pool && size_t(old->index) < pool->Monsters.size())
+      if (ui::Image* i = old->RoleIcon.Get()) i->sprite = ui::SpriteFactory::Get(pool->Monsters[size_t(old->index)].BigIcon);
+  turning_ = k;
+  const MonsterData& m = pool->Monsters[size_t(card->index)];
+  const std::string look = "Look/" + m.prefab.substr(m.prefab.rfind('/') + 1);
+  if (!Resources::Has(look)) return;
+  turntable->Show(Instantiate(Resources::Load(look)), 256);
+  if (ui::Image* i = card->RoleIcon.Get()) i->sprite = turntable->sprite();
 }
 
 // A partial shuffle over positions 1 and up: each draw takes a value and

@@ -4,12 +4,15 @@
 // Cards 1 and 2 re-roll, twice free for the life of the installation
 // ("FreeCount"), then for a video each. From level 50 the panel can be left
 // without growing. Showing the panel (SetActive(true) on its object) runs
-// the opening steps.
+// the opening steps. Each card shows what the growth would make of the
+// beast's stats, and the card in focus shows its beast turning, live.
 #pragma once
 #include <array>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/render/Turntable.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Widgets.h"
 #include "game/data/PlayerTable.h"
@@ -53,8 +56,19 @@ class RoleSelectPanel : public Component {
   // The re-roll label for a count of free re-rolls left.
   static std::string RefreshLabel(int freeCount);
 
+  // The stat rows' names, in the cards' order, and one row's figures: now,
+  // after, and the change marked (green up, red down, grey unchanged).
+  static constexpr const char* kStatNames[4] = {"生命", "攻击", "防御", "速度"};
+  static std::string StatFigures(float now, float after, bool tenths);
+  // Fills card `card`'s stat rows for beast `index` of the target class.
+  void ShowStats(RoleItem& card, int index) const;
+
+  Handle<Turntable> turntable;  // the live view, on the card in focus (only where frames are drawn)
+  int turningCard() const { return turning_; }
+
   void Awake() override;
   void OnEnable() override;
+  void Update() override;
 
  private:
   void SetUp();
@@ -64,7 +78,9 @@ class RoleSelectPanel : public Component {
   void ShowFreeCount(int freeCount);
   void CountRefresh();
   const MonsterPool* TargetPool() const;
+  void TurnCard(int card);
   bool setUp_ = false;
+  int turning_ = -1;  // the card whose picture is the turntable (-1: none)
 };
 
 }  // namespace yishou

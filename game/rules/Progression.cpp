@@ -28,6 +28,21 @@ void RaiseLevel(int toLv, bool alive) {
   if (!alive) t.hp = hp;
 }
 
+std::optional<GrowthPreview> PreviewGrowth(int targetClass, int index) {
+  const PlayerTable& t = PlayerTable::Instance();
+  const MonsterPool* pool = t.PoolFor(targetClass);
+  if (!pool || index < 0 || size_t(index) >= pool->Monsters.size()) return std::nullopt;
+  const MonsterData& r = pool->Monsters[size_t(index)];
+  GrowthPreview p;
+  p.now = {t.maxHp, t.atkValue, t.def, t.runSpeed};
+  const LevelGain g = GainOfLevel(t.lv + 1);
+  p.after.maxHp = p.now.maxHp + g.maxHp + r.hp;
+  p.after.atkValue = p.now.atkValue + g.atkValue + r.atkValue;
+  p.after.def = p.now.def + g.def + r.def;
+  p.after.runSpeed = r.runSpeed;
+  return p;
+}
+
 namespace {
 float boostRate = 1;
 double boostEnds = 0;

@@ -2,6 +2,7 @@
 // timed experience boost. The level table itself lives with the player's
 // stats in game/data.
 #pragma once
+#include <optional>
 
 namespace yishou::rules {
 
@@ -32,6 +33,19 @@ LevelSnapshot TakeSnapshot();
 // to keep a moved requirement without the level). A level that lands on a
 // dead beast does not refill it. Call inside the act's PlayerPrefs::Batch.
 void RaiseLevel(int toLv, bool alive);
+
+// What a growth into entry `index` of class `targetClass`'s pool makes of the
+// stored beast, as the growth does it: the free level with its gains (the
+// level-up heals, so hit points start from the maximum), then the new
+// beast's record on top (hit points, attack and defence added, its speed in
+// place of the old). The growth cards show these beside the stats now.
+struct GrowthStats {
+  float maxHp = 0, atkValue = 0, def = 0, runSpeed = 0;
+};
+struct GrowthPreview {
+  GrowthStats now, after;
+};
+std::optional<GrowthPreview> PreviewGrowth(int targetClass, int index);
 
 // The experience boost runs for a span of game time, wherever the player
 // goes (the menu, a restart, a realm): leaving the world no longer keeps it.

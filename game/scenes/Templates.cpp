@@ -175,6 +175,13 @@ GameObject* CreatureTemplates::BuildLook(const std::string& kind, GameObject* pa
   return root;
 }
 
+GameObject* CreatureTemplates::BuildStill(const std::string& kind, GameObject* parent) {
+  GameObject* root = GameObject::Create(kind, parent);
+  root->SetActive(false);
+  AddModel(root, kind);
+  return root;
+}
+
 // Enemy: root (tag "Enemy", layer "Enemy") with its brain, agent, animator,
 // solid body box and the eat trigger that wakes when it dies; the model and
 // an empty head-bar anchor below it.
@@ -299,6 +306,8 @@ void CreatureTemplates::Register() {
     Resources::Register(infos[k].prefab, [kind](GameObject* parent) { return BuildEnemy(kind, parent); });
     S().paths.push_back(infos[k].prefab);
   }
+  for (const auto& [kind, model] : S().models)
+    Resources::Register("Look/" + kind, [kind](GameObject* parent) { return BuildStill(kind, parent); });
 }
 
 }  // namespace yishou

@@ -44,6 +44,10 @@ struct CreatureTemplates {
   // The model and its animation only (no brain, collider or controller):
   // what a template looks like, for pictures of it.
   static GameObject* BuildLook(const std::string& kind, GameObject* parent = nullptr);
+  // The model alone, standing still, under a new root that starts inactive
+  // (never drawn by the world): what portraits and turntables picture. Also
+  // registered as the template "Look/<kind>" for every kind, for the panels.
+  static GameObject* BuildStill(const std::string& kind, GameObject* parent = nullptr);
 
   static GameObject* BuildEnemy(int enemyType, GameObject* parent);
   static GameObject* BuildBeast(const std::string& name, GameObject* parent);

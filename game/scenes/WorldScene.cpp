@@ -35,6 +35,7 @@
 #include "game/scenes/RealmBuild.h"
 #include "game/scenes/Scenes.h"
 #include "game/scenes/SidePanels.h"
+#include "game/scenes/Portraits.h"
 #include "game/scenes/Templates.h"
 #include "game/scenes/WorldBuild.h"
 #include "game/scenes/WorldLayout.h"
@@ -270,6 +271,7 @@ void RegisterWorld() {
   // At start-up, so the menus can show a beast before any world exists.
   try {
     CreatureTemplates::Register();
+    Portraits::Install();
     BossTemplates::Register();
     RegisterSkillTemplates();
   } catch (const ContentError& e) {

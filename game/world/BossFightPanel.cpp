@@ -94,7 +94,7 @@ BossFightPanel* BuildBossFightPanel(GameObject* canvas) {
   GameObject* node = UiBuild::Box("Node", root, {0.5f, 0.5f}, {0, 0}, {620, 440}, "UI/Panel", kCard);
   ui::Text* title = UiBuild::Label(UiBuild::Box("Title", node, {0.5f, 1}, {0, -44}, {560, 60}), "Boss挑战", 38, kGold);
   (void)title;
-  auto* img = UiBuild::Box("BossImg", node, {0.5f, 0.5f}, {0, 40}, {190, 190}, "UI/Boss0")->GetComponent<ui::Image>();
+  auto* img = UiBuild::Box("BossImg", node, {0.5f, 0.5f}, {0, 40}, {190, 190}, boss_panels::BossIconName(0))->GetComponent<ui::Image>();
   GameObject* barBack = UiBuild::Box("ProgressBack", node, {0.5f, 0.5f}, {0, -88}, {420, 18}, "UI/BarBack");
   auto* bar = UiBuild::Box("Progress", barBack, {0.5f, 0.5f}, {0, 0}, {420, 18}, "UI/BarFill", {1, 0.35f, 0.2f, 1})
                   ->GetComponent<ui::Image>();

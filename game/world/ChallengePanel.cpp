@@ -131,7 +131,7 @@ ChallengePanel* BuildList(GameObject* canvas) {
     GameObject* item = UiBuild::Box("BossItem" + std::to_string(i), frame, {0.5f, 0.5f}, {-375 + 250.f * i, -10}, {220, 330});
     GameObject* card = UiBuild::Box(names[i], item, {0.5f, 0.5f}, {0, 0}, {220, 330}, "UI/CardFrame");
     auto* btn = card->AddComponent<ui::Button>();
-    UiBuild::Box("Icon", card, {0.5f, 0.5f}, {0, 40}, {170, 170}, "UI/Boss" + std::to_string(i));
+    UiBuild::Box("Icon", card, {0.5f, 0.5f}, {0, 40}, {170, 170}, BossIconName(i));
     GameObject* mark = UiBuild::Box("Defeated", card, {0.5f, 0.5f}, {0, 40}, {190, 80}, "UI/Panel", {0.1f, 0.5f, 0.15f, 0.9f});
     UiBuild::Label(mark, "已击败", 34, {1, 1, 1, 1});
     mark->SetActive(false);
@@ -149,7 +149,7 @@ ChallengePanel* BuildList(GameObject* canvas) {
   GameObject* card = UiBuild::Cover("BossPanel", root, {0, 0, 0, 0.5f});
   card->SetActive(false);
   GameObject* box = UiBuild::Box("Card", card, {0.5f, 0.5f}, {0, 0}, {600, 460}, "UI/Panel", kCard);
-  p->BossImg = Handle<ui::Image>(UiBuild::Box("BossImg", box, {0.5f, 0.5f}, {0, 80}, {180, 180}, "UI/Boss0")->GetComponent<ui::Image>());
+  p->BossImg = Handle<ui::Image>(UiBuild::Box("BossImg", box, {0.5f, 0.5f}, {0, 80}, {180, 180}, boss_panels::BossIconName(0))->GetComponent<ui::Image>());
   p->tip1 = Handle<ui::Text>(UiBuild::Label(UiBuild::Box("tip1", box, {0.5f, 0.5f}, {0, -36}, {560, 44}), "", 30, kGold));
   p->tip2 = Handle<ui::Text>(UiBuild::Label(UiBuild::Box("tip2", box, {0.5f, 0.5f}, {0, -86}, {560, 44}), "", 26));
   p->ReturnBtn = Handle<ui::Button>(UiBuild::TextButton("ReturnBtn", box, {0.5f, 0}, {-140, 56}, {220, 72}, "返回", 30));

@@ -1,6 +1,7 @@
 // What the two boss panels share: analytics names, unlock levels, boss keys,
 // their colours and pictures, and two small widget helpers.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/SpriteFactory.h"
 #include "engine/ui/Widgets.h"
+#include "game/data/ContentTypes.h"
 #include "game/data/PrefKeys.h"
 #include "game/host/ADManager.h"
 #include "game/services/Analytics.h"
@@ -22,9 +24,14 @@ inline constexpr keys::IntKey kBossKeys[4] = {keys::ScoIsDead, keys::ApeIsDead, 
 inline constexpr glm::vec4 kCard{0.16f, 0.12f, 0.1f, 0.96f};
 inline constexpr glm::vec4 kGold{1, 0.86f, 0.45f, 1};
 
+// The boss of realm `index` standing, rendered from its own model.
+inline std::string BossIconName(int index) {
+  return "BigIcon/" + std::string(NameOf(EnemyType(std::clamp(index, 0, 3))));
+}
+
 inline std::array<SpritePtr, 4> BossIcons() {
   std::array<SpritePtr, 4> out;
-  for (int i = 0; i < 4; ++i) out[size_t(i)] = ui::SpriteFactory::Get("UI/Boss" + std::to_string(i));
+  for (int i = 0; i < 4; ++i) out[size_t(i)] = ui::SpriteFactory::Get(BossIconName(i));
   return out;
 }
 
