@@ -4,13 +4,17 @@
 //   creature-<kind>.png   every beast, enemy kind and boss: four turns of a
 //                         turntable over four poses (walk, bite, flinch, fall)
 //   creatures.png         the first turn of every creature side by side
+//   portraits.png         every creature's card icon over its round portrait,
+//                         as the interface shows them, with what they cost
 //   place-<name>.png      each region and realm from a set camera
 //   fight-<n>.png         the bot fighting, with the interface
 // The game runs as the window does, at fixed 1/60 s frames from seed 1.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -38,7 +42,9 @@
 #include "engine/prefs/Prefs.h"
 #include "game/data/PrefKeys.h"
 #include "game/scenes/AutoPlay.h"
+#include "engine/ui/SpriteFactory.h"
 #include "game/scenes/Game.h"
+#include "game/scenes/Portraits.h"
 #include "game/scenes/Scenario.h"
 #include "game/scenes/Templates.h"
 #include "bench/game/world/WorldSetup.h"  // the world as the benches enter it
@@ -189,6 +195,64 @@ void Creatures(const fs::path& out, const std::set<std::string>& only) {
 }
 
 // ---------------------------------------------------------------------------
+// Portraits: the pictures the interface shows, on a card's colour so their
+// transparent parts read, eight creatures to a row.
+
+// `tile` laid over `sheet` at (x0, y0) by its alpha.
+void Over(Image& sheet, const Image& tile, int x0, int y0) {
+  for (int y = 0; y < tile.height && y0 + y < sheet.height; ++y)
+    for (int x = 0; x < tile.width && x0 + x < sheet.width; ++x) {
+      const uint8_t* t = &tile.pixels[(size_t(y) * tile.width + x) * 4];
+      uint8_t* s = &sheet.pixels[(size_t(y0 + y) * sheet.width + x0 + x) * 4];
+      for (int c = 0; c < 3; ++c) s[c] = uint8_t((t[c] * t[3] + s[c] * (255 - t[3])) / 255);
+    }
+}
+
+long ResidentKiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * 4;
+}
+
+void PortraitSheet(const fs::path& out) {
+  const std::vector<std::string> kinds = CreatureTemplates::Kinds();
+  const int cell = Portraits::kIconSize, cols = 8, rows = int((kinds.size() + cols - 1) / cols);
+  const int cellH = cell + Portraits::kPortraitSize + 8;
+  Image sheet;
+  sheet.width = cols * cell;
+  sheet.height = rows * cellH;
+  sheet.pixels.assign(size_t(sheet.width) * sheet.height * 4, 255);
+  for (size_t i = 0; i < sheet.pixels.size(); i += 4) {
+    sheet.pixels[i] = 52;
+    sheet.pixels[i + 1] = 44;
+    sheet.pixels[i + 2] = 78;
+  }
+  const long rssBefore = ResidentKiB();
+  const Portraits::Cost before = Portraits::cost();
+  std::vector<double> each;
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    const int x = int(k % cols) * cell, y = int(k / cols) * cellH;
+    for (bool icon : {true, false}) {
+      const auto t0 = std::chrono::steady_clock::now();
+      SpritePtr s = ui::SpriteFactory::Get((icon ? "BigIcon/" : "Portrait/") + kinds[k]);
+      each.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      if (!s || !s->image) continue;
+      Over(sheet, *s->image, icon ? x : x + (cell - s->image->width) / 2, icon ? y : y + cell);
+    }
+  }
+  const Portraits::Cost& after = Portraits::cost();
+  std::sort(each.begin(), each.end());
+  std::printf("portraits: %d pictures of %zu kinds baked in %.0f ms (median %.1f ms, slowest %.1f ms), %zu KiB of pixels "
+              "(as much again as textures), resident memory %+ld KiB\n",
+              after.baked - before.baked, kinds.size(), after.milliseconds - before.milliseconds,
+              each.empty() ? 0 : each[each.size() / 2], each.empty() ? 0 : each.back(), (after.bytes - before.bytes) / 1024,
+              ResidentKiB() - rssBefore);
+  const fs::path file = out / "portraits.png";
+  if (SavePng(sheet, file.string())) std::cout << file.string() << "\n";
+}
+
+// ---------------------------------------------------------------------------
 // Places: each region and realm from the south, a little above.
 
 float GroundAt(glm::vec2 xz, float fallback) {
@@ -255,7 +319,8 @@ int main(int argc, char** argv) {
   std::string outDir = "gallery", contentDir;
   std::vector<std::string> parts, kinds;
   app.add_option("out", outDir, "folder for the PNG files (made if missing)");
-  app.add_option("--only", parts, "creatures, places, fights (default: all)")->check(CLI::IsMember({"creatures", "places", "fights"}));
+  app.add_option("--only", parts, "creatures, portraits, places, fights (default: all)")
+      ->check(CLI::IsMember({"creatures", "portraits", "places", "fights"}));
   app.add_option("--kind", kinds, "only these creature kinds");
   app.add_option("--content", contentDir, "content folder");
   std::string quality = "high";
@@ -295,6 +360,7 @@ int main(int argc, char** argv) {
 
   ShowInterface(false);
   const std::set<std::string> only(kinds.begin(), kinds.end());
+  if (wanted("portraits")) PortraitSheet(outDir);
   if (wanted("creatures")) Creatures(outDir, only);
   if (wanted("places")) Places(outDir);
   if (wanted("fights")) Fights(outDir);

@@ -1,7 +1,9 @@
 #include "game/menus/PropSelectPanel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -12,6 +14,7 @@
 #include "engine/ui/SpriteFactory.h"
 #include "engine/ui/UiBuild.h"
 #include "game/data/Events.h"
+#include "game/data/Localization.h"
 #include "game/data/PlayerTable.h"
 #include "game/host/ADManager.h"
 #include "game/services/MusicManager.h"
@@ -52,8 +55,10 @@ RoleItem* BuildCard(GameObject* parent, int slot) {
   item->RoleIcon = Handle<ui::Image>(icon->GetComponent<ui::Image>());
   GameObject* name = UiBuild::Box("RoleNameBox", card, {0.5f, 1}, {0, -210}, {280, 44});
   item->RoleName = Handle<ui::Text>(UiBuild::Label(name, "", 32, {1, 0.9f, 0.55f, 1}));
-  GameObject* desc = UiBuild::Box("RoleDescBox", card, {0.5f, 0}, {0, 80}, {270, 110});
+  GameObject* desc = UiBuild::Box("RoleDescBox", card, {0.5f, 0}, {0, 100}, {270, 80});
   item->RoleDesc = Handle<ui::Text>(UiBuild::Label(desc, "", 26, glm::vec4(1), ui::TextAnchor::UpperCenter));
+  GameObject* gain = UiBuild::Box("RoleGainBox", card, {0.5f, 0}, {0, 34}, {276, 52});
+  item->RoleGain = Handle<ui::Text>(UiBuild::Label(gain, "", 22, {0.56f, 0.94f, 0.56f, 1}, ui::TextAnchor::MiddleCenter, "RoleGain"));
   return item;
 }
 
@@ -193,7 +198,53 @@ void PropSelectPanel::DisPlayPropInfo() {
     if (auto* t = item->RoleName.Get()) t->text = c.cardName;
     if (auto* img = item->RoleIcon.Get()) img->sprite = ui::SpriteFactory::Get(c.cardIcon);
     if (auto* t = item->RoleDesc.Get()) t->text = c.cardDesc;
+    const MonsterData* r = PlayerTable::Instance().wornMonster();
+    if (auto* t = item->RoleGain.Get()) t->text = r ? GainText(GainOf(c, *r)) : "";
   }
+}
+
+PropGain PropSelectPanel::GainOf(const CardInfo& c, const MonsterData& r) {
+  PropGain g;
+  g.atkValue = r.atkValue * c.addAtk;
+  g.def = r.def * c.addDef;
+  g.maxHp = r.hp * c.addHpMax;
+  g.volume = c.addVolume;
+  g.skillDamage = c.addSkillDamage;
+  g.runSpeed = c.addMoveSpeed;
+  g.skillCD = r.skillCd * c.reduceSkillCD;
+  return g;
+}
+
+namespace {
+// Whole numbers as such, the rest to a tenth.
+std::string Amount(float v) {
+  char buf[32];
+  const double tenths = std::round(double(v) * 10) / 10;
+  if (tenths == std::floor(tenths)) std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(tenths));
+  else std::snprintf(buf, sizeof buf, "%.1f", tenths);
+  return buf;
+}
+}  // namespace
+
+std::string PropSelectPanel::GainText(const PropGain& g, const std::string& name) {
+  // Each part is its own text (its English entry a pattern), joined in the
+  // language's own way: a list of any length has no single entry.
+  struct Part { float amount; const char* zh; };
+  const Part parts[] = {{g.atkValue, "攻击 +{0}"},        {g.def, "防御 +{0}"},
+                        {g.maxHp, "生命上限 +{0}"},       {g.volume, "体型 +{0}"},
+                        {g.skillDamage * 100, "技能伤害 +{0}%"}, {g.runSpeed, "移动速度 +{0}"},
+                        {g.skillCD, "技能冷却 -{0}秒"}};
+  const bool zh = Localization::IsChinese();
+  std::string out;
+  for (const Part& p : parts) {
+    if (!(std::abs(p.amount) >= 0.05f)) continue;  // nothing that reads as 0
+    std::string text = p.zh;
+    text.replace(text.find("{0}"), 3, Amount(p.amount));
+    if (!out.empty()) out += zh ? "，" : ", ";
+    out += Localization::Translate(text);
+  }
+  if (out.empty() || name.empty()) return out;
+  return Localization::Translate(name) + (zh ? "：" : ": ") + out;
 }
 
 void PropSelectPanel::addProp(const std::vector<CardInfo>& cardInfos, int index) {
@@ -203,24 +254,26 @@ void PropSelectPanel::addProp(const std::vector<CardInfo>& cardInfos, int index)
   }
   const CardInfo& c = cardInfos[size_t(index)];
   PlayerTable& t = PlayerTable::Instance();
-  auto roster = [&t] { return t.wornMonster(); };
-  const MonsterData* r = roster();
+  const MonsterData* r = t.wornMonster();
   if (!r) {
     Log::Warn("prop cards: the stored beast ({}, {}) is not in the roster; no bonus applied", int(t.stateType),
               int(t.monsterId));
     return;
   }
-  t.atkValue = t.atkValue + roster()->atkValue * c.addAtk;
-  t.def = t.def + roster()->def * c.addDef;
-  t.maxHp = t.maxHp + roster()->hp * c.addHpMax;
+  const PropGain g = GainOf(c, *r);
+  t.atkValue = t.atkValue + g.atkValue;
+  t.def = t.def + g.def;
+  t.maxHp = t.maxHp + g.maxHp;
   EventBus::Publish(ev::UpDatePlayerInfo);
-  const glm::vec3 scale = t.originalScale.get() + glm::vec3(c.addVolume);
+  const glm::vec3 scale = t.originalScale.get() + glm::vec3(g.volume);
   t.originalScale = scale;
   if (PlayerCtrl* p = PlayerCtrl::Instance())
     if (GameObject* model = p->PlayerModel.Get()) DOScale(model->transform(), scale, 1);
-  t.skillDamage = t.skillDamage + c.addSkillDamage;
-  t.runSpeed = t.runSpeed + c.addMoveSpeed;
-  t.skillCD = t.skillCD - t.skillCd() * c.reduceSkillCD;
+  t.skillDamage = t.skillDamage + g.skillDamage;
+  t.runSpeed = t.runSpeed + g.runSpeed;
+  t.skillCD = t.skillCD - g.skillCD;
+  // Said once it is stored, so the words never run ahead of the stats.
+  if (ADManager* ad = ADManager::Instance()) ad->androidToast(GainText(g, c.cardName));
 }
 
 void PropSelectPanel::TakeCard(int slot) {

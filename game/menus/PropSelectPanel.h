@@ -11,17 +11,26 @@
 // card was taken (or after the panel closed) adds nothing.
 #pragma once
 #include <array>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Widgets.h"
+#include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/data/PropCardTable.h"
 
 namespace yishou {
 
 class RoleItem;
+
+// What a card adds to the beast now: attack, defence and maximum hit points
+// as shares of its roster record, the skill cooldown as a share of its base
+// cooldown (taken off), size, skill damage and speed as they are.
+struct PropGain {
+  float atkValue = 0, def = 0, maxHp = 0, volume = 0, skillDamage = 0, runSpeed = 0, skillCD = 0;
+};
 
 class PropSelectPanel : public Component {
  public:
@@ -51,6 +60,11 @@ class PropSelectPanel : public Component {
   void InitPropItem() { DisPlayPropInfo(); }
   void DisPlayPropInfo();
   void addProp(const std::vector<CardInfo>& cardInfos, int index);
+  static PropGain GainOf(const CardInfo& card, const MonsterData& roster);
+  // What changed, in the interface's language ("攻击 +12，生命上限 +30" /
+  // "+12 attack, +30 max HP"), after the card's name when `name` is given:
+  // the card shows it before it is taken, the toast after.
+  static std::string GainText(const PropGain& gain, const std::string& name = {});
   void ShowSelectUi(int index);
   void ClosePanel();
   void AttributeSelect(int index);

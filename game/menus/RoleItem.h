@@ -20,6 +20,7 @@ class RoleItem : public Component {
   // The growth cards' stat rows (hit points, attack, defence, speed): now,
   // after and the change; unset on the prop cards.
   std::array<Handle<ui::Text>, 4> StatFigures;
+  Handle<ui::Text> RoleGain;  // a prop card's bonus for the beast now; unset on the growth cards
 };
 
 }  // namespace yishou

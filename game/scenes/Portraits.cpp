@@ -117,22 +117,23 @@ glm::vec2 Feet(const RenderFrame& f, const Bounds& box, int size) {
   return glm::clamp(s, glm::vec2(size * 0.2f), glm::vec2(size * 0.8f, size * 0.93f));
 }
 
-// The head's box, widened to take in the neck and shoulders; the whole
-// body's for a creature without a head of its own.
-Bounds PortraitBox(GameObject* model, const std::vector<const MeshRenderer*>& all) {
-  for (const MeshRenderer* r : all)
-    if (r->gameObject()->name == "Head") {
-      const Bounds head = r->worldBounds();
-      const glm::vec3 size = head.size();
-      const float side = std::max({size.x, size.y, size.z}) * 1.9f;
-      const glm::vec3 c = head.center() - glm::vec3(0, side * 0.12f, side * 0.1f);
-      Bounds whole = RenderersBounds(all);
-      Bounds b = Bounds::FromCenterExtents(c, glm::vec3(side * 0.5f));
-      b.min = glm::max(b.min, whole.min);  // never past the body: a head low on a flat body keeps its ground
-      return b;
-    }
-  (void)model;
-  return RenderersBounds(all);
+// The points a round portrait frames: the head with its horns and ears,
+// and a little of the neck below it; the whole body for a creature with no
+// head of its own.
+std::vector<glm::vec3> PortraitPoints(const std::vector<const MeshRenderer*>& all) {
+  std::vector<glm::vec3> points = RendererPoints(all, 12000);
+  for (const MeshRenderer* r : all) {
+    if (r->gameObject()->name != "Head") continue;
+    Bounds b = r->worldBounds();
+    const glm::vec3 size = b.size();
+    b.min -= size * 0.12f + glm::vec3(0, size.y * 0.35f, 0);
+    b.max += size * 0.12f;
+    std::vector<glm::vec3> near;
+    for (const glm::vec3& p : points)
+      if (b.Contains(p)) near.push_back(p);
+    if (near.size() > 20) return near;
+  }
+  return points;
 }
 
 SpritePtr Blank() {
@@ -158,8 +159,9 @@ SpritePtr Portraits::Bake(const std::string& kind, bool bigIcon) {
   std::vector<const MeshRenderer*> renderers;
   for (MeshRenderer* r : model->GetComponentsInChildren<MeshRenderer>(true)) renderers.push_back(r);
   const Bounds whole = RenderersBounds(renderers);
+  // A round frame keeps to its inner disc, so a portrait leaves the corners more room.
   OffscreenView view = bigIcon ? FrameRenderers(renderers, kViewFrom, 26, 1, 0.1f)
-                               : FrameBox(PortraitBox(model, renderers), kViewFrom, 26, 1, 0.f);
+                               : FramePoints(PortraitPoints(renderers), kViewFrom, 26, 1, 0.22f);
   view.renderers = renderers;
   view.lightDirection = -glm::normalize(kLightFrom);
   view.lightColor = glm::vec3(0.8f);

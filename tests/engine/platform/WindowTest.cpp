@@ -10,7 +10,9 @@
 #include "engine/platform/Window.h"
 #include "engine/render/Draw2D.h"
 #include "engine/render/GlBackend.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
+#include "engine/core/GameObject.h"
 
 using namespace yishou;
 
@@ -166,4 +168,54 @@ TEST(HeadlessTest, NullRendererAndFixedFrames) {
   Runtime::Reset();
   RenderSystem::Shutdown();
   Screen::Reset();
+}
+
+// A target on the real back end: drawn with its own camera, read back with
+// its top row first and its background transparent, made again at a new
+// size, shown the right way up by a sprite over it, and given back.
+TEST_F(WindowTest, ARenderTargetIsDrawnReadShownUprightResizedAndFreed) {
+  GlBackend* gl = window->renderer();
+  ASSERT_TRUE(gl && gl->ok()) << (gl ? gl->error() : "no renderer");
+  GameObject* g = GameObject::Create("Red");
+  g->transform().SetPosition({0, 0.9f, 0});
+  g->transform().SetLocalScale(glm::vec3(0.6f));
+  auto* r = g->AddComponent<MeshRenderer>();
+  r->mesh = Meshes::Box(glm::vec3(1));
+  auto m = std::make_shared<Material>(Shaders::Unlit);
+  m->SetColor({1, 0, 0, 1});
+  r->SetMaterial(m);
+  g->SetActive(false);
+  OffscreenView view;
+  view.eye = {0, 0, -6};
+  view.target = {0, 0, 0};
+  view.renderers = {r};
+  ImagePtr target = RenderSystem::CreateTarget(64, 64);
+  ASSERT_TRUE(RenderSystem::RenderToTexture(target, view));
+  EXPECT_EQ(gl->liveTargets(), 1);
+  Image back = RenderSystem::ReadTarget(target);
+  ASSERT_EQ(back.width, 64);
+  ASSERT_EQ(back.height, 64);
+  auto at = [](const Image& i, int x, int y) { return &i.pixels[(size_t(y) * i.width + x) * 4]; };
+  EXPECT_GT(at(back, 32, 12)[0], 200) << "the box above the middle is in the top rows";
+  EXPECT_EQ(at(back, 32, 12)[3], 255);
+  EXPECT_EQ(at(back, 32, 56)[3], 0) << "nothing drawn: transparent";
+
+  // Shown by a quad over the window: still the top half.
+  DrawList2D& overlay = DrawList2D::Overlay();
+  overlay.Clear();
+  overlay.AddRect({0, 0}, {256, 256}, glm::vec4(1), target);
+  ASSERT_TRUE(RenderSystem::RenderNow());
+  Image shown = gl->ReadPixels();
+  overlay.Clear();
+  EXPECT_GT(at(shown, 128, 48)[0], 200);
+  EXPECT_LT(at(shown, 128, 224)[0], 60) << "upside down: the box showed in the bottom half";
+
+  RenderSystem::ResizeTarget(*target, 32, 16);
+  ASSERT_TRUE(RenderSystem::RenderToTexture(target, view));
+  back = RenderSystem::ReadTarget(target);
+  EXPECT_EQ(back.width, 32);
+  EXPECT_EQ(back.height, 16);
+  EXPECT_EQ(gl->liveTargets(), 1);
+  RenderSystem::DestroyTarget(target);
+  EXPECT_EQ(gl->liveTargets(), 0);
 }

@@ -1,6 +1,6 @@
 // The render service on the null back end: what a frame holds (culling,
 // order, outlines, projectors, sky), re-installing after a reset, floating
-// texts and PNG saving.
+// texts, PNG saving, render targets and the offscreen views drawn into them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
+#include "engine/render/Turntable.h"
 
 using namespace yishou;
 
@@ -209,6 +210,100 @@ TEST_F(RenderSystemTest, FloatingTextRisesFadesAndProjects) {
   for (int i = 0; i < 60; ++i) Runtime::Tick(1.0 / 60);
   EXPECT_TRUE(FloatingText::Entries().empty());
   FloatingText::drawHook = nullptr;
+}
+
+// What a real back end must hold for a target (its size, each new
+// allocation) is kept by the null one; a target drawn where no frames are
+// drawn, or an image that is no target, is refused without a trace.
+TEST_F(RenderSystemTest, ARenderTargetIsMadeResizedAndGivenBack) {
+  ImagePtr target = RenderSystem::CreateTarget(64, 32);
+  ASSERT_TRUE(target->renderTarget);
+  EXPECT_TRUE(target->pixels.empty()) << "its texels live in the back end";
+  MeshRenderer* box = Cube("Box", {0, 0, 0});
+  box->gameObject()->SetActive(false);  // pictured without being in the world
+  OffscreenView view = FrameRenderers({box}, {0, 0.5f, -1});
+  ASSERT_TRUE(RenderSystem::RenderToTexture(target, view));
+  ASSERT_TRUE(RenderSystem::RenderToTexture(target, view));
+  ASSERT_EQ(null->targets.count(target->id), 1u);
+  EXPECT_EQ(null->targets[target->id].draws, 2);
+  EXPECT_EQ(null->targets[target->id].allocations, 1) << "drawn again at one size: the same texture";
+  EXPECT_EQ(null->targets[target->id].last.items.size(), 1u);
+  EXPECT_EQ(null->targets[target->id].last.width, 64);
+
+  const uint64_t version = target->version;
+  RenderSystem::ResizeTarget(*target, 128, 128);
+  EXPECT_GT(target->version, version);
+  RenderSystem::ResizeTarget(*target, 0, 100000);
+  EXPECT_EQ(target->width, 1);
+  EXPECT_EQ(target->height, 4096) << "sizes are kept to what a texture can be";
+  RenderSystem::ResizeTarget(*target, 128, 96);
+  RenderSystem::RenderToTexture(target, view);
+  EXPECT_EQ(null->targets[target->id].allocations, 2);
+  EXPECT_EQ(null->targets[target->id].height, 96);
+
+  const uint64_t id = target->id;
+  RenderSystem::DestroyTarget(target);
+  EXPECT_EQ(target, nullptr);
+  EXPECT_EQ(null->targets.count(id), 0u);
+  EXPECT_EQ(null->targetsReleased, 1);
+  RenderSystem::DestroyTarget(target);  // twice is harmless
+  EXPECT_EQ(null->targetsReleased, 1);
+
+  auto plain = std::make_shared<Image>();
+  EXPECT_FALSE(RenderSystem::RenderToTexture(plain, view)) << "an uploaded picture is no target";
+  EXPECT_FALSE(RenderSystem::RenderToTexture(nullptr, view));
+  RenderSystem::Install(std::make_unique<NullBackend>(false));  // a headless game
+  ImagePtr unseen = RenderSystem::CreateTarget(8, 8);
+  EXPECT_FALSE(RenderSystem::FramesAreDrawn());
+  EXPECT_FALSE(RenderSystem::RenderToTexture(unseen, view));
+  RenderSystem::Shutdown();
+  EXPECT_FALSE(RenderSystem::RenderToTexture(unseen, view));
+  RenderSystem::DestroyTarget(unseen);
+}
+
+// A view fitted to a model sees every part of it, from any side, and the
+// fit is tight: the farthest point lies near the picture's edge.
+TEST_F(RenderSystemTest, AFittedViewSeesTheWholeModelAndLittleElse) {
+  MeshRenderer* body = Cube("Body", {0, 0.5f, 0});
+  MeshRenderer* tail = Cube("Tail", {0, 0.5f, -2.5f});
+  tail->transform().SetLocalScale({0.2f, 0.2f, 3});
+  for (glm::vec3 from : {glm::vec3(0.6f, 0.4f, 1), glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0.01f)}) {
+    OffscreenView v = FrameRenderers({body, tail}, from, 30, 1.5f, 0.05f);
+    const RenderFrame f = RenderSystem::BuildFrame(v, 300, 200);
+    EXPECT_EQ(f.culled, 0);
+    EXPECT_EQ(f.items.size(), 2u);
+    float reach = 0;
+    for (const glm::vec3& p : RendererPoints({body, tail})) {
+      const glm::vec4 c = f.viewProjection * glm::vec4(p, 1);
+      ASSERT_GT(c.w, 0);
+      EXPECT_LE(std::abs(c.x / c.w), 1.001f) << "from " << from.x << "," << from.y << "," << from.z;
+      EXPECT_LE(std::abs(c.y / c.w), 1.001f);
+      reach = std::max({reach, std::abs(c.x / c.w), std::abs(c.y / c.w)});
+    }
+    EXPECT_GT(reach, 0.85f) << "the model fills the picture";
+  }
+}
+
+// The live view draws its model every frame into its own target and the
+// model never joins the world's frame; the target goes with the turntable.
+TEST_F(RenderSystemTest, ATurntableDrawsItsHiddenModelEveryFrame) {
+  GameObject* holder = GameObject::Create("Holder");
+  auto* table = holder->AddComponent<Turntable>();
+  MeshRenderer* model = Cube("Model", {0, 0, 0});
+  table->Show(model->gameObject(), 128);
+  ASSERT_NE(table->sprite(), nullptr);
+  ASSERT_TRUE(table->sprite()->image->renderTarget);
+  const uint64_t id = table->sprite()->image->id;
+  cam->transform().SetPosition({0, 0, -5});
+  const RenderFrame world = Frame();
+  Frame();
+  EXPECT_TRUE(world.items.empty()) << "the pictured model is not in the world";
+  EXPECT_EQ(table->drawn(), 2);
+  EXPECT_EQ(null->targets[id].draws, 2);
+  EXPECT_EQ(null->targets[id].last.items.size(), 1u);
+  Destroy(holder);
+  Frame();
+  EXPECT_EQ(null->targets.count(id), 0u);
 }
 
 TEST(SavePngTest, WritesImagesAndRefusesEmptyOnes) {

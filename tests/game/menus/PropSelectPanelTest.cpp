@@ -1,10 +1,14 @@
 // The prop cards: one card from each pool, the bonuses a taken card adds
 // (fractions of the roster values or absolute), one card per offer, paid
 // cards and re-draws that wait for their video, and offers earned by level.
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "PanelFixture.h"
 #include "game/data/Events.h"
+#include "game/data/Localization.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
 #include "game/menus/PropSelectPanel.h"
@@ -96,6 +100,53 @@ TEST_F(PropCardsTest, BonusesAreFractionsOfTheRosterOrAbsolute) {
   EXPECT_EQ(infoEvents, 1);
   panel->addProp({c}, 5);  // no such card: nothing changes
   EXPECT_FLOAT_EQ(t.runSpeed, speed0 + 1.5f);
+}
+
+// What a card gives this beast is said in figures: on the card before it is
+// taken and in the toast after, in the interface's language, leaving out
+// what gives nothing.
+TEST_F(PropCardsTest, TheCardAndItsToastSayWhatChangedInEitherLanguage) {
+  std::ifstream po(std::filesystem::path(YISHOU_SOURCE_DIR) / "content/i18n/en.po");
+  std::stringstream text;
+  text << po.rdbuf();
+  Localization::UseCatalog(PoCatalog::Parse(text.str()));
+  ASSERT_EQ(roster->name, "爪蛙");
+  ASSERT_EQ(roster->atkValue, 20);  // the figures below are of this record
+  ASSERT_EQ(roster->def, 4);
+  ASSERT_EQ(roster->hp, 97);
+  struct Case {
+    const char* lang;
+    float addAtk, addDef, addHpMax, addSkillDamage, addMoveSpeed;
+    const char* card;   // on the card
+    const char* toast;  // once taken
+  };
+  const Case cases[] = {
+      {"zh", 0.25f, 0, 0, 0, 0, "攻击 +5", "锋利獠牙：攻击 +5"},
+      {"en", 0.25f, 0, 0, 0, 0, "+5 attack", "Sharp Fangs: +5 attack"},
+      {"zh", 0, 0.25f, 0.5f, 0, 0, "防御 +1，生命上限 +48.5", "锋利獠牙：防御 +1，生命上限 +48.5"},
+      {"en", 0, 0, 0, 0.2f, 0.3f, "+20% skill damage, +0.3 speed", "Sharp Fangs: +20% skill damage, +0.3 speed"},
+  };
+  for (const Case& c : cases) {
+    Runtime::Reset();
+    SetUp();
+    Localization::SetLanguage(c.lang);
+    CardInfo card = Card("锋利獠牙");
+    card.addAtk = c.addAtk;
+    card.addDef = c.addDef;
+    card.addHpMax = c.addHpMax;
+    card.addSkillDamage = c.addSkillDamage;
+    card.addMoveSpeed = c.addMoveSpeed;
+    table.NorCardPool = {card};
+    Ads(0);
+    Build();
+    Open();
+    EXPECT_EQ(panel->propItems[0]->RoleGain->text, c.card) << c.lang;
+    const size_t before = host->toasts.size();
+    Press("PropDefaultBtn");
+    ASSERT_EQ(host->toasts.size(), before + 1) << c.lang;
+    EXPECT_EQ(host->toasts.back(), c.toast);
+  }
+  Localization::SetLanguage("zh");
 }
 
 TEST_F(PropCardsTest, TheFreeCardPaysOncePerOfferAndClosesThePanel) {

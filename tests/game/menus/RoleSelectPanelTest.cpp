@@ -86,6 +86,48 @@ TEST_F(RoleSelectTest, TheCardsComeFromTheNextClassAndASacredBeastIsOfferedTheIl
   }
 }
 
+// Each card shows what its growth makes of the stats: the free level's
+// gains (its row of the level table, or the fixed step above 50) and the
+// new beast's record added, its speed in place of the old; the change is
+// marked up, down or unchanged.
+TEST_F(RoleSelectTest, EachCardShowsTheStatsItsGrowthGivesBesideTodays) {
+  struct Case {
+    int state, lv;
+    float maxHp, atk, def, speed;
+    const char* figures[4];  // card 0: the target pool's first beast
+  };
+  const Case cases[] = {
+      // 幼兽 at 12 → 鸡蛇兽 (229 hp, 39 attack, 11 defence, speed 7) with level 13's 120 / 12 / 6.
+      {0, 12, 600, 30, 8, 6, {"600 → 949  <color=#8ef08e>+349</color>", "30 → 81  <color=#8ef08e>+51</color>",
+                              "8 → 25  <color=#8ef08e>+17</color>", "6.0 → 7.0  <color=#8ef08e>+1.0</color>"}},
+      // A faster beast than its next: the speed falls, marked red; an even speed reads "=".
+      {0, 12, 600, 30, 8, 7.5f, {"600 → 949  <color=#8ef08e>+349</color>", "30 → 81  <color=#8ef08e>+51</color>",
+                                 "8 → 25  <color=#8ef08e>+17</color>", "7.5 → 7.0  <color=#ff8a7a>-0.5</color>"}},
+      {0, 12, 600, 30, 8, 7, {"600 → 949  <color=#8ef08e>+349</color>", "30 → 81  <color=#8ef08e>+51</color>",
+                              "8 → 25  <color=#8ef08e>+17</color>", "7.0 → 7.0  <color=#b8b8b8>=</color>"}},
+      // 神兽 at 50 → 麒麟 (792 / 134 / 40, speed 9) with the step above 50: 600 / 130 / 60.
+      {4, 50, 20000.7f, 3000, 900, 12.5f, {"20000 → 21392  <color=#8ef08e>+1392</color>",
+                                           "3000 → 3264  <color=#8ef08e>+264</color>",
+                                           "900 → 1000  <color=#8ef08e>+100</color>",
+                                           "12.5 → 9.0  <color=#ff8a7a>-3.5</color>"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PlayerTable& t = PlayerTable::Instance();
+    t.maxHp = c.maxHp;
+    t.hp = c.maxHp;
+    t.atkValue = c.atk;
+    t.def = c.def;
+    t.runSpeed = c.speed;
+    RoleSelectPanel* p = Open(c.state, c.lv);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p->roleItems[0]->StatFigures[size_t(i)]->text, c.figures[i]) << c.lv << " row " << i;
+    // The paid cards follow their own beasts.
+    const MonsterData& other = t.PoolFor(p->TmpStateType)->Monsters[size_t(p->roleItems[1]->index)];
+    EXPECT_NE(p->roleItems[1]->StatFigures[3]->text.find(RoleSelectPanel::StatFigures(c.speed, other.runSpeed, true)),
+              std::string::npos);
+  }
+}
+
 TEST_F(RoleSelectTest, CardLooksFollowRarityAndAPlainBeastKeepsTheOldLook) {
   RoleSelectPanel* p = Open(0, 10);
   struct Case { MonsterType type; int look; };

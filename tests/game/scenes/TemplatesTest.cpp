@@ -20,7 +20,11 @@
 #include "game/enemies/BossAI.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/player/PlayerModelCtrl.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/SpriteFactory.h"
+#include "game/data/ContentTypes.h"
 #include "game/scenes/Game.h"
+#include "game/scenes/Portraits.h"
 #include "game/scenes/Templates.h"
 
 namespace yishou {
@@ -45,6 +49,47 @@ void ExpectAnimated(GameObject* go, const std::string& path) {
   for (const char* s : {"Idle_1", "Walk_1", "Fly_01", "Die", "Atk_1"}) EXPECT_TRUE(anim->HasState(s)) << path << " " << s;
   EXPECT_NE(go->GetComponent<ProceduralPose>(), nullptr) << path;
   EXPECT_FALSE(go->GetComponentsInChildren<SkinnedMeshRenderer>().empty()) << path;
+}
+
+// Every picture of a creature the interface asks for (each roster beast's
+// portrait and card icon, each enemy kind's portrait, each boss's card) is
+// rendered from that kind's own model where frames are drawn, and no drawn
+// placeholder is left for any of them; a headless game builds none.
+TEST_F(TemplatesTest, EveryBeastAndEnemyKindGetsAPictureFromItsOwnModel) {
+  std::vector<std::string> names;
+  const PlayerTable& t = PlayerTable::Instance();
+  for (const MonsterPool* pool : {&t.Y_Pool, &t.M_Pool, &t.H_Pool, &t.A_Pool, &t.S_Pool})
+    for (const MonsterData& m : pool->Monsters) names.insert(names.end(), {m.headPortrait, m.BigIcon});
+  for (const EnemyInfo& e : EnemyTable::Instance().enemyInfos) names.push_back(e.headPortrait);
+  for (int boss = 0; boss < 4; ++boss) names.push_back("BigIcon/" + std::string(NameOf(EnemyType(boss))));
+  ASSERT_EQ(names.size(), 32u * 2 + 36 + 4);
+  for (const std::string& n : ui::SpriteFactory::Names())
+    EXPECT_FALSE(n.starts_with("Portrait/") || n.starts_with("BigIcon/")) << "a drawn placeholder is left: " << n;
+
+  const int bakedBefore = Portraits::cost().baked;
+  for (const std::string& n : {names.front(), names.back()}) {
+    ASSERT_TRUE(ui::SpriteFactory::Has(n)) << n;
+    EXPECT_EQ(ui::SpriteFactory::Get(n)->image->width, 4) << "headless: one blank picture, no model built";
+  }
+  EXPECT_EQ(Portraits::cost().baked, bakedBefore);
+
+  RenderSystem::Install(std::make_unique<NullBackend>(true));  // frames drawn from here on
+  ui::SpriteFactory::Forget("Portrait/");
+  ui::SpriteFactory::Forget("BigIcon/");
+  const int problems = ui::SpriteFactory::problems();
+  for (const std::string& n : names) {
+    ASSERT_TRUE(ui::SpriteFactory::Has(n)) << n;
+    SpritePtr s = ui::SpriteFactory::Get(n);
+    ASSERT_TRUE(s && s->image) << n;
+    const bool icon = n.starts_with("BigIcon/");
+    EXPECT_EQ(s->image->width, icon ? Portraits::kIconSize : Portraits::kPortraitSize) << n;
+    const std::string kind = n.substr(n.find('/') + 1);
+    ASSERT_TRUE(Portraits::trianglesDrawn().count(kind)) << n;
+    EXPECT_GT(Portraits::trianglesDrawn().at(kind), 500) << n << " was not drawn from its model";
+  }
+  EXPECT_EQ(ui::SpriteFactory::problems(), problems) << "a name fell back to a recipe or a white sprite";
+  EXPECT_GT(Portraits::cost().baked, bakedBefore + 60) << "each picture once; kinds share nothing but their meshes";
+  EXPECT_EQ(Log::errors, errorsBefore);
 }
 
 TEST_F(TemplatesTest, EveryBeastAndEnemyKindBuildsOnce) {
