@@ -32,16 +32,20 @@ void Turntable::Show(GameObject* model, int size) {
   sprite_->image = target_;
   sprite_->w = float(target_->width);
   sprite_->h = float(target_->height);
-  // Its vertices at a dozen turns round its own axis: every angle the
-  // picture will show fits, at one distance.
-  const glm::vec3 axis = model->transform().position();
+  // It turns round the middle of its body, not its root, so a long tail
+  // does not swing the body wide; its vertices at a dozen turns give the
+  // framing every angle fits at one distance.
   model->transform().SetLocalRotation(glm::quat(1, 0, 0, 0));
-  const std::vector<glm::vec3> rest = RendererPoints(RenderersOf(model), 1500);
+  rest_ = model->transform().position();
+  const std::vector<const MeshRenderer*> renderers = RenderersOf(model);
+  const glm::vec3 middle = RenderersBounds(renderers).center();
+  pivot_ = {middle.x, rest_.y, middle.z};
+  const std::vector<glm::vec3> points = RendererPoints(renderers, 1500);
   std::vector<glm::vec3> swept;
-  swept.reserve(rest.size() * 12);
+  swept.reserve(points.size() * 12);
   for (int i = 0; i < 12; ++i) {
     const glm::quat turn = glm::angleAxis(glm::radians(30.f * float(i)), glm::vec3(0, 1, 0));
-    for (const glm::vec3& p : rest) swept.push_back(axis + turn * (p - axis));
+    for (const glm::vec3& p : points) swept.push_back(pivot_ + turn * (p - pivot_));
   }
   framing_ = FramePoints(swept, viewFrom, fieldOfView, 1, 0.03f);
 }
@@ -50,7 +54,9 @@ void Turntable::LateUpdate() {
   GameObject* model = model_.Get();
   if (!model || !target_ || !RenderSystem::FramesAreDrawn()) return;
   yaw_ = std::fmod(yaw_ + degreesPerSecond * Time::unscaledDeltaTime, 360.f);
-  model->transform().SetLocalRotation(glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0)));
+  const glm::quat turn = glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0));
+  model->transform().SetLocalRotation(turn);
+  model->transform().SetPosition(pivot_ + turn * (rest_ - pivot_));
   OffscreenView view = framing_;
   view.renderers = RenderersOf(model);
   if (RenderSystem::RenderToTexture(target_, view)) ++drawn_;

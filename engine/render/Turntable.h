@@ -32,6 +32,8 @@ class Turntable : public Component {
   ImagePtr target_;
   SpritePtr sprite_;
   OffscreenView framing_;  // fits what the model sweeps as it turns, so the picture keeps one scale
+  glm::vec3 rest_{0};      // where the model's root stood when shown
+  glm::vec3 pivot_{0};     // the middle of its body (at the root's height), which it turns round
   float yaw_ = 0;
   int drawn_ = 0;
 };
