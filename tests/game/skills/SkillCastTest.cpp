@@ -6,6 +6,7 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/render/FloatingText.h"
 #include "engine/tween/Tween.h"
 #include "game/data/Events.h"
 #include "game/rules/Health.h"
@@ -314,8 +315,14 @@ TEST_F(SkillWorld, EveryBlowOfAndOnTheBeastGoesThroughTheOneHitFunction) {
 
   EnemyAi* bitten = Still({1, 0, 0});
   Physics::SyncTransforms();
+  FloatingText::Clear();
   mouth->Atk(false);
   Zone({1, 0, 0}, 1)->gameObject()->SetActive(true);
+  // The hit's own feedback: a white number for the bite, a yellow one for the skill.
+  ASSERT_EQ(FloatingText::Entries().size(), 2u);
+  EXPECT_EQ(FloatingText::Entries()[0].color, glm::vec4(1));
+  EXPECT_EQ(FloatingText::Entries()[0].text.rfind("- ", 0), 0u);
+  EXPECT_NE(FloatingText::Entries()[1].color, glm::vec4(1));
   EXPECT_EQ(seen, (std::vector<std::pair<HitSource, rules::Health*>>{{HitSource::Bite, &bitten->Body()},
                                                                      {HitSource::Skill, &bitten->Body()}}));
   seen.clear();
