@@ -50,6 +50,7 @@ void Skill::SetFree() {
     if (!KeepsOwnRotation(SkillName)) inst->transform().SetLocalRotation(player.localRotation());
   }
   pc->SkillCastBegan();
+  casting_ = true;
   inst->SetActive(true);  // its damage zones act now
   TimeManager::DelayCallBack(SkillCD, [self] {
     if (Skill* s = self.Get()) s->EndCast();
@@ -57,11 +58,14 @@ void Skill::SetFree() {
 }
 
 void Skill::OnDestroy() {
+  if (casting_)
+    if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->SkillCastEnded();
   GameObject* inst = SkillInstance.Get();
   if (inst && !inst->transform().IsChildOf(&transform())) Destroy(inst);
 }
 
 void Skill::EndCast() {
+  casting_ = false;
   if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->SkillCastEnded();
   GameObject* inst = SkillInstance.Get();
   if (!inst) return;

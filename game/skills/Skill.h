@@ -34,10 +34,13 @@ class Skill : public CastableSkill {
   void SetFree() override;
 
   void Awake() override;
-  // A skill swapped out mid-cast takes its instance along, wherever it was put.
+  // A skill swapped out mid-cast (the skill list, a growth's new model) takes
+  // its instance along, wherever it was put, and ends the cast's protection:
+  // its end of cast will never come.
   void OnDestroy() override;
 
  private:
+  bool casting_ = false;
   void EndCast();
 };
 

@@ -175,6 +175,21 @@ TEST_F(SkillWorld, ASkillSwappedMidCastTakesItsDroppedInstanceAlong) {
   EXPECT_FALSE(inst);
 }
 
+// A cast whose skill goes before its end (the skill list swaps it, a growth
+// replaces the model that carries it) has no end of cast to come: its
+// protection must go with it, or the beast stays unhurt until it dies.
+TEST_F(SkillWorld, ASkillGoneMidCastEndsTheCastsProtection) {
+  ctrl->Skill();
+  Skill* s = MakeSkill("霜落");
+  s->SetFree();
+  ASSERT_TRUE(rules::Protection::Holds(rules::Guard::Skill));
+  Destroy(s->gameObject());
+  Run(0.1);
+  EXPECT_FALSE(rules::Protection::Holds(rules::Guard::Skill));
+  Run(3);
+  EXPECT_FALSE(ctrl->isGod());
+}
+
 TEST_F(SkillWorld, ADelayedZoneStrikesAfterItsDelayAnOrdinaryOneAtOnce) {
   EnemyAi* e = Still({0, 0, 0});
   auto hp = [e] { return e->currentEnemyInfo.hp; };
