@@ -1,7 +1,8 @@
 // The beast the enemies hunt, as they see it: where it stands, whether it is
-// dead or protected, how fast it runs (a boss's field slows it), its model,
-// and the blow that hurts it. The player's controller is this component: it
-// lives in a folder above the enemies, which reach it only through here.
+// dead or protected, how fast it runs (a boss's field slows it) and its
+// model. The player's controller is this component: it lives in a folder
+// above the enemies, which reach it only through here. A blow strikes the
+// beast's body (rules::Health::Beast) through rules::Strike.
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -22,7 +23,6 @@ class Prey : public Component {
   bool isDie = false;
   // Protected from harm while any grant of rules::Protection lives.
   bool isGod() const { return rules::Protection::Active(); }
-  virtual void UpdatePlayerHp(float damage) = 0;
 
  protected:
   void BecomeCurrent() { current_ = Handle<Prey>(this); }

@@ -22,7 +22,7 @@ class OutlineEffect;
 class PlayerInputs;
 
 // The enemies see it as their Prey (isDie, isGod, _speed, ModelNode,
-// meshRenderer, UpdatePlayerHp).
+// meshRenderer) and strike its Body.
 class PlayerCtrl : public Prey {
  public:
   // The one controller of the world scene (null while there is none).
@@ -70,7 +70,7 @@ class PlayerCtrl : public Prey {
   void ModelSound(AudioClipPtr PlayerModelCtrl::*clip);
   // A front over the beast's health (Body().Change): what hurts the beast
   // strikes its body through rules::Strike, and the change runs OnHurt.
-  void UpdatePlayerHp(float damage) override;
+  void UpdatePlayerHp(float damage);
   rules::Health& Body();
   // A green "+ amount" rising from the beast's head (healing of any kind).
   void ShowRecoverNumber(int amount);

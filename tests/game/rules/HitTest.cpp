@@ -77,6 +77,7 @@ const Row kRows[] = {
     {"enemy bite on a dead beast",  S::EnemyBite, B::Beast, 50,  0,  1,   1,   kFormula,  10,   0,    false, 0,      false, false, kAlive},
     {"boss ground circle",          S::BossSkill, B::Beast, 150, 0,  1,   1,   kFormula,  10,   1000, false, 150,    true,  false, kAlive},
     {"boss ground circle, protected", S::BossSkill, B::Beast, 150, 0, 1,  1,   kFormula,  10,   1000, true,  150,    true,  false, kAlive},
+    {"boss ground circle on a corpse", S::BossSkill, B::Beast, 150, 0, 1, 1,   kFormula,  10,   0,    false, 0,      false, false, kAlive},
     {"sea boss water",              S::Wave,      B::Beast, 60,  0,  1,   1,   kFormula,  10,   1000, false, 60,     true,  false, kAlive},
     {"sea boss water, protected",   S::Wave,      B::Beast, 60,  0,  1,   1,   kFormula,  10,   1000, true,  0,      false, false, kAlive},
     {"falling claw, protected",     S::Claw,      B::Beast, 0,   0,  1,   1,   999999.f,  10,   1000, true,  999999, true,  true,  kAlive},
