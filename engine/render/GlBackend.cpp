@@ -1091,8 +1091,13 @@ struct GlBackend::Impl {
   // and buttons: those go without blending (a blended pixel reads the
   // target too), and quads that paint nothing are left out.
 
-  // Where a quad's texels come from: the atlas page (sprites, glyph pages
-  // and plain colour alike), or a texture of the image's own.
+  // Where a quad's texels come from: the atlas page, or a texture of the
+  // image's own. Plain colour stays plain (sampling a white texel in the
+  // page saved no draws in the world view). Glyph pages stay out: too large,
+  // and changed whenever a glyph is added; a program choosing per quad
+  // between the page and a glyph page fetches from both on a software
+  // rasteriser (45 draws instead of 90 in the world view, but 2.5-3 ms more
+  // CPU a frame on two cores).
   struct OverlaySource {
     GLuint tex = 0;               // 0: plain colour, no texture
     int mode = 0;                 // program: 0 plain colour, 1 RGBA, 2 R8 coverage
@@ -1122,8 +1127,8 @@ struct GlBackend::Impl {
     // uploaded image's top down): drawn from its own texture, turned over.
     if (image && q.image->renderTarget)
       return {TextureFor(q.image).tex, 1, glm::vec4(0, 1, 1, -1), false, false, glm::vec4(0)};
-    if (RenderSettings::overlayAtlas) {
-      if (const OverlayAtlas::Slot* slot = image ? atlas.Place(*q.image) : &atlas.Plain()) {
+    if (RenderSettings::overlayAtlas && image) {
+      if (const OverlayAtlas::Slot* slot = atlas.Place(*q.image)) {
         if (!atlasTex) {
           glGenTextures(1, &atlasTex);
           glBindTexture(GL_TEXTURE_2D, atlasTex);

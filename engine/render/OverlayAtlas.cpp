@@ -3,13 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace yishou {
-
-namespace {
-constexpr int kPlainSide = 4;  // the white block, at the page's top-left corner
-}
 
 OverlayAtlas::OverlayAtlas(int size, int maxSide)
     : size_(size), maxSide_(maxSide), pixels_(size_t(size) * size_t(size) * 4, 0) {
@@ -18,17 +13,10 @@ OverlayAtlas::OverlayAtlas(int size, int maxSide)
 
 void OverlayAtlas::Reset() {
   entries_.clear();
+  if (changing_.size() > 4096) changing_.clear();  // ids of images long gone
   shelves_.clear();
   nextShelfY_ = 0;
   full_ = false;
-  glm::ivec2 at;
-  Allocate(kPlainSide, kPlainSide, &at);
-  for (int y = 0; y < kPlainSide; ++y)
-    std::memset(&pixels_[(size_t(at.y + y) * size_ + at.x) * 4], 255, kPlainSide * 4);
-  const float centre = (float(kPlainSide) / 2) / float(size_);
-  plain_.rect = {float(at.x) / float(size_) + centre, float(at.y) / float(size_) + centre, 0, 0};
-  plain_.opaque = true;
-  dirty_.push_back({at.x, at.y, kPlainSide, kPlainSide});
 }
 
 void OverlayAtlas::BeginFrame() {
@@ -57,15 +45,16 @@ const OverlayAtlas::Slot* OverlayAtlas::Place(const Image& img) {
   const bool r8 = img.format == PixelFormat::R8;
   const size_t need = size_t(img.width) * size_t(img.height) * size_t(img.Channels());
   if (img.width <= 0 || img.height <= 0 || img.pixels.size() < need) return nullptr;
-  // A glyph page is the one image allowed larger than a slot: its glyphs
-  // keep off its edge, so it needs no border.
-  const bool page = r8 && std::max(img.width, img.height) > maxSide_;
-  if (!page && std::max(img.width, img.height) > maxSide_) return nullptr;
-  const int border = page ? 0 : 1;
+  if (std::max(img.width, img.height) > maxSide_ || changing_.count(img.id)) return nullptr;
+  const int border = 1;
   auto it = entries_.find(img.id);
-  if (it != entries_.end() && (it->second.box.z != img.width || it->second.box.w != img.height)) {
-    entries_.erase(it);  // resized: a new slot (the old space returns at the next repack)
-    it = entries_.end();
+  if (it != entries_.end() && it->second.version != img.version) {
+    // Edited after it was placed: writing into the page while the last
+    // frame's draws still read it makes the driver wait for them, so an
+    // image that changes keeps a texture of its own from now on.
+    changing_.insert(img.id);
+    entries_.erase(it);
+    return nullptr;
   }
   if (it == entries_.end()) {
     glm::ivec2 at;
@@ -80,7 +69,7 @@ const OverlayAtlas::Slot* OverlayAtlas::Place(const Image& img) {
     it = entries_.emplace(img.id, e).first;
   }
   Entry& e = it->second;
-  if (e.version != img.version) {
+  if (e.version == 0) {
     e.version = img.version;
     Copy(img, e, border);
     e.slot.opaque = !r8;

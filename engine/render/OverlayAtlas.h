@@ -1,21 +1,21 @@
-// The interface's images packed into one RGBA page, so that a run of quads
-// with different sprites, glyph pages and plain colours is one draw (each
-// image its own texture made every sprite a draw of its own: most of the
-// frame's draws were the HUD). The page is filled by shelves; the GL back
-// end uploads the rectangles it reports changed and draws from the page.
+// The interface's sprites packed into one RGBA page, so that a run of quads
+// with different sprites is one draw (each image its own texture made every
+// sprite a draw of its own). The page is filled by shelves; the GL back end
+// uploads the rectangles it reports changed and draws from the page.
 //
 // Each image gets a one-texel border copied from its edge, so that
 // filtering at its rim reads what clamping its own texture would read. An R8
-// image is coverage, stored as white with that alpha. A glyph page (an R8
-// image larger than a slot) keeps its glyphs off its own edge already and
-// goes without a border, so that two of them fit side by side. Any other
-// image larger than a slot, or one that finds the page full, is not placed
-// (the caller draws it from a texture of its own); a full page is emptied and
-// packed again from the next frame on.
+// image is coverage, stored as white with that alpha. An image larger than a
+// slot (the glyph pages among them), one that is edited after it was placed
+// (a fill ring, a glyph page: writing into the page while the last frame's
+// draws still read it makes the driver wait for them), and one that finds the
+// page full are not placed: the caller draws them from a texture of their
+// own. A full page is emptied and packed again from the next frame on.
 #pragma once
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -39,11 +39,9 @@ class OverlayAtlas {
   const std::vector<uint8_t>& pixels() const { return pixels_; }  // RGBA, rows top to bottom
   // Call once a frame before placing: empties a page that filled up.
   void BeginFrame();
-  // The image's slot, placed (or its pixels copied again after an edit) now;
-  // null when it does not fit. Valid until the next BeginFrame.
+  // The image's slot, placed now if it is new; null when it is not placed
+  // (see above). Valid until the next BeginFrame.
   const Slot* Place(const Image& img);
-  // A white block that plain colour quads sample (every uv maps to its middle).
-  const Slot& Plain() const { return plain_; }
   // The rectangles (x, y, w, h in texels) written since the last call.
   std::vector<glm::ivec4> TakeDirty() { return std::exchange(dirty_, {}); }
 
@@ -63,10 +61,10 @@ class OverlayAtlas {
   int size_, maxSide_;
   std::vector<uint8_t> pixels_;
   std::unordered_map<uint64_t, Entry> entries_;  // by image id
+  std::unordered_set<uint64_t> changing_;        // images edited after they were placed
   std::vector<Shelf> shelves_;
   int nextShelfY_ = 0;
   bool full_ = false;
-  Slot plain_;
   std::vector<glm::ivec4> dirty_;
 };
 

@@ -24,7 +24,9 @@
 // The render scale stays whole (the floor draws every pixel). Environment:
 // YISHOU_BENCH_SPACING scales the game time between drawn windows (default
 // 1; 0.5 draws twice as often), YISHOU_BENCH_SEED picks another game,
-// YISHOU_BENCH_SHOTS=DIR saves each scene's first measured frame there.
+// YISHOU_BENCH_SHOTS=DIR saves each scene's first measured frame there,
+// YISHOU_BENCH_ATLAS=0 draws the interface with a texture per image (the
+// draws the interface atlas saves, in a run of the same build).
 //
 //   scripts/bench-window [CORES]   (xvfb-run; CORES through taskset)
 #include <benchmark/benchmark.h>
@@ -46,6 +48,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GlBackend.h"
+#include "engine/render/Lighting.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "game/enemies/BossAI.h"
@@ -185,6 +188,7 @@ void PlayTheGame() {
     return;
   }
   w->capFrames = false;
+  if (const char* atlas = std::getenv("YISHOU_BENCH_ATLAS")) RenderSettings::overlayAtlas = std::atoi(atlas) != 0;
   GameOptions o;
   o.memoryStore = true;
   o.seed = std::getenv("YISHOU_BENCH_SEED") ? std::strtoull(std::getenv("YISHOU_BENCH_SEED"), nullptr, 10) : 1;

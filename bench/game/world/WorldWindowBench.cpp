@@ -17,6 +17,8 @@
 //                  YISHOU_BENCH_COAST_SHOT=FILE.png one from the south shore
 //                  looking out to sea; YISHOU_BENCH_NO_INSTANCING=1 draws
 //                  every item on its own, to measure what grouping saves;
+//                  YISHOU_BENCH_NO_ATLAS=1 draws the interface with a
+//                  texture per image (what the interface atlas saves);
 //                  YISHOU_BENCH_QUALITY=high plays at the High preset
 //                  (default Low, as a first game starts).
 //
@@ -119,6 +121,7 @@ void WindowWorld(benchmark::State& state) {
   Game::Boot(WindowGame(w.get(), false));
   Scenario::frameTime = 1.0 / 60;
   RenderSettings::instancing = !std::getenv("YISHOU_BENCH_NO_INSTANCING");  // one draw per item, to compare
+  RenderSettings::overlayAtlas = !std::getenv("YISHOU_BENCH_NO_ATLAS");     // a texture per interface image
   // The settings' quality preset: YISHOU_BENCH_QUALITY=high draws the richer one.
   const char* quality = std::getenv("YISHOU_BENCH_QUALITY");
   Write(keys::Quality, quality && std::string(quality) == "high" ? 1 : 0);

@@ -64,52 +64,50 @@ TEST(OverlayAtlas, ImagesLandApartWithTheirEdgesAroundThem) {
         ASSERT_EQ(p[2], uint8_t(img.id)) << i << " " << x << "," << y;
       }
   }
-  // Plain colour samples one white texel's middle, whatever the uv.
-  const OverlayAtlas::Slot& plain = atlas.Plain();
-  EXPECT_EQ(plain.rect.z, 0.f);
-  const uint8_t* white = &atlas.pixels()[(size_t(plain.rect.y * 256) * 256 + size_t(plain.rect.x * 256)) * 4];
-  for (int c = 0; c < 4; ++c) EXPECT_EQ(white[c], 255);
 }
 
-TEST(OverlayAtlas, CoverageTurnsWhiteWithItsAlphaAndAGlyphPageGoesWithoutABorder) {
+TEST(OverlayAtlas, CoverageTurnsWhiteWithItsAlpha) {
   OverlayAtlas atlas(256, 32);
-  auto small = Coverage(8, 8, 77), page = Coverage(100, 100, 9), tooLarge = Rgba(40, 10);
+  auto small = Coverage(8, 8, 77);
   const OverlayAtlas::Slot* s = atlas.Place(*small);
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(s->opaque) << "coverage is always blended";
   for (int c = 0; c < 3; ++c) EXPECT_EQ(At(atlas, *s, -1, 0)[c], 255);
   EXPECT_EQ(At(atlas, *s, -1, 0)[3], 77);
-  const OverlayAtlas::Slot* p = atlas.Place(*page);
-  ASSERT_NE(p, nullptr) << "a glyph page is placed whole";
-  EXPECT_EQ(At(atlas, *p, 0, 0)[3], 9);
-  EXPECT_EQ(At(atlas, *p, 99, 99)[3], 9);
-  EXPECT_EQ(atlas.Place(*tooLarge), nullptr) << "an RGBA image larger than a slot keeps its own texture";
 }
 
-TEST(OverlayAtlas, AnEditIsCopiedAgainAndAFullPageIsPackedAfresh) {
-  OverlayAtlas atlas(64, 32);
-  auto a = Rgba(20, 20, 128);
-  const glm::vec4 first = atlas.Place(*a)->rect;
-  EXPECT_FALSE(atlas.Place(*a)->opaque);
+// Left to textures of their own: an image larger than a slot (a glyph page),
+// and one edited after it was placed (writing into the page the last frame
+// still reads would stall the driver), from then on.
+TEST(OverlayAtlas, LargeAndChangingImagesKeepTexturesOfTheirOwn) {
+  OverlayAtlas atlas(256, 32);
+  EXPECT_EQ(atlas.Place(*Coverage(100, 100, 9)), nullptr);
+  EXPECT_EQ(atlas.Place(*Rgba(40, 10)), nullptr);
+  auto ring = Rgba(20, 20, 128);
+  ASSERT_NE(atlas.Place(*ring), nullptr);
+  EXPECT_FALSE(atlas.Place(*ring)->opaque);
   atlas.TakeDirty();
-  a->pixels[3] = 255;
-  a->pixels[0] = 200;
-  a->Touch();
-  EXPECT_EQ(atlas.Place(*a)->rect, first) << "same size, same slot";
-  EXPECT_EQ(atlas.TakeDirty().size(), 1u);
-  EXPECT_EQ(At(atlas, *atlas.Place(*a), 0, 0)[0], 200);
+  ring->Touch();
+  EXPECT_EQ(atlas.Place(*ring), nullptr);
+  atlas.BeginFrame();
+  EXPECT_EQ(atlas.Place(*ring), nullptr) << "an image that changed stays out";
+  EXPECT_TRUE(atlas.TakeDirty().empty()) << "nothing was written for it";
+}
 
-  std::vector<std::shared_ptr<Image>> more;
+TEST(OverlayAtlas, AFullPageIsPackedAfreshNextFrame) {
+  OverlayAtlas atlas(64, 32);
+  std::vector<std::shared_ptr<Image>> images;
   bool filled = false;
   for (int i = 0; i < 10 && !filled; ++i) {
-    more.push_back(Rgba(20, 20));
-    filled = atlas.Place(*more.back()) == nullptr;
+    images.push_back(Rgba(20, 20));
+    filled = atlas.Place(*images.back()) == nullptr;
   }
   ASSERT_TRUE(filled);
+  EXPECT_EQ(atlas.Place(*images.back()), nullptr) << "full for the rest of this frame";
   atlas.BeginFrame();  // emptied: what the next frame uses is placed again
-  const OverlayAtlas::Slot* again = atlas.Place(*more.back());
+  const OverlayAtlas::Slot* again = atlas.Place(*images.back());
   ASSERT_NE(again, nullptr);
-  EXPECT_EQ(At(atlas, *again, 0, 0)[2], uint8_t(more.back()->id));
+  EXPECT_EQ(At(atlas, *again, 0, 0)[2], uint8_t(images.back()->id));
 }
 
 }  // namespace
