@@ -41,11 +41,11 @@
 #include "engine/ui/UiSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "game/data/PrefKeys.h"
-#include "game/scenes/AutoPlay.h"
 #include "engine/ui/SpriteFactory.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/Portraits.h"
-#include "game/scenes/Scenario.h"
+#include "tools/autoplay/AutoPlay.h"
+#include "tools/scenario/Scenario.h"
 #include "game/scenes/Templates.h"
 #include "bench/game/world/WorldSetup.h"  // the world as the benches enter it
 

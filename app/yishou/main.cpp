@@ -33,12 +33,12 @@
 #include "game/host/DesktopOverlay.h"
 #include "game/host/HostBridge.h"
 #include "game/host/ScriptedHost.h"
-#include "game/scenes/AutoPlay.h"
+#include "tools/autoplay/AutoPlay.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/SaveNotice.h"
-#include "game/scenes/HostTestScene.h"
+#include "tools/hosttest/HostTestScene.h"
 #include "game/world/LevelMgr.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 using namespace yishou;
 
@@ -290,6 +290,10 @@ int Main(int argc, char** argv) {
     };
   }
   if (startScene == HostTestScene::kFlagName) LevelMgr::firstScene = HostTestScene::kBuildIndex;
+  opt.installTools = [] {
+    Scenario::Install();
+    HostTestScene::Register();
+  };
   // Every install hatching the same beast and drawing the same wheel made the
   // game the same for everyone: without --seed the system's entropy decides,
   // and the log names the seed so that a reported game can be replayed.

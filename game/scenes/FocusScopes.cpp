@@ -1,5 +1,4 @@
-// Which interface objects take keyboard and gamepad focus, and the scenario
-// vocabulary for it (the "key" command, the "focus" dump field).
+// Which interface objects take keyboard and gamepad focus.
 //
 // Focus lives where buttons are the only thing to do: the menu scene, and
 // every panel laid over the world (a "...Panel" over the whole screen with a
@@ -20,7 +19,6 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiSystem.h"
 #include "engine/ui/Widgets.h"
-#include "game/scenes/Scenario.h"
 
 namespace yishou {
 
@@ -62,25 +60,6 @@ void PreferOnMenu(ui::FocusScope& scope) {
       if (auto* b = g->GetComponent<ui::Selectable>()) scope.preferred.push_back(Handle<ui::Selectable>(b));
 }
 
-std::string KeyCommand(const nlohmann::json& a) {
-  if (!a.contains("key") || !a["key"].is_string()) return "missing \"key\" (a key name: \"return\", \"tab\", \"up\"...)";
-  const std::string name = a["key"].get<std::string>();
-  const KeyCode key = KeyFromName(name);
-  if (key == KeyCode::None) return "unknown key \"" + name + "\"";
-  bool shift = false;
-  if (a.contains("shift")) {
-    if (!a["shift"].is_boolean()) return "\"shift\" must be true or false";
-    shift = a["shift"].get<bool>();
-  }
-  // Down for one frame, then up, as a quick tap of the key.
-  if (shift) Input::PushKey(KeyCode::LeftShift, true);
-  Input::PushKey(key, true);
-  Scenario::AdvanceFrames(1);
-  Input::PushKey(key, false);
-  if (shift) Input::PushKey(KeyCode::LeftShift, false);
-  Scenario::AdvanceFrames(1);
-  return {};
-}
 
 }  // namespace
 
@@ -116,11 +95,6 @@ int FocusScopes::MarkPanels(int scene) {
 
 void FocusScopes::Register() {
   SceneManager::OnSceneLoaded([](int scene) { MarkPanels(scene); });
-  Scenario::AddCommand("key", KeyCommand);
-  Scenario::AddDumpField("focus", []() -> nlohmann::json {
-    if (GameObject* f = Ui::Focused()) return f->name;
-    return nullptr;
-  });
 }
 
 }  // namespace yishou

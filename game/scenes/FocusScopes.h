@@ -8,7 +8,7 @@ struct FocusScopes {
   // "...Panel" laid over the view become focus scopes (once). Returns how
   // many were added.
   static int MarkPanels(int scene);
-  // The scene-loaded hook, the "key" scenario command and the "focus" dump field.
+  // The scene-loaded hook that marks them.
   static void Register();
 };
 

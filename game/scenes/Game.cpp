@@ -28,8 +28,6 @@
 #include "game/host/HostBridge.h"
 #include "game/host/ScriptedHost.h"
 #include "game/scenes/SaveNotice.h"
-#include "game/scenes/Scenario.h"
-#include "game/scenes/HostTestScene.h"
 #include "game/scenes/Scenes.h"
 
 namespace yishou {
@@ -86,51 +84,17 @@ void InstallEngine(const GameOptions& o) {
   else if (o.headless) HostBridge::Install(std::make_shared<ScriptedHost>());
 }
 
-// The language from a script, as the settings switch does, and what the labels show.
-void RegisterLanguageCommands() {
-  Scenario::AddCommand("lang", [](const nlohmann::json& a) {
-    if (!a.contains("lang") || !a["lang"].is_string() || (a["lang"] != "zh" && a["lang"] != "en"))
-      return std::string("\"lang\" must be \"zh\" or \"en\"");
-    Localization::SetLanguage(a["lang"].get<std::string>());
-    return std::string();
-  });
-  Scenario::AddDumpField("lang", [] { return Localization::Language(); });
-  Scenario::AddDumpField("texts", [] { return Ui::VisibleTexts(); });
-}
-
-// The player's controls from the data folder, and pad buttons from a script.
+// The player's controls from the data folder.
 std::string InstallControls(const GameOptions& o) {
   std::string refused;
   if (o.memoryStore) Input::SetBindings(InputBindings::Defaults());
   else refused = BindingsFile::Use((o.dataDir.empty() ? DefaultDataDir() : o.dataDir) / BindingsFile::kFileName);
-  // {"cmd":"pad","button":"a"} taps a pad button (the "key" command taps keys).
-  Scenario::AddCommand("pad", [](const nlohmann::json& a) -> std::string {
-    if (!a.contains("button") || !a["button"].is_string()) return "missing \"button\"";
-    const GamepadButton b = PadButtonFromName(a["button"].get<std::string>());
-    if (b == GamepadButton::Count) return "unknown pad button \"" + a["button"].get<std::string>() + "\"";
-    Input::SetGamepadConnected(true);
-    Input::PushGamepadButton(b, true);
-    Input::PushGamepadButton(b, false);
-    return std::string();
-  });
-  Scenario::AddDumpField("controls", [] {
-    nlohmann::json all = nlohmann::json::object();
-    const InputBindings& b = Input::bindings();
-    for (const std::string& c : b.ControlNames()) {
-      nlohmann::json keys = nlohmann::json::array(), pad = nlohmann::json::array();
-      for (KeyCode k : b.KeysOf(c)) keys.push_back(KeyName(k));
-      for (GamepadButton g : b.ButtonsOf(c)) pad.push_back(PadButtonName(g));
-      all[c] = {{"keys", keys}, {"pad", pad}};
-    }
-    return all;
-  });
   return refused;
 }
 
 void RegisterScenes() {
   RegisterStartupAndMenu();
   RegisterWorld();
-  HostTestScene::Register();
   // Unsaved writes are committed on every scene change, and the change
   // waits for the commit (a load is no frame to keep short).
   SceneManager::OnBeforeUnload([](int) { PlayerPrefs::Flush(); });
@@ -173,10 +137,9 @@ std::string Game::Boot(const GameOptions& o) {
   InstallEngine(o);
   Localization::Install(o.lang);  // --lang, or the player's last choice
   BtnWave::InstallOnEveryButton();  // every button ripples on pointer down
-  Scenario::InstallCoreCommands();  // scene builders add their own commands and dump fields
-  RegisterLanguageCommands();
   if (std::string refused = InstallControls(o); !refused.empty()) return refused;
   RegisterScenes();
+  if (o.installTools) o.installTools();
   SaveNotice::Install();
   if (!storeNotice.empty()) Log::Warn("{}", storeNotice);
   SceneManager::LoadScene(0);
@@ -187,7 +150,6 @@ std::string Game::Boot(const GameOptions& o) {
 void Game::Shutdown() {
   PlayerPrefs::Save();
   Runtime::Reset();
-  Scenario::Clear();
   PlayerPrefs::Install(nullptr);
 }
 

@@ -1,5 +1,5 @@
-// Putting the game together: the preferences store, the content tables, the
-// three scenes by build index and the scenario vocabulary. The front ends in
+// Putting the game together: the preferences store, the content tables and
+// the three scenes by build index. The front ends in
 // app/ call Boot once, then run the frame loop.
 #pragma once
 #include <cstdint>
@@ -24,6 +24,9 @@ struct GameOptions {
   // The host bridge; when empty, headless runs get the scripted host that
   // scenarios answer, and windowed runs keep the silent default.
   std::function<void()> installHost;
+  // The front end's tools (the scenario vocabulary, the host test scene),
+  // which live above the game; none when empty.
+  std::function<void()> installTools;
 };
 
 struct Game {

@@ -35,7 +35,6 @@
 #include "game/enemies/EnemyAi.h"
 #include "game/enemies/JuKun.h"
 #include "game/scenes/BossTemplates.h"
-#include "game/scenes/Scenario.h"
 #include "game/scenes/Templates.h"
 #include "game/scenes/WorldLayout.h"
 #include "game/world/BossDoor.h"
@@ -642,29 +641,8 @@ GameObject* BuildDragon(const nlohmann::json& d) {
 
 }  // namespace
 
-// The dump's "portals": each main-world portal and each realm's exit, shown
-// or not, and where it stands (scripts walk into them).
-static nlohmann::json PortalsDump() {
-  nlohmann::json out = nlohmann::json::array();
-  SceneCtrl* sc = SceneCtrl::Instance();
-  if (!sc) return out;
-  const Handle<GameObject>* doors[4] = {&sc->DesertSceneDoor, &sc->ForestSceneDoor, &sc->VolcanoSceneDoor, &sc->SeaSceneDoor};
-  const Handle<GameObject>* realms[4] = {&sc->DesertScene, &sc->ForestScene, &sc->VolcanoScene, &sc->SeaScene};
-  auto add = [&out](GameObject* g, int realm) {
-    const glm::vec3 p = g->transform().position();
-    out.push_back({{"name", g->name}, {"realm", realm}, {"active", g->activeSelf()}, {"pos", {p.x, p.y, p.z}}});
-  };
-  for (int i = 0; i < 4; ++i) {
-    if (GameObject* d = doors[i]->Get()) add(d, i);
-    if (GameObject* r = realms[i]->Get())
-      if (Transform* exit = r->transform().Find("BigSceneDoor")) add(exit->gameObject(), i);
-  }
-  return out;
-}
-
 void RealmBuild::BuildRealms(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const WorldLayout& layout) {
   for (size_t i = 0; i < layout.realms.size() && i < 4; ++i) BuildRealm(sc, bigScene, t, layout.realms[i], int(i));
-  Scenario::AddDumpField("portals", PortalsDump);
 }
 
 void RealmBuild::CheckRoute(const WorldEvents& events, const Terrain& t) {
@@ -696,13 +674,6 @@ void RealmBuild::BuildWorldEvents(const Terrain& t) {
     fly->LinePos.emplace_back(w);
   }
   fly->Dragon = Handle<GameObject>(BuildDragon(events.dragon));
-  // The dump's "dragon": shown or not, where it flies and which way it faces.
-  Scenario::AddDumpField("dragon", [dragon = fly->Dragon]() -> nlohmann::json {
-    GameObject* g = dragon.Get();
-    if (!g) return nullptr;
-    const glm::vec3 p = g->transform().position(), f = g->transform().forward();
-    return {{"active", g->activeSelf()}, {"pos", {p.x, p.y, p.z}}, {"forward", {f.x, f.y, f.z}}};
-  });
   GameObject* canvas = GameObject::Create("EventCanvas");
   canvas->AddComponent<ui::Canvas>()->sortingOrder = 44;
   ui::Rt(canvas);

@@ -1,6 +1,5 @@
 // The three scenes by build index (0 start-up, 1 menu, 2 world), each built
-// by code from content, and the scenario commands and dump fields that
-// belong to them.
+// by code from content.
 #pragma once
 
 namespace yishou {

@@ -1,15 +1,11 @@
 // The world's side panels on a canvas of their own ("PanelCanvas", above the
 // HUD and the controls): the skill list, the prop cards with their button,
 // the online-reward box under its video lock, and the settings; connected to
-// the game manager's skill-list slot and the controls' settings button. Also
-// the scenario vocabulary of these panels: the "slide" and "screenshot"
-// commands and the "settings", "skillList", "propCards" and "onlineReward"
-// dump fields.
+// the game manager's skill-list slot and the controls' settings button.
 #pragma once
 
 namespace yishou {
 
 void BuildWorldSidePanels();
-void RegisterSidePanelCommands();
 
 }  // namespace yishou

@@ -1,5 +1,4 @@
-// Scenes 0 (start-up) and 1 (main menu), the effect templates, and the
-// scenario vocabulary of the interface and the audio.
+// Scenes 0 (start-up) and 1 (main menu) and the effect templates.
 //
 // Start-up builds the fade overlay "Init/Loading", the scene loader, the
 // audio manager and the ad manager (all survive loads); the loader then goes
@@ -21,12 +20,10 @@
 #include "engine/ui/Widgets.h"
 #include "game/host/ADManager.h"
 #include "game/host/BatteryManager.h"
-#include "game/host/ScriptedHost.h"
 #include "game/services/MusicManager.h"
 #include "game/menus/MenuBuild.h"
 #include "game/scenes/FocusScopes.h"
 #include "game/scenes/Game.h"
-#include "game/scenes/Scenario.h"
 #include "game/scenes/Scenes.h"
 #include "game/world/GameManager.h"
 #include "game/world/LevelMgr.h"
@@ -129,81 +126,6 @@ void BuildMenu() {
   Game::storeNotice.clear();
 }
 
-// "music_3" → 3; anything else → none.
-std::optional<int> SlotOf(const std::string& clip, const std::string& prefix) {
-  if (clip.rfind(prefix, 0) != 0 || clip.size() == prefix.size()) return std::nullopt;
-  for (size_t i = prefix.size(); i < clip.size(); ++i)
-    if (clip[i] < '0' || clip[i] > '9') return std::nullopt;
-  return std::stoi(clip.substr(prefix.size()));
-}
-
-// The scripted host of headless runs, or null under another host.
-ScriptedHost* Scripted() { return dynamic_cast<ScriptedHost*>(&HostBridge::Current()); }
-
-constexpr int kPressWaitFrames = 5;
-
-std::string AnswerVideo(const nlohmann::json& a) {
-  ScriptedHost* host = Scripted();
-  if (!host) return "\"host\" needs the scripted host (--headless)";
-  if (!a.contains("video") || !a["video"].is_string()) return "missing \"video\" (complete, failed or close)";
-  std::string answer = a["video"].get<std::string>();
-  if (answer != "complete" && answer != "failed" && answer != "close")
-    return "\"video\" must be complete, failed or close, not \"" + answer + "\"";
-  if (!host->videoPending) return "no rewarded video is waiting for an answer";
-  if (answer == "complete") host->Complete();
-  else if (answer == "failed") host->Fail();
-  else host->Close();
-  return {};
-}
-
-void RegisterScenario() {
-  Scenario::AddCommand("host", AnswerVideo);
-  Scenario::AddDumpField("toasts", []() -> nlohmann::json {
-    if (ScriptedHost* host = Scripted()) return host->TakeToasts();
-    return nlohmann::json::array();
-  });
-  Scenario::AddDumpField("analytics", []() -> nlohmann::json {
-    if (ScriptedHost* host = Scripted()) return host->TakeAnalytics();
-    return nlohmann::json::array();
-  });
-  Scenario::AddCommand("press", [](const nlohmann::json& a) {
-    if (!a.contains("target") || !a["target"].is_string()) return std::string("missing \"target\" (a widget name or path)");
-    // A widget that appeared this frame is pressed once its panel has
-    // started (a frame or two later), not taken and lost now.
-    std::string error;
-    GameObject* widget = Ui::FindWidget(a["target"].get<std::string>(), &error);
-    if (!widget) return error;
-    Handle<GameObject> keep(widget);
-    for (int i = 0; i < kPressWaitFrames && keep && keep->activeInHierarchy() && !Ui::Ready(keep.Get()); ++i)
-      Scenario::AdvanceFrames(1);
-    if (keep && keep->activeInHierarchy() && !Ui::Ready(keep.Get()))
-      return "\"" + Ui::PathOf(keep.Get()) + "\" is not ready after " + std::to_string(kPressWaitFrames) + " frames";
-    PressResult r = Ui::Press(keep.Get());
-    return r ? std::string() : r.error;
-  });
-  Scenario::AddDumpField("active", [] { return Ui::ActiveNames(); });
-  Scenario::AddDumpField("music", []() -> nlohmann::json {
-    const std::string clip = AudioSystem::NowPlaying(AudioSystem::kMusicPlayer);
-    if (auto slot = SlotOf(clip.substr(0, clip.find('.')), "music_")) return *slot;  // a strain ("music_1.b") is its slot's
-    return nullptr;
-  });
-  // The plays are taken once a dump: "sounds" keeps the sound player's slots
-  // and hands the world's one-shots (bites, steps, creatures) to "voices".
-  static std::vector<std::string> voices;
-  Scenario::AddDumpField("sounds", [] {
-    nlohmann::json out = nlohmann::json::array();
-    voices.clear();
-    for (const AudioPlay& p : AudioSystem::TakePlays()) {
-      if (p.player == AudioSystem::kSoundPlayer) {
-        if (auto slot = SlotOf(p.clip, "sound_")) out.push_back(*slot);
-      } else if (p.player >= AudioSystem::kFirstFreeChannel) {
-        voices.push_back(p.clip);
-      }
-    }
-    return out;
-  });
-  Scenario::AddDumpField("voices", [] { return voices; });
-}
 
 }  // namespace
 
@@ -214,7 +136,6 @@ void RegisterStartupAndMenu() {
     if (std::string why; !ui::SpriteFactory::LoadRecipes((Content::Dir() / "ui" / file).string(), &why))
       ContentError(std::string("ui/") + file, "", "", why);
   RegisterEffectTemplates();
-  RegisterScenario();
   SceneManager::Register(0, "Init", BuildInit);
   SceneManager::Register(1, "Menu", BuildMenu);
   // The growth choice lives in the world, in the game manager's slot for it.

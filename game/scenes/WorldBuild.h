@@ -1,6 +1,6 @@
 // Pieces of the world scene's build, shared by WorldScene.cpp and the
 // benchmarks: the ground (terrain, water, obstacles, navigation mesh), the
-// sky and light, and the scenario vocabulary of the world.
+// sky and light.
 #pragma once
 #include <filesystem>
 #include <memory>
@@ -33,8 +33,6 @@ NavBuildInput WorldNavInput(const Terrain& terrain);
 // nothing when the game keeps no files (tests).
 std::filesystem::path NavCacheDir();
 
-void RegisterWorldCommands();  // move, look, teleport; dump "player" and "enemies"
-void RegisterHudCommands();    // HudCommands.cpp: dump "hud"
 void RegisterSkillTemplates(); // SkillTemplates.cpp: "Skill/<name>"
 
 }  // namespace yishou

@@ -278,9 +278,6 @@ void RegisterWorld() {
     Log::Error("templates: {}", e.what());
   }
   SceneManager::Register(2, "World", [] { BuildWorld(); });
-  RegisterWorldCommands();
-  RegisterHudCommands();
-  RegisterSidePanelCommands();
 }
 
 }  // namespace yishou

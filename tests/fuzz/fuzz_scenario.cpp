@@ -9,7 +9,7 @@
 #include "engine/assets/JsonLimits.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/Prefs.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 using namespace yishou;
 

@@ -23,7 +23,7 @@
 #include "game/data/PrefKeys.h"
 #include "game/menus/SettingPanel.h"
 #include "game/scenes/Game.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 namespace yishou {
 namespace {
@@ -42,6 +42,7 @@ void QualityWorldView(benchmark::State& state) {
   }
   w->capFrames = false;  // the cost of a frame, not the cap's wait
   GameOptions g;
+  g.installTools = Scenario::Install;  // the scenario vocabulary
   g.memoryStore = true;
   g.seed = 7;
   g.installRenderer = [&w] { w->InstallRenderer(); };

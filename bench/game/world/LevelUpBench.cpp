@@ -33,9 +33,9 @@
 #include "engine/prefs/Prefs.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
-#include "game/scenes/AutoPlay.h"
+#include "tools/autoplay/AutoPlay.h"
 #include "game/scenes/Game.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 namespace yishou {
 namespace {
@@ -104,6 +104,7 @@ void LevelUpFrames(benchmark::State& state) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   GameOptions o;
+  o.installTools = Scenario::Install;  // the scenario vocabulary
   o.headless = true;
   o.dataDir = dir;
   o.seed = 1;

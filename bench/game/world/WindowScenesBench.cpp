@@ -54,9 +54,9 @@
 #include "game/enemies/BossAI.h"
 #include "game/enemies/EnemyAi.h"
 #include "game/player/PlayerCtrl.h"
-#include "game/scenes/AutoPlay.h"
+#include "tools/autoplay/AutoPlay.h"
 #include "game/scenes/Game.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 #include "game/world/SceneCtrl.h"
 
 namespace yishou {
@@ -190,6 +190,7 @@ void PlayTheGame() {
   w->capFrames = false;
   if (const char* atlas = std::getenv("YISHOU_BENCH_ATLAS")) RenderSettings::overlayAtlas = std::atoi(atlas) != 0;
   GameOptions o;
+  o.installTools = Scenario::Install;  // the scenario vocabulary
   o.memoryStore = true;
   o.seed = std::getenv("YISHOU_BENCH_SEED") ? std::strtoull(std::getenv("YISHOU_BENCH_SEED"), nullptr, 10) : 1;
   o.installRenderer = [] {

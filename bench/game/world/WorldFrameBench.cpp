@@ -44,9 +44,9 @@
 #include "game/rules/Protection.h"
 #include "game/enemies/EnemyBorn.h"
 #include "game/player/PlayerCtrl.h"
-#include "game/scenes/AutoPlay.h"
+#include "tools/autoplay/AutoPlay.h"
 #include "game/scenes/Game.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 #include "bench/game/world/WorldSetup.h"
 
 namespace yishou {
@@ -70,6 +70,7 @@ void FillWorld(int multiplier) {
   // the new cub on its first frame: each size starts from the same world.
   Input::Reset();
   GameOptions o;
+  o.installTools = Scenario::Install;  // the scenario vocabulary
   o.headless = true;
   o.memoryStore = true;
   o.seed = 7;
@@ -303,6 +304,7 @@ BENCHMARK(WorldFrame)->Arg(1)->Arg(3)->Arg(10)->Arg(33)->Iterations(1200)->Unit(
 // benchmark keeps no files, so the mesh is built cold every time).
 void WorldLoadCold(benchmark::State& state) {
   GameOptions o;
+  o.installTools = Scenario::Install;  // the scenario vocabulary
   o.headless = true;
   o.memoryStore = true;
   Game::Boot(o);

@@ -5,7 +5,7 @@
 #include "engine/prefs/Prefs.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 namespace yishou::bench {
 

@@ -44,9 +44,9 @@
 #include "engine/render/GlBackend.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/RenderSystem.h"
-#include "game/scenes/AutoPlay.h"
+#include "tools/autoplay/AutoPlay.h"
 #include "game/scenes/Game.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 #include "bench/game/world/WorldSetup.h"
 
 namespace yishou {
@@ -69,6 +69,7 @@ std::unique_ptr<Window> OpenWindow(benchmark::State& state) {
 
 GameOptions WindowGame(Window* w, bool withAudio) {
   GameOptions o;
+  o.installTools = Scenario::Install;  // the scenario vocabulary
   o.memoryStore = true;
   o.seed = 7;
   o.installRenderer = [w] { w->InstallRenderer(); };

@@ -25,9 +25,9 @@
 #include "engine/ui/Widgets.h"
 #include "game/data/Localization.h"
 #include "game/host/ScriptedHost.h"
-#include "game/scenes/AutoPlay.h"
+#include "tools/autoplay/AutoPlay.h"
 #include "game/scenes/Game.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 namespace yishou {
 namespace {
@@ -89,6 +89,7 @@ void CheckContent(Missing& missing) {
 std::string Boot(const char* lang, uint64_t seed = 1) {
   Content::ClearFailure();
   GameOptions o;
+  o.installTools = Scenario::Install;  // the scenario vocabulary
   o.headless = true;
   o.memoryStore = true;
   o.lang = lang;

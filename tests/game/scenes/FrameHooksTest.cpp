@@ -9,7 +9,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "game/scenes/Game.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 namespace yishou {
 namespace {
@@ -23,6 +23,7 @@ std::array<size_t, size_t(Hook::Count)> HookCounts() {
 TEST(FrameHooks, WorldLoadsLeaveOneHookPerLibrary) {
   Content::ClearFailure();
   GameOptions o;
+  o.installTools = Scenario::Install;  // the scenario vocabulary
   o.headless = true;
   o.memoryStore = true;
   ASSERT_EQ(Game::Boot(o), "");

@@ -12,7 +12,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/SaveNotice.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 namespace yishou {
 namespace {
@@ -44,6 +44,7 @@ class SaveNoticeTest : public ::testing::Test {
     Content::ClearFailure();
     FillingStore::full = false;
     GameOptions o;
+    o.installTools = Scenario::Install;  // the scenario vocabulary
     o.headless = true;
     o.memoryStore = true;  // no controls file either
     o.makeStore = [] { return std::make_unique<FillingStore>(); };

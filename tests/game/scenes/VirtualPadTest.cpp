@@ -15,7 +15,7 @@
 #include "engine/input/Input.h"
 #include "game/player/CameraCtrl.h"
 #include "game/scenes/Game.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 namespace yishou {
 namespace {
@@ -31,6 +31,7 @@ class VirtualPad : public ::testing::Test {
   void SetUp() override {
     Content::ClearFailure();
     GameOptions o;
+    o.installTools = Scenario::Install;  // the scenario vocabulary
     o.headless = true;
     o.memoryStore = true;
     ASSERT_EQ(Game::Boot(o), "");

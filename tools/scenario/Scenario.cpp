@@ -1,4 +1,4 @@
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 #include <cfloat>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "engine/ui/UiBuild.h"
 #include "engine/ui/Widgets.h"
 #include "game/scenes/Game.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 namespace yishou {
 namespace {
@@ -30,6 +30,7 @@ struct WiresInStart : Component {
 TEST(ScenarioPress, APressOnAPanelThatJustAppearedWaitsUntilItIsReady) {
   Content::ClearFailure();
   GameOptions o;
+  o.installTools = Scenario::Install;  // the scenario vocabulary
   o.headless = true;
   o.memoryStore = true;
   ASSERT_EQ(Game::Boot(o), "");

@@ -1,4 +1,4 @@
-#include "game/scenes/HostTestScene.h"
+#include "tools/hosttest/HostTestScene.h"
 
 #include <functional>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "engine/ui/UiBuild.h"
 #include "game/host/ADManager.h"
 #include "game/host/Native_Selfad.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 #include "game/world/LevelMgr.h"
 
 namespace yishou {

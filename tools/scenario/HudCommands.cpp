@@ -7,10 +7,10 @@
 #include "game/hud/LevelUpPanel.h"
 #include "game/hud/ObjectiveLine.h"
 #include "game/hud/SmallMap.h"
-#include "game/scenes/Scenario.h"
-#include "game/scenes/WorldBuild.h"
+#include "tools/scenario/Commands.h"
+#include "tools/scenario/Scenario.h"
 
-namespace yishou {
+namespace yishou::scenario {
 namespace {
 
 nlohmann::json TextOf(const Handle<ui::Text>& t) { return t ? nlohmann::json(t->text) : nlohmann::json(nullptr); }
@@ -80,4 +80,4 @@ void RegisterHudCommands() {
   Scenario::AddDumpField("map", MapDump);
 }
 
-}  // namespace yishou
+}  // namespace yishou::scenario

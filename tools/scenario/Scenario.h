@@ -1,7 +1,8 @@
 // Scenario runner: JSON lines, one command a line, run in order against the
-// live game. Used by the --script flag, the scenario tests and the benches.
-// Commands are registered by name, so later subsystems add theirs in the same
-// style; `dump` prints one JSON line assembled from registered fields.
+// live game. Used by the --script flag, the scenario tests and the benches;
+// the game itself knows nothing of it. Commands are registered by name (the
+// files of this folder hold the game's vocabulary, Install registers it);
+// `dump` prints one JSON line assembled from registered fields.
 // A command that is unknown, has a bad argument, or asks for something a
 // player could not do stops the run with a message naming the line.
 #pragma once
@@ -34,6 +35,9 @@ class Scenario {
   static void AdvanceFrames(int count);
   static void AdvanceSeconds(double seconds);
 
+  // The whole vocabulary, after dropping whatever was registered before
+  // (GameOptions::installTools runs it on every boot).
+  static void Install();
   static void InstallCoreCommands();  // advance, frames, prefs, dump, load
   static void Clear();
 };

@@ -8,7 +8,7 @@
 #include "engine/assets/Content.h"
 #include "engine/core/Runtime.h"
 #include "engine/prefs/Prefs.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 
 namespace yishou {
 namespace {

@@ -2,7 +2,7 @@
 // panels, the main world (levelling, videos, claws, the way to a boss) and
 // the realms (the fight, dodging, fleeing, eating, the exit). Sections
 // follow that order.
-#include "game/scenes/AutoPlay.h"
+#include "tools/autoplay/AutoPlay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +37,7 @@
 #include "game/player/Egg.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerModelCtrl.h"
-#include "game/scenes/Scenario.h"
+#include "tools/scenario/Scenario.h"
 #include "game/world/LevelMgr.h"
 #include "game/world/SceneCtrl.h"
 #include "game/enemies/Trap.h"

@@ -1,7 +1,7 @@
 // The world's scenario vocabulary: move and look (held until changed, as a
-// stick or a finger would), teleport, and the dump fields "player" and
-// "enemies", and the game manager's "tip" and "panels". ("press" belongs to
-// the interface commands.)
+// stick or a finger would), teleport, and the dump fields "player",
+// "enemies", "eggs", the game manager's "tip" and "panels", the "portals"
+// and the "dragon". ("press" belongs to the interface commands.)
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -14,13 +14,15 @@
 #include "game/player/Egg.h"
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerModelCtrl.h"
-#include "game/scenes/Scenario.h"
-#include "game/scenes/WorldBuild.h"
+#include "tools/scenario/Scenario.h"
+#include "tools/scenario/Commands.h"
+#include "game/world/DragonFly.h"
 #include "game/world/GameManager.h"
+#include "game/world/SceneCtrl.h"
 #include "game/rules/Progression.h"
 #include "game/rules/Protection.h"
 
-namespace yishou {
+namespace yishou::scenario {
 namespace {
 
 std::string Num(const nlohmann::json& a, const char* key, double limit, float* out) {
@@ -93,6 +95,36 @@ nlohmann::json EnemiesDump() {
   return list;
 }
 
+// The dump's "portals": each main-world portal and each realm's exit, shown
+// or not, and where it stands (scripts walk into them).
+nlohmann::json PortalsDump() {
+  nlohmann::json out = nlohmann::json::array();
+  SceneCtrl* sc = SceneCtrl::Instance();
+  if (!sc) return out;
+  const Handle<GameObject>* doors[4] = {&sc->DesertSceneDoor, &sc->ForestSceneDoor, &sc->VolcanoSceneDoor, &sc->SeaSceneDoor};
+  const Handle<GameObject>* realms[4] = {&sc->DesertScene, &sc->ForestScene, &sc->VolcanoScene, &sc->SeaScene};
+  auto add = [&out](GameObject* g, int realm) {
+    const glm::vec3 p = g->transform().position();
+    out.push_back({{"name", g->name}, {"realm", realm}, {"active", g->activeSelf()}, {"pos", {p.x, p.y, p.z}}});
+  };
+  for (int i = 0; i < 4; ++i) {
+    if (GameObject* d = doors[i]->Get()) add(d, i);
+    if (GameObject* r = realms[i]->Get())
+      if (Transform* exit = r->transform().Find("BigSceneDoor")) add(exit->gameObject(), i);
+  }
+  return out;
+}
+
+// The dump's "dragon": shown or not, where it flies and which way it faces.
+nlohmann::json DragonDump() {
+  GameObject* flight = GameObject::Find("DragonFly");
+  DragonFly* fly = flight ? flight->GetComponent<DragonFly>() : nullptr;
+  GameObject* g = fly ? fly->Dragon.Get() : nullptr;
+  if (!g) return nullptr;
+  const glm::vec3 p = g->transform().position(), f = g->transform().forward();
+  return {{"active", g->activeSelf()}, {"pos", {p.x, p.y, p.z}}, {"forward", {f.x, f.y, f.z}}};
+}
+
 }  // namespace
 
 void RegisterWorldCommands() {
@@ -135,6 +167,8 @@ void RegisterWorldCommands() {
     return tip ? nlohmann::json(*tip) : nlohmann::json(nullptr);
   });
   Scenario::AddDumpField("panels", [] { return GameManager::OpenPanels(); });
+  Scenario::AddDumpField("portals", PortalsDump);
+  Scenario::AddDumpField("dragon", DragonDump);
 }
 
-}  // namespace yishou
+}  // namespace yishou::scenario
