@@ -388,8 +388,11 @@ RoleItem* BuildRoleCard(GameObject* panel, int k, const RoleCard& looks) {
     GameObject* label = UiBuild::Box("Name", row, {0, 0.5f}, {36, 0}, {72, 28});
     UiBuild::Label(label, RoleSelectPanel::kStatNames[i], 19, {0.85f, 0.85f, 0.9f, 1}, ui::TextAnchor::MiddleLeft);
     GameObject* figures = UiBuild::Box("Figures", row, {1, 0.5f}, {-89, 0}, {178, 28});
-    item->StatFigures[size_t(i)] =
-        Handle<ui::Text>(UiBuild::Label(figures, "", 19, glm::vec4(1), ui::TextAnchor::MiddleRight, "StatFigures"));
+    ui::Text* t = UiBuild::Label(figures, "", 19, glm::vec4(1), ui::TextAnchor::MiddleRight, "StatFigures");
+    t->wrap = false;  // one line that shrinks: a late beast's five-figure hit points still fit
+    t->bestFit = true;
+    t->minSize = 12;
+    item->StatFigures[size_t(i)] = Handle<ui::Text>(t);
   }
   GameObject* desc = UiBuild::Box("DescBg", card, {0.5f, 0}, {0, 48}, {262, 76});
   item->DescBg = Handle<ui::Image>(desc->AddComponent<ui::Image>());

@@ -50,15 +50,16 @@ RoleItem* BuildCard(GameObject* parent, int slot) {
   item->SelectUi = Handle<GameObject>(select);
   GameObject* rarity = UiBuild::Box("Rarity", card, {0.5f, 1}, {0, -30}, {200, 36});
   UiBuild::Label(rarity, kRarity[slot], 24, kRarityColor[slot]);
-  GameObject* icon = UiBuild::Box("RoleIcon", card, {0.5f, 1}, {0, -120}, {120, 120}, "UI/Glyph");
+  GameObject* icon = UiBuild::Box("RoleIcon", card, {0.5f, 1}, {0, -112}, {104, 104}, "UI/Glyph");
   icon->GetComponent<ui::Image>()->raycastTarget = false;
   item->RoleIcon = Handle<ui::Image>(icon->GetComponent<ui::Image>());
-  GameObject* name = UiBuild::Box("RoleNameBox", card, {0.5f, 1}, {0, -210}, {280, 44});
+  GameObject* name = UiBuild::Box("RoleNameBox", card, {0.5f, 1}, {0, -192}, {280, 44});
   item->RoleName = Handle<ui::Text>(UiBuild::Label(name, "", 32, {1, 0.9f, 0.55f, 1}));
-  GameObject* desc = UiBuild::Box("RoleDescBox", card, {0.5f, 0}, {0, 100}, {270, 80});
-  item->RoleDesc = Handle<ui::Text>(UiBuild::Label(desc, "", 26, glm::vec4(1), ui::TextAnchor::UpperCenter));
-  GameObject* gain = UiBuild::Box("RoleGainBox", card, {0.5f, 0}, {0, 34}, {276, 52});
-  item->RoleGain = Handle<ui::Text>(UiBuild::Label(gain, "", 22, {0.56f, 0.94f, 0.56f, 1}, ui::TextAnchor::MiddleCenter, "RoleGain"));
+  GameObject* desc = UiBuild::Box("RoleDescBox", card, {0.5f, 0}, {0, 122}, {270, 64});
+  item->RoleDesc = Handle<ui::Text>(UiBuild::Label(desc, "", 24, glm::vec4(1), ui::TextAnchor::UpperCenter));
+  // What the card gives this beast, in figures: up to two lines.
+  GameObject* gain = UiBuild::Box("RoleGainBox", card, {0.5f, 0}, {0, 50}, {264, 66});
+  item->RoleGain = Handle<ui::Text>(UiBuild::Label(gain, "", 21, {0.56f, 0.94f, 0.56f, 1}, ui::TextAnchor::MiddleCenter, "RoleGain"));
   return item;
 }
 
