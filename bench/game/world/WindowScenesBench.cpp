@@ -26,7 +26,8 @@
 // 1; 0.5 draws twice as often), YISHOU_BENCH_SEED picks another game,
 // YISHOU_BENCH_SHOTS=DIR saves each scene's first measured frame there,
 // YISHOU_BENCH_ATLAS=0 draws the interface with a texture per image (the
-// draws the interface atlas saves, in a run of the same build).
+// draws the interface atlas saves, in a run of the same build),
+// YISHOU_BENCH_QUALITY=high plays at the High preset (default Low).
 //
 //   scripts/bench-window [CORES]   (xvfb-run; CORES through taskset)
 #include <benchmark/benchmark.h>
@@ -42,6 +43,7 @@
 
 #include "bench/game/world/BenchClock.h"
 #include "bench/game/world/GlFloor.h"
+#include "bench/game/world/WorldSetup.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
@@ -208,6 +210,7 @@ void PlayTheGame() {
     return;
   }
   Scenario::frameTime = 1.0 / 60;
+  bench::UseBenchQuality();
   DrawFrames(false);
   Handle<AutoPlay> bot(AutoPlay::Begin());
   const double spacing = std::getenv("YISHOU_BENCH_SPACING") ? std::atof(std::getenv("YISHOU_BENCH_SPACING")) : 1;

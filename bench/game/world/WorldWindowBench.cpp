@@ -123,9 +123,7 @@ void WindowWorld(benchmark::State& state) {
   Scenario::frameTime = 1.0 / 60;
   RenderSettings::instancing = !std::getenv("YISHOU_BENCH_NO_INSTANCING");  // one draw per item, to compare
   RenderSettings::overlayAtlas = !std::getenv("YISHOU_BENCH_NO_ATLAS");     // a texture per interface image
-  // The settings' quality preset: YISHOU_BENCH_QUALITY=high draws the richer one.
-  const char* quality = std::getenv("YISHOU_BENCH_QUALITY");
-  Write(keys::Quality, quality && std::string(quality) == "high" ? 1 : 0);
+  bench::UseBenchQuality();
   // A fixed view first: a new cub just landed in the world, the camera behind it.
   bench::EnterWorldWithACub();
   Scenario::AdvanceSeconds(1.5);
