@@ -237,6 +237,26 @@ PointerEventData EventFor(int id, glm::vec2 pos, const PointerPress& p) {
   return e;
 }
 
+// The handler a drag starting at `p` reaches once it leaves `above` (a
+// button): the first handler drawn under it there, when that one takes
+// drags; null when the next thing under it is a plain panel or another
+// button (a panel's shade keeps the world's look area out of reach).
+GameObject* DragTargetUnder(glm::vec2 p, GameObject* above) {
+  const std::vector<Canvas*> canvases = Canvas::RootCanvases();
+  for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
+    const std::vector<Hit> order = DrawOrder(*c);
+    for (auto h = order.rbegin(); h != order.rend(); ++h) {
+      if (!h->graphic->raycastTarget || !h->blocks) continue;
+      if (!RectTransformUtility::RectangleContainsScreenPoint(h->graphic->rectTransform(), p)) continue;
+      GameObject* owner = HandlerObject(h->graphic->gameObject());
+      if (owner == above) continue;  // the button and its own parts
+      PointerHandler* handler = LiveHandler(owner);
+      return handler && handler->WantsDrag() ? owner : nullptr;
+    }
+  }
+  return nullptr;
+}
+
 void Hover(glm::vec2 pos) {
   auto& s = US();
   GameObject* now = Ui::PressTargetAt(pos);
@@ -273,6 +293,15 @@ void OnMove(const PointerEvent& ev) {
   }
   PointerPress& p = it->second;
   PointerHandler* h = LiveHandler(p.target.Get());
+  // A press on a button that moves on is no click: it becomes a drag of
+  // what lies under the button (the look area turns the view).
+  if (h && !p.dragging && !h->WantsDrag() && glm::distance(ev.position, p.pressPos) >= UiSystem::buttonDragThreshold)
+    if (GameObject* under = DragTargetUnder(p.pressPos, p.target.Get())) {
+      h->OnPointerUp(EventFor(ev.id, ev.position, p));  // the button lets go, pressed look and all
+      p.target = Handle<GameObject>(under);
+      h = LiveHandler(under);
+      h->OnPointerDown(EventFor(ev.id, p.pressPos, p));
+    }
   if (h && !p.dragging && h->WantsDrag() && glm::distance(ev.position, p.pressPos) >= UiSystem::dragThreshold) {
     p.dragging = true;
     PointerPress begin = p;

@@ -7,7 +7,10 @@
 // sibling order (later siblings over earlier ones, children over parents).
 // Hit testing walks the same order backwards: the last drawn raycast target
 // under the point wins; inactive objects and disabled graphics never hit;
-// a CanvasGroup with blocksRaycasts off lets the point through.
+// a CanvasGroup with blocksRaycasts off lets the point through. A press on a
+// button that moves further than buttonDragThreshold is no click: it is
+// handed to the drag handler drawn right under the button, if that is what
+// lies there (so a drag over the world's buttons still turns the view).
 //
 // Focus: while a FocusScope is active, the actions FocusUp/Down/Left/Right
 // and FocusNext (Shift: back) move a focus among the pressable buttons and
@@ -97,6 +100,9 @@ struct UiSystem {
   static void Render();  // clears DrawList2D::Overlay() and fills it
   static void SetScreenSize(glm::vec2 size);  // canvases and touch input
   static inline float dragThreshold = 5;      // pixels before a press becomes a drag
+  // Pixels a press on a button may wander and still click it (a hand's or a
+  // finger's wobble); further, it drags what lies under the button instead.
+  static inline float buttonDragThreshold = 12;
   static inline glm::vec4 focusColor{1, 0.95f, 0.6f, 1};  // the focused button's frame: paler than any gold button
 };
 

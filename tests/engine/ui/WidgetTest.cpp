@@ -131,6 +131,48 @@ TEST_F(Widgets, DragAreaReportsPressAndDragDeltasWithYUp) {
   EXPECT_FALSE(area->dragging());
 }
 
+// A press on a button that moves on past the button's threshold is no click
+// but a drag of the drag area drawn under it; a wobble within it still
+// clicks; with a plain panel (a shade) between, nothing under it is dragged.
+TEST_F(Widgets, ADragStartingOnAButtonDragsTheAreaUnderIt) {
+  GameObject* g = Panel("LookArea", canvasGo, {0, 0}, {1280, 720});
+  auto* area = g->AddComponent<DragArea>();
+  glm::vec2 total(0);
+  area->onDrag.AddListener([&](const PointerEventData& e) { total += e.delta; });
+  int clicks = 0;
+  Button* b = MakeButton("Btn", canvasGo, {0, 0}, {100, 100}, &clicks);
+  GameObject* shade = Panel("Shade", canvasGo, {300, 0}, {200, 200});
+  int shadeClicks = 0;
+  MakeButton("OnShade", shade, {0, 0}, {100, 100}, &shadeClicks);
+  struct Case {
+    const char* what;
+    glm::vec2 from, by;
+    int clicks;
+    glm::vec2 dragged;
+  } cases[] = {
+      {"a wobble", {640, 360}, {UiSystem::buttonDragThreshold - 1, 0}, 1, {0, 0}},
+      {"a drag", {640, 360}, {-60, 20}, 0, {-60, -20}},
+      {"a drag on a panel's button", {940, 360}, {-60, 20}, 0, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clicks = shadeClicks = 0;
+    total = glm::vec2(0);
+    Input::PushPointerDown(1, c.from);
+    Frame();
+    for (int i = 1; i <= 4; ++i) {
+      Input::PushPointerMove(1, c.from + c.by * (float(i) / 4));
+      Frame();
+    }
+    Input::PushPointerUp(1, c.from + c.by);
+    Frame();
+    EXPECT_EQ(clicks + shadeClicks, c.clicks);
+    EXPECT_EQ(total, c.dragged) << "the whole way from the press, nothing lost to the threshold";
+    EXPECT_FALSE(area->dragging());
+    EXPECT_NE(b->CurrentTint(), b->pressedColor) << "the button does not stay pressed";
+  }
+}
+
 TEST_F(Widgets, DestroyedWidgetDuringAPressIsSafe) {
   int clicks = 0;
   Button* b = MakeButton("Btn", canvasGo, {0, 0}, {100, 100}, &clicks);

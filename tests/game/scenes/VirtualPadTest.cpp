@@ -8,14 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 
-#include "engine/assets/Content.h"
-#include "engine/core/SceneManager.h"
-#include "engine/input/Input.h"
 #include "game/player/CameraCtrl.h"
-#include "game/scenes/Game.h"
-#include "tools/scenario/Scenario.h"
+#include "tests/game/scenes/LiveWorld.h"
 
 namespace yishou {
 namespace {
@@ -26,15 +21,10 @@ bool Has(const json& list, const std::string& name) {
   return list.is_array() && std::find(list.begin(), list.end(), name) != list.end();
 }
 
-class VirtualPad : public ::testing::Test {
+class VirtualPad : public LiveWorld {
  protected:
   void SetUp() override {
-    Content::ClearFailure();
-    GameOptions o;
-    o.installTools = Scenario::Install;  // the scenario vocabulary
-    o.headless = true;
-    o.memoryStore = true;
-    ASSERT_EQ(Game::Boot(o), "");
+    LiveWorld::SetUp();
     ASSERT_TRUE(Input::OpenGamepads()) << SDL_GetError();
     // A pad of the standard layout: every button and axis in SDL's order,
     // so SDL gives it a controller mapping as it does a known device.
@@ -51,17 +41,9 @@ class VirtualPad : public ::testing::Test {
     if (device_ >= 0) SDL_JoystickDetachVirtual(device_);
     Frames(1);
     Input::CloseGamepads();
-    Game::Shutdown();
+    LiveWorld::TearDown();
   }
 
-  // One game frame per call, after SDL has turned the device's state into events.
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      SDL_PumpEvents();
-      for (SDL_Event e; SDL_PollEvent(&e);) Input::HandleSdlEvent(e);
-      Scenario::AdvanceFrames(1);
-    }
-  }
   void Hold(SDL_GameControllerButton b, bool down) {
     ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0), 0) << SDL_GetError();
   }
@@ -75,22 +57,6 @@ class VirtualPad : public ::testing::Test {
     Hold(b, false);
     Frames(1);
   }
-  void Run(const json& line) {
-    std::ostringstream out;
-    ASSERT_EQ(Scenario::Execute(line, out), "") << line;
-  }
-  void EnterWorld(int lv) {
-    Run({{"cmd", "prefs"},
-         {"int", {{"isHaveRole", 1}, {"stateType", 0}, {"monsterId", 0}, {"lv", lv}, {"isFirstGame", 1}, {"ShowGuide", 1}}},
-         {"float",
-          {{"hp", 60000}, {"maxHp", 60000}, {"atkValue", 30}, {"def", 8}, {"runSpeed", 6}, {"maxExp", 800}, {"exp", 0},
-           {"originalScale_x", 1}, {"originalScale_y", 1}, {"originalScale_z", 1}}}});
-    Frames(180);
-    Run({{"cmd", "load"}, {"scene", 2}});
-    Frames(240);
-    ASSERT_EQ(SceneManager::activeSceneIndex(), 2);
-  }
-  static json Dump() { return Scenario::Dump(); }
 
   int device_ = -1;
   SDL_Joystick* joystick_ = nullptr;
