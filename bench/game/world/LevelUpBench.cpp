@@ -9,7 +9,8 @@
 //                   levels, median_ms, max_ms (the level-up frames),
 //                   commits (mean a level-up), max_commits; the same for the
 //                   growths and the hatching (growth_*, hatch_*); frame_ms
-//                   (the median of every frame, for scale)
+//                   (the median of every frame, for scale), frame_p999_ms
+//                   and frame_max_ms (the slowest of every frame)
 //
 // YISHOU_BENCH_SECONDS sets the game time played (default 900 s: about 30
 // level-ups, two growths).
@@ -148,6 +149,10 @@ void LevelUpFrames(benchmark::State& state) {
   growths.Report(state, "growth_");
   hatches.Report(state, "hatch_");
   state.counters["frame_ms"] = all.empty() ? 0 : all[all.size() / 2];
+  // The slowest frames of all, for scale: on a shared machine any frame can
+  // lose a time slice to another process.
+  state.counters["frame_p999_ms"] = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 999 / 1000)];
+  state.counters["frame_max_ms"] = all.empty() ? 0 : all.back();
   Game::Shutdown();
   std::filesystem::remove_all(dir);
 }
