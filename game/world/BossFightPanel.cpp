@@ -91,16 +91,17 @@ BossFightPanel* BuildBossFightPanel(GameObject* canvas) {
   GameObject* root = UiBuild::Cover("BossFightPanel", canvas, glm::vec4(0));
   root->SetActive(false);
   auto* bg = UiBuild::Cover("Bg", root, {0, 0, 0, 0.8f})->GetComponent<ui::Image>();
-  GameObject* node = UiBuild::Box("Node", root, {0.5f, 0.5f}, {0, 0}, {620, 440}, "UI/Panel", kCard);
+  GameObject* node = UiBuild::Box("Node", root, {0.5f, 0.5f}, {0, 0}, {620, 480}, "UI/Panel", kCard);
   ui::Text* title = UiBuild::Label(UiBuild::Box("Title", node, {0.5f, 1}, {0, -44}, {560, 60}), "Boss挑战", 38, kGold);
   (void)title;
-  auto* img = UiBuild::Box("BossImg", node, {0.5f, 0.5f}, {0, 40}, {190, 190}, boss_panels::BossIconName(0))->GetComponent<ui::Image>();
-  GameObject* barBack = UiBuild::Box("ProgressBack", node, {0.5f, 0.5f}, {0, -88}, {420, 18}, "UI/BarBack");
+  auto* img = UiBuild::Box("BossImg", node, {0.5f, 0.5f}, {0, 60}, {190, 190}, boss_panels::BossIconName(0))->GetComponent<ui::Image>();
+  GameObject* barBack = UiBuild::Box("ProgressBack", node, {0.5f, 0.5f}, {0, -70}, {420, 18}, "UI/BarBack");
   auto* bar = UiBuild::Box("Progress", barBack, {0.5f, 0.5f}, {0, 0}, {420, 18}, "UI/BarFill", {1, 0.35f, 0.2f, 1})
                   ->GetComponent<ui::Image>();
   bar->type = ui::Image::Type::Filled;
   bar->fillMethod = ui::Image::FillMethod::Horizontal;
-  UiBuild::Label(UiBuild::Box("Tip", node, {0.5f, 0.5f}, {0, -128}, {560, 40}), "强大的Boss出现了,是否前往挑战?", 26);
+  // The question keeps clear of the buttons under it (they covered its lower half).
+  UiBuild::Label(UiBuild::Box("Tip", node, {0.5f, 0.5f}, {0, -104}, {560, 40}), "强大的Boss出现了,是否前往挑战?", 26);
   ui::Button* later = UiBuild::TextButton("ReturnBtn", node, {0.5f, 0}, {-140, 56}, {220, 72}, "稍后", 30);
   ui::Button* enter = UiBuild::TextButton("EnterBtn", node, {0.5f, 0}, {140, 56}, {220, 72}, "前往挑战", 30);
   // "Later" is its way out: Escape presses it.

@@ -200,15 +200,16 @@ void BuildConfirm(GameObject* canvas, GameManager* gm) {
 }
 
 void BuildGuide(GameObject* canvas, GameManager* gm) {
-  Modal m = MakeModal(canvas, "UserGuidePanel", {860, 460}, "新手指引");
-  // Written when the guide opens, from the controls in use then.
-  ui::Text* desc = Label(m.card, "Desc", GameManager::GuideText(), 26, {0, 10}, {800, 230});
+  Modal m = MakeModal(canvas, "UserGuidePanel", {860, 500}, "新手指引");
+  // Written when the guide opens, from the controls in use then; below the
+  // centre, where the tip line (a gain that opened with it) cannot cover it.
+  ui::Text* desc = Label(m.card, "Desc", GameManager::GuideText(), 26, {0, -72}, {800, 144});
   desc->bestFit = true;
   desc->minSize = 16;
   gm->guideText = Handle<ui::Text>(desc);
   auto* ani = m.card->AddComponent<UiAni>();
   Handle<UiAni> h(ani);
-  Closes(Btn(m.card, "GuideCloseBtn", "我知道了", {0, -160}), m, [h] {
+  Closes(Btn(m.card, "GuideCloseBtn", "我知道了", {0, -192}), m, [h] {
     if (UiAni* a = h.Get()) a->CloseUserGuide();
     EndGuard(rules::Guard::Guide);
   });
