@@ -6,6 +6,7 @@
 #include "game/data/PrefKeys.h"
 #include "game/effects/EggHpPanel.h"
 #include "game/effects/HeadHPPanel.h"
+#include "game/hud/ObjectiveLine.h"
 #include "game/hud/SmallMap.h"
 #include "game/world/GameManager.h"
 
@@ -153,6 +154,35 @@ TEST_F(HudWidgetsTest, PanelsDimTheHudAndCoverThePauseButton) {
   ASSERT_GE(at(inside(pause)), 0);
   EXPECT_LT(at(inside(pause)), dim) << "the pause button lies under the cover";
   EXPECT_LT(at(inside(info)), dim) << "so do the HUD's bars";
+}
+
+// The objective's cases that need no enemy table: inside a realm, and a
+// growth ready, which outranks every hunt.
+TEST(ObjectiveText, RealmsAndAReadyGrowthComeFirst) {
+  MapLayout layout;
+  layout.regions.push_back({"溪林野", {0, 0}, 40, 1, 10});
+  layout.grounds.push_back({0, {0, 18}, 12, 1, 2, {}});
+  struct Case {
+    ObjectiveState s;
+    const char* want;
+  };
+  ObjectiveState inRealm;
+  inRealm.realm = 1;
+  ObjectiveState beaten = inRealm;
+  beaten.realmBeaten = true;
+  ObjectiveState grow;
+  grow.lv = 10;
+  grow.canGrow = true;
+  grow.evolveKey = "RB";
+  ObjectiveState growInRealm = grow;
+  growInRealm.realm = 3;
+  const Case cases[] = {{inRealm, "击败并吞噬齐天巨猿"},
+                        {beaten, "穿过传送门返回蛮荒大陆"},
+                        {grow, "按 RB 进化为更强的异兽"},
+                        {growInRealm, "击败并吞噬噬月巨鲲"}};
+  for (const Case& c : cases) EXPECT_EQ(ObjectiveText(layout, c.s), c.want);
+  EXPECT_EQ(HuntingGround(layout, 1), 0);
+  EXPECT_EQ(HuntingGround(MapLayout{}, 5), -1) << "no ground, no hunt";
 }
 
 }  // namespace
