@@ -104,14 +104,40 @@ void MapMarkers::Label(Marker& m, const std::string& text, float px, glm::vec4 c
   m.plate = Handle<ui::Image>(plate);
 }
 
+namespace {
+// A plate's rectangle in picture units (its marker sits at `at`).
+ui::Rect PlateRect(glm::vec2 at, const ui::RectTransform& plate) {
+  const glm::vec2 min = at + plate.anchoredPosition - plate.pivot * plate.sizeDelta;
+  return {min, min + plate.sizeDelta};
+}
+bool Overlap(const ui::Rect& a, const ui::Rect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+}  // namespace
+
 // The plate hugs its text in either language (a switch changes the words).
+// A portal's name goes under its icon when above it would cover a region's
+// name (the longer English names reach them).
 void MapMarkers::FitPlate(Marker& m) {
   ui::Text* t = m.label.Get();
   ui::Image* p = m.plate.Get();
   if (!t || !p || t->shownText() == m.platedFor) return;
   m.platedFor = t->shownText();
   const glm::vec2 want = t->preferredSize();
-  p->rectTransform()->sizeDelta = {want.x + t->fontSize * 0.8f, std::max(want.y, t->fontSize) + t->fontSize * 0.3f};
+  ui::RectTransform* rt = p->rectTransform();
+  rt->sizeDelta = {want.x + t->fontSize * 0.8f, std::max(want.y, t->fontSize) + t->fontSize * 0.3f};
+  if (m.kind != "portal") return;
+  const float icon = ui::Rt(m.go.Get())->sizeDelta.y;
+  rt->pivot = {0.5f, 0};
+  rt->anchoredPosition = {0, icon / 2 + 2};
+  const glm::vec2 at = ToPicture(m.world);
+  for (const Marker& r : markers_) {
+    if (r.kind != "region" || !r.plate) continue;
+    if (!Overlap(PlateRect(at, *rt), PlateRect(ToPicture(r.world), *r.plate->rectTransform()))) continue;
+    rt->pivot = {0.5f, 1};
+    rt->anchoredPosition = {0, -icon / 2 - 2};
+    return;
+  }
 }
 
 void MapMarkers::Build() {
