@@ -677,11 +677,10 @@ struct GlBackend::Impl {
     t.h = std::max(img->height, 1);
     glBindTexture(GL_TEXTURE_2D, t.tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenerateMipmap(GL_TEXTURE_2D);  // complete before the first draw, so sampling it early shows nothing, not garbage
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.tex, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, DepthFor(t.w, t.h));
@@ -709,8 +708,6 @@ struct GlBackend::Impl {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     ++epoch;
     if (f.hasCamera) DrawScene(f);
-    glBindTexture(GL_TEXTURE_2D, t.tex);
-    glGenerateMipmap(GL_TEXTURE_2D);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, std::max(width, 1), std::max(height, 1));
   }
@@ -841,7 +838,8 @@ struct GlBackend::Impl {
       glUniform3fv(p.u["uAmbient"], 1, glm::value_ptr(f.ambient));
       glUniform3fv(p.u["uCamPos"], 1, glm::value_ptr(f.cameraPosition));
       glUniform3fv(p.u["uFogColor"], 1, glm::value_ptr(f.fogColor));
-      glUniform2f(p.u["uFog"], f.farClip * 0.55f, f.farClip);
+      if (f.fogRange.y > 0) glUniform2f(p.u["uFog"], f.fogRange.x, f.fogRange.y);
+      else glUniform2f(p.u["uFog"], f.farClip * 0.55f, f.farClip);
       glUniform1f(p.u["uTime"], f.time);
     }
     return &p;

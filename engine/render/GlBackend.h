@@ -4,9 +4,8 @@
 // instance), blend modes, alpha test and dissolve; the procedural sky;
 // waving water; ground circles from projectors; inverted-hull outlines; an
 // optional radial-blur pass; the 2D overlay (textured quads with
-// scissor); and render targets (a framebuffer of a colour texture, with
-// mipmaps for drawing it smaller, and a depth buffer shared by the targets
-// of one size). Needs a current GL context when created, drawn and destroyed.
+// scissor); and render targets (a framebuffer of a colour texture and a
+// depth buffer shared by the targets of one size). Needs a current GL context when created, drawn and destroyed.
 #pragma once
 #include <memory>
 #include <string>

@@ -393,7 +393,11 @@ RenderFrame RenderSystem::BuildFrame(const OffscreenView& v, int width, int heig
   f.projection = glm::perspectiveLH_NO(glm::radians(v.fieldOfView), float(f.width) / float(f.height), v.nearClip, v.farClip);
   f.viewProjection = f.projection * f.view;
   f.clearColor = v.clearColor;
-  f.fog = false;
+  // Fog out of reach rather than off: the picture draws with the world's own
+  // shader variants, where one without fog cost half a second to build on
+  // two cores of a software rasteriser the first time a picture was drawn.
+  f.fog = true;
+  f.fogRange = {1e7f, 2e7f};
   f.lightDirection = glm::length(v.lightDirection) > 0 ? glm::normalize(v.lightDirection) : glm::vec3(0, -1, 0);
   f.lightColor = v.lightColor;
   f.ambient = v.ambient;

@@ -63,6 +63,7 @@ struct RenderFrame {
   glm::vec3 ambient{0.4f};
   bool fog = true;
   glm::vec3 fogColor{0.75f, 0.85f, 0.95f};
+  glm::vec2 fogRange{0};         // start, end in metres; end 0: from 0.55 of the far clip to the far clip
   std::vector<DrawItem> items;   // queue ascending; opaque near first, transparent far first
   std::vector<DrawBatch> batches;  // cover items in order, one draw each
   std::vector<ProjectorItem> projectors;

@@ -156,6 +156,7 @@ SpritePtr Portraits::Bake(const std::string& kind, bool bigIcon) {
   const auto t0 = std::chrono::steady_clock::now();
   const int size = bigIcon ? kIconSize : kPortraitSize;
   GameObject* model = CreatureTemplates::BuildStill(kind);
+
   std::vector<const MeshRenderer*> renderers;
   for (MeshRenderer* r : model->GetComponentsInChildren<MeshRenderer>(true)) renderers.push_back(r);
   const Bounds whole = RenderersBounds(renderers);
@@ -171,6 +172,7 @@ SpritePtr Portraits::Bake(const std::string& kind, bool bigIcon) {
   Triangles()[kind] = frame.triangles;
   RenderSystem::backend()->DrawToTarget(frame, target);
   const Picture drawn = Halve(RenderSystem::ReadTarget(target), size);
+
   RenderSystem::DestroyTarget(target);
   Destroy(model);
   const Picture pic = bigIcon ? OnItsShadow(drawn, size, Feet(frame, whole, size)) : RoundFrame(drawn, size);
