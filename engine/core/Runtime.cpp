@@ -11,7 +11,6 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/ViewCulling.h"
-#include "engine/events/EventBus.h"
 #include "engine/routine/Timers.h"
 
 namespace yishou {
@@ -436,7 +435,6 @@ void Runtime::Reset(bool clearHooks) {
   }
   Routines::StopAllRoutines();
   Timers::Clear();
-  EventBus::ClearAll();
   SceneManager::Reset(clearHooks);
   Time::Reset();
   Routines::SetClocks(0, 0, 0);

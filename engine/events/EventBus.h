@@ -1,68 +1,127 @@
-// Typed publish/subscribe keyed by event name.
-// All handlers of one name share one signature, fixed by the first
-// subscription. A publish whose argument types differ exactly from that
-// signature reaches nobody (no conversion: an int never reaches a bool
-// handler). Handlers run synchronously in subscription order; nesting is
-// allowed; there is no unsubscribe, only ClearAll. A handler may be bound to
-// an `alive` test so that it is skipped once its owner is gone.
+// Typed publish/subscribe. An event is a struct that names itself:
+//
+//   struct CanEat { static constexpr std::string_view name = "CanEat"; bool canEat = false; };
+//   subscriptions_ += EventBus::On<CanEat>([](const CanEat& e) { ... });
+//   EventBus::Publish(CanEat{true});
+//
+// Events travel by name, and each name carries one payload type, fixed by
+// its first subscriber or publisher. Another type under the same name (two
+// structs that claim one name) is a programmer's mistake: debug builds stop
+// with a message naming the event; release builds log it and the publish
+// reaches nobody.
+//
+// On returns a Subscription that ends the handler when it is dropped. A
+// component keeps its subscriptions as a member (Subscriptions, declared last
+// so that it goes first), so they end with it: nobody wipes the bus, and a
+// late publish never reaches a freed subscriber. Handlers run synchronously
+// in subscription order; a handler added during a publish waits for the
+// next one; one dropped during a publish is not called after the drop.
 #pragma once
+#include <concepts>
 #include <functional>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <typeindex>
 #include <type_traits>
-#include <unordered_map>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace yishou {
 
+template <class E>
+concept BusEvent = std::is_class_v<E> && requires {
+  { E::name } -> std::convertible_to<std::string_view>;
+};
+
+namespace busdetail {
+struct Channel;
+struct Slot {
+  Channel* channel = nullptr;
+  std::function<void(const void*)> fn;
+  bool dropped = false;
+  int running = 0;  // calls of this handler in progress (a handler may publish again)
+};
+// The channel of `name`, made on first use; never freed, so callers may
+// keep the pointer.
+Channel* ChannelNamed(std::string_view name);
+// False (and loud) when `name` already carries another payload type.
+bool Admit(Channel* c, const std::type_info& type);
+void Add(Channel* c, std::shared_ptr<Slot> slot);
+void Deliver(Channel* c, const void* payload);
+void Dropped(Slot& slot);
+}  // namespace busdetail
+
+// One handler's registration; dropping it (destruction, Drop) ends the handler.
+class Subscription {
+ public:
+  Subscription() = default;
+  explicit Subscription(std::shared_ptr<busdetail::Slot> slot) : slot_(std::move(slot)) {}
+  Subscription(Subscription&&) noexcept = default;
+  Subscription& operator=(Subscription&& o) noexcept {
+    if (this != &o) {
+      Drop();
+      slot_ = std::move(o.slot_);
+    }
+    return *this;
+  }
+  Subscription(const Subscription&) = delete;
+  Subscription& operator=(const Subscription&) = delete;
+  ~Subscription() { Drop(); }
+
+  void Drop();
+  explicit operator bool() const { return slot_ != nullptr; }
+
+ private:
+  std::shared_ptr<busdetail::Slot> slot_;
+};
+
+// A component's subscriptions, dropped together when it goes.
+class Subscriptions {
+ public:
+  Subscriptions& operator+=(Subscription s) {
+    if (s) list_.push_back(std::move(s));
+    return *this;
+  }
+  void Clear() { list_.clear(); }
+  size_t size() const { return list_.size(); }
+
+ private:
+  std::vector<Subscription> list_;
+};
+
 class EventBus {
  public:
-  template <class... Args>
-  static void Subscribe(std::string_view name, std::function<void(Args...)> fn,
-                        std::function<bool()> alive = {}) {
-    auto list = ListFor(name, typeid(Signature<Args...>), true);
-    if (!list) return;
-    list->handlers.push_back(Handler{
-        std::make_shared<std::function<void(Args...)>>(std::move(fn)), std::move(alive)});
-  }
-
-  // Deduces the signature from a lambda: Subscribe("CanEat", [](bool b){...}).
-  template <class F>
-  static void On(std::string_view name, F&& fn, std::function<bool()> alive = {}) {
-    Subscribe(name, std::function(std::forward<F>(fn)), std::move(alive));
-  }
-
-  template <class... Args>
-  static void Publish(std::string_view name, Args... args) {
-    auto list = ListFor(name, typeid(Signature<std::decay_t<Args>...>), false);
-    if (!list) return;
-    // Handlers added during this publish wait for the next one.
-    const size_t n = list->handlers.size();
-    for (size_t i = 0; i < n; ++i) {
-      Handler h = list->handlers[i];
-      if (h.alive && !h.alive()) continue;
-      (*static_cast<std::function<void(std::decay_t<Args>...)>*>(h.fn.get()))(args...);
+  // `fn` takes the event (const E&) or nothing.
+  template <BusEvent E, class F>
+  [[nodiscard]] static Subscription On(F&& fn) {
+    busdetail::Channel* c = ChannelOf<E>();
+    if (!busdetail::Admit(c, typeid(E))) return {};
+    auto slot = std::make_shared<busdetail::Slot>();
+    if constexpr (std::is_invocable_v<F&, const E&>)
+      slot->fn = [f = std::forward<F>(fn)](const void* p) mutable { f(*static_cast<const E*>(p)); };
+    else {
+      static_assert(std::is_invocable_v<F&>, "an event handler takes the event (const E&) or nothing");
+      slot->fn = [f = std::forward<F>(fn)](const void*) mutable { f(); };
     }
+    busdetail::Add(c, slot);
+    return Subscription(std::move(slot));
   }
 
-  static void ClearAll();
+  template <BusEvent E>
+  static void Publish(const E& event = {}) {
+    busdetail::Channel* c = ChannelOf<E>();
+    if (busdetail::Admit(c, typeid(E))) busdetail::Deliver(c, &event);
+  }
+
+  // Live handlers of `name` (tests, the developer overlay).
   static size_t HandlerCount(std::string_view name);
 
  private:
-  template <class... Args>
-  struct Signature {};
-  struct Handler {
-    std::shared_ptr<void> fn;
-    std::function<bool()> alive;
-  };
-  struct List {
-    std::type_index signature;
-    std::vector<Handler> handlers;
-  };
-  // Returns the list for `name` when its signature matches; null otherwise.
-  static std::shared_ptr<List> ListFor(std::string_view name, std::type_index sig, bool create);
+  template <BusEvent E>
+  static busdetail::Channel* ChannelOf() {
+    static busdetail::Channel* const c = busdetail::ChannelNamed(E::name);
+    return c;
+  }
 };
 
 }  // namespace yishou

@@ -89,7 +89,9 @@ void EnemyAi::Start() {
   meshRenderers.clear();
   for (auto* r : gameObject()->GetComponentsInChildren<SkinnedMeshRenderer>(true)) meshRenderers.emplace_back(r);
   Handle<EnemyAi> self(this);
-  EventBus::On(ev::BossComing, [self]() { if (auto* e = self.Get()) e->OnBossComing(); }, [self]() { return bool(self); });
+  subscriptions_ += EventBus::On<ev::BossComing>([self]() {
+    if (auto* e = self.Get()) e->OnBossComing();
+  });
   isHavedChaseAi = false;
 }
 
@@ -540,7 +542,7 @@ void EnemyAi::OnHpChanged(float damage) {
 
 void EnemyAi::AutoLifeBack() {
   if (currentEnemyInfo.hp >= currentEnemyInfo.maxHp) return;
-  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(currentEnemyInfo), false);
+  EventBus::Publish(ev::ShowEnemyInfo{EnemyInfo(currentEnemyInfo), false});
   ScheduleRegen(6);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/events/EventBus.h"
 #include "engine/routine/Timers.h"
 #include "game/data/EnemyTable.h"
 #include "game/enemies/BaseAi.h"
@@ -109,6 +110,7 @@ class EnemyAi : public BaseAi {
   bool shown_ = true;   // the last ShowAi: within 40 m of the player
   Handle<ProceduralPose> pose_;  // beside the animator; off with it while hidden
   int thinkPhase_ = 0;  // which of the kFarThinkSteps steps it looks out on; staggered per brain at Awake
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

@@ -26,14 +26,14 @@ glm::vec3 InsideUnitSphere() {
 
 void EnemyBorn::Start() {
   Handle<EnemyBorn> self(this);
-  EventBus::On(ev::ChaseAiComingEvent, [self]() {
+  subscriptions_ += EventBus::On<ev::ChaseAiComingEvent>([self]() {
     EnemyBorn* b = self.Get();
     if (!b || !b->isPlayerIn || b->transform().childCount() == 0) return;
     auto* ai = b->transform().GetChild(0)->gameObject()->GetComponent<EnemyAi>();
     if (!ai) return;
     b->chaseAi = ai;
     ai->SetFreeChaseAi();
-  }, [self]() { return bool(self); });
+  });
 }
 
 void EnemyBorn::OnTriggerEnter(Collider& other) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/events/EventBus.h"
 #include "game/data/EnemyTable.h"
 
 namespace yishou {
@@ -42,6 +43,9 @@ class EnemyBorn : public Component {
   // miss on open ground; a generous bound keeps regions full and still ends
   // for a sphere that never meets the mesh.
   static constexpr int kRandomPointTries = 2000;
+
+ private:
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

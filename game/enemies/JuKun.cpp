@@ -81,7 +81,7 @@ glm::vec3 PlayerPosition() {
 Routine JuKun::Skill1() {
   Play(4);
   fired[0] += 1;
-  EventBus::Publish(ev::Skill1, PlayerPosition());
+  EventBus::Publish(ev::Skill1{PlayerPosition()});
   co_await Wait(5);
   Play(2);
   co_await Wait(5);
@@ -91,7 +91,7 @@ Routine JuKun::Skill1() {
 Routine JuKun::Skill2() {
   Play(5);
   fired[1] += 1;
-  EventBus::Publish(ev::Skill2, PlayerPosition());
+  EventBus::Publish(ev::Skill2{PlayerPosition()});
   co_await Wait(3);
   Play(3);
   co_await Wait(3);
@@ -101,7 +101,7 @@ Routine JuKun::Skill2() {
 Routine JuKun::Skill3() {
   Play(6);
   fired[2] += 1;
-  EventBus::Publish(ev::Skill3, PlayerPosition());
+  EventBus::Publish(ev::Skill3{PlayerPosition()});
   co_await Wait(5);
   Play(3);
   co_await Wait(15);
@@ -205,12 +205,12 @@ void WaterRoll::OnTriggerEnter(Collider& other) { WaterHit(*this, other); }
 
 void BigWaterRoll::Start() {
   Handle<BigWaterRoll> self(this);
-  EventBus::On(ev::Skill1, [self](glm::vec3 p) {
+  subscriptions_ += EventBus::On<ev::Skill1>([self](const ev::Skill1& e) {
     BigWaterRoll* b = self.Get();
     if (!b) return;
     b->SetFree(true);
-    b->transform().SetPosition(p);
-  }, [self] { return bool(self); });
+    b->transform().SetPosition(e.target);
+  });
 }
 
 void BigWaterRoll::SetFree(bool isSetFree) {
@@ -264,12 +264,12 @@ void WaterImpact::OnTriggerEnter(Collider& other) { WaterHit(*this, other, warnR
 
 void BigWaterImpact::Start() {
   Handle<BigWaterImpact> self(this);
-  EventBus::On(ev::Skill2, [self](glm::vec3 p) {
+  subscriptions_ += EventBus::On<ev::Skill2>([self](const ev::Skill2& e) {
     BigWaterImpact* b = self.Get();
     if (!b) return;
     b->SetFree(true);
-    b->transform().SetPosition(p);
-  }, [self] { return bool(self); });
+    b->transform().SetPosition(e.target);
+  });
 }
 
 void BigWaterImpact::SetFree(bool isSetFree) {
@@ -284,12 +284,13 @@ void BigWaterImpact::SetFree(bool isSetFree) {
 
 void DefenseCover::Start() {
   Handle<DefenseCover> self(this);
-  EventBus::On(ev::Skill3, [self](glm::vec3 p) {
+  subscriptions_ += EventBus::On<ev::Skill3>([self](const ev::Skill3& e) {
     DefenseCover* d = self.Get();
     if (!d) return;
+    const glm::vec3& p = e.target;
     d->SetFree(true);
     d->transform().SetPosition({p.x + Random::Range(-3.f, 3.f), p.y, p.z + float(Random::Range(-3, 3))});
-  }, [self] { return bool(self); });
+  });
 }
 
 // A shield taken away (or its realm left) ends the shelter it gave, whether

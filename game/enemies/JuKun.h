@@ -12,6 +12,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
+#include "engine/events/EventBus.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Renderer.h"
 
@@ -89,6 +90,9 @@ class BigWaterRoll : public Component {
   GroupTween tweenAnimation;
   void SetFree(bool isSetFree);
   void Start() override;
+
+ private:
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 class BigWaterImpact : public Component {
@@ -96,6 +100,9 @@ class BigWaterImpact : public Component {
   Handle<WaterImpact> waterImpact;
   void SetFree(bool isSetFree);
   void Start() override;
+
+ private:
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 class DefenseCover : public Component {
@@ -111,6 +118,7 @@ class DefenseCover : public Component {
  private:
   void Shelter();
   uint64_t guard_ = 0;  // this shield's protection grant (0: none)
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

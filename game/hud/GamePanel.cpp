@@ -132,23 +132,22 @@ void GamePanel::LateUpdate() {
 
 void GamePanel::OnDestroy() {
   if (instance_.Get() == this) instance_ = {};
-  // Leaving the world: every subscriber subscribes again when its scene starts.
-  EventBus::ClearAll();
 }
 
 void GamePanel::Subscribe() {
   Handle<GamePanel> self(this);
-  auto alive = [self] { return bool(self); };
-  EventBus::On(ev::ShowHitImgAni, [self] {
+  subscriptions_ += EventBus::On<ev::ShowHitImgAni>([self] {
     if (HitImgAnim* a = self ? self->hitAnim.Get() : nullptr) a->Play("hit_img_anim");
-  }, alive);
-  EventBus::On(ev::UpdatePlayerHp, [self] { self->UpdatePlayerHp(); }, alive);
-  EventBus::On(ev::UpdatePlayerExp, [self](float gain) { self->UpdatePlayerExp(gain); }, alive);
-  EventBus::On(ev::ShowEnemyInfo, [self](EnemyInfo info, bool show) { self->ShowEnemyInfo(info, show); }, alive);
-  EventBus::On(ev::UpDatePlayerInfo, [self] { self->InitData(); }, alive);
-  EventBus::On(ev::InitData, [self] { self->InitData(); }, alive);
-  EventBus::On(ev::Eating, [self] { self->PlayerEat(); }, alive);
-  EventBus::On(ev::StartBigUp, [self](int index) { self->BigUp(index); }, alive);
+  });
+  subscriptions_ += EventBus::On<ev::UpdatePlayerHp>([self] { self->UpdatePlayerHp(); });
+  subscriptions_ +=
+      EventBus::On<ev::UpdatePlayerExp>([self](const ev::UpdatePlayerExp& e) { self->UpdatePlayerExp(e.exp); });
+  subscriptions_ +=
+      EventBus::On<ev::ShowEnemyInfo>([self](const ev::ShowEnemyInfo& e) { self->ShowEnemyInfo(e.info, e.show); });
+  subscriptions_ += EventBus::On<ev::UpDatePlayerInfo>([self] { self->InitData(); });
+  subscriptions_ += EventBus::On<ev::InitData>([self] { self->InitData(); });
+  subscriptions_ += EventBus::On<ev::Eating>([self] { self->PlayerEat(); });
+  subscriptions_ += EventBus::On<ev::StartBigUp>([self](const ev::StartBigUp& e) { self->BigUp(e.index); });
 }
 
 void GamePanel::InitData() {
@@ -290,11 +289,11 @@ void GamePanel::SwapModel(int index) {
       pc->canMove = true;
     }
     p->growing_ = false;
-    EventBus::Publish(ev::BigUpSuccess);
+    EventBus::Publish(ev::BigUpSuccess{});
     p->InitData();
     p->ShowClassInfo(t.monsterName(), t.classInfo(), t.describe());
     TimeManager::DelayCallBack(1, [] {
-      if (PlayerTable::Instance().classInfo() == "猛兽") EventBus::Publish(ev::ShowSkillTip);
+      if (PlayerTable::Instance().classInfo() == "猛兽") EventBus::Publish(ev::ShowSkillTip{});
     });
   };
   if (!old) {

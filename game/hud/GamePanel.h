@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/Component.h"
+#include "engine/events/EventBus.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
 #include "game/data/EnemyTable.h"
@@ -74,6 +75,8 @@ class GamePanel : public Component {
   bool started_ = false;
   bool growing_ = false;         // from the growth bar to the new beast
   static inline Handle<GamePanel> instance_;
+
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

@@ -50,8 +50,8 @@ void LevelUpPanel::Show(const rules::LevelSnapshot& before) {
   Put(NextLifeBack, t.hpReceiveRate);
   Put(NextAtk, t.atkValue);
   Put(NextDef, t.def);
-  EventBus::Publish(ev::UpDatePlayerInfo);
-  if (t.IsCanBig(t.lv)) EventBus::Publish(ev::CanBigUp);
+  EventBus::Publish(ev::UpDatePlayerInfo{});
+  if (t.IsCanBig(t.lv)) EventBus::Publish(ev::CanBigUp{});
 }
 
 void LevelUpPanel::Close() {

@@ -265,7 +265,7 @@ void PropSelectPanel::addProp(const std::vector<CardInfo>& cardInfos, int index)
   t.atkValue = t.atkValue + g.atkValue;
   t.def = t.def + g.def;
   t.maxHp = t.maxHp + g.maxHp;
-  EventBus::Publish(ev::UpDatePlayerInfo);
+  EventBus::Publish(ev::UpDatePlayerInfo{});
   const glm::vec3 scale = t.originalScale.get() + glm::vec3(g.volume);
   t.originalScale = scale;
   if (PlayerCtrl* p = PlayerCtrl::Instance())

@@ -238,7 +238,7 @@ void RoleSelectPanel::RoleEvolve(int index) {
 void RoleSelectPanel::Choose(int card, int beastIndex) {
   PlayerPrefs::Batch act;
   PlayerTable::Instance().stateType = TmpStateType;
-  EventBus::Publish(ev::StartBigUp, beastIndex);
+  EventBus::Publish(ev::StartBigUp{beastIndex});
   ShowSelectUi(card);
 }
 
@@ -317,7 +317,7 @@ void RoleSelectPanel::OnCloseBtn() {
   });
   SetGod(false);
   if (PlayerCtrl* p = PlayerCtrl::Instance()) p->canMove = true;
-  EventBus::Publish(ev::CanBigUp);
+  EventBus::Publish(ev::CanBigUp{});
 }
 
 }  // namespace yishou

@@ -135,7 +135,7 @@ void TimerReward::NormalReward() {
   SetGod(false);  // a doubled video that failed before this take left play protected
   if (GameObject* g = ReceivePanel.Get()) g->SetActive(false);
   ShowExperienceEffect();
-  EventBus::Publish(ev::UpdatePlayerExp, RewardExp);
+  EventBus::Publish(ev::UpdatePlayerExp{RewardExp});
 }
 
 void TimerReward::DoubleReward() {
@@ -155,7 +155,7 @@ void TimerReward::DoubleReward() {
         SetGod(false);
         if (GameObject* g = t->ReceivePanel.Get()) g->SetActive(false);
         ShowExperienceEffect();
-        EventBus::Publish(ev::UpdatePlayerExp, 2 * t->RewardExp);
+        EventBus::Publish(ev::UpdatePlayerExp{2 * t->RewardExp});
       },
       nullptr);
 }

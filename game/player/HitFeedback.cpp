@@ -24,11 +24,12 @@ void Blood(const glm::vec3& at) {
 void ShowCard(rules::Health& target) {
   EnemyInfo* info = target.Record();
   if (!info || target.rules.card == rules::HitRules::Card::None) return;
-  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(*info), true);
+  EventBus::Publish(ev::ShowEnemyInfo{EnemyInfo(*info), true});
   if (target.rules.card != rules::HitRules::Card::Enemy) return;
   Handle<rules::Health> body(&target);
   TimeManager::DelayCallBack(5, [body] {
-    if (rules::Health* h = body.Get(); h && h->Record()) EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(*h->Record()), false);
+    if (rules::Health* h = body.Get(); h && h->Record())
+      EventBus::Publish(ev::ShowEnemyInfo{EnemyInfo(*h->Record()), false});
   });
 }
 

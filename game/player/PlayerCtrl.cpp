@@ -108,9 +108,9 @@ void PlayerCtrl::Start() {
   _input = in ? in : gameObject()->AddComponent<PlayerInputs>();
   InitInfo(false);
   Handle<PlayerCtrl> self(this);
-  EventBus::On(
-      ev::ChangeSkill,
-      [self](std::string skillTemplate) {
+  subscriptions_ += EventBus::On<ev::ChangeSkill>(
+      [self](const ev::ChangeSkill& e) {
+        const std::string& skillTemplate = e.skillTemplate;
         PlayerCtrl* pc = self.Get();
         GameObject* model = pc ? pc->PlayerModel.Get() : nullptr;
         PlayerModelCtrl* mc = model ? model->GetComponent<PlayerModelCtrl>() : nullptr;
@@ -124,9 +124,8 @@ void PlayerCtrl::Start() {
         std::string name = skillTemplate, icon;
         for (const SkillInfo& s : SkillTable::Instance().skillInfos)
           if (s.skillPrefab == skillTemplate) { name = s.skillName; icon = s.skillIcon; }
-        EventBus::Publish(ev::EnableSkill, true, name, icon);
-      },
-      [self] { return bool(self); });
+        EventBus::Publish(ev::EnableSkill{true, name, icon});
+      });
 }
 
 void PlayerCtrl::InitInfo(bool IsPlayScaleAni) {
@@ -278,7 +277,7 @@ void PlayerCtrl::Regenerate() {
         t.hp = t.maxHp;
       }
       ShowRecoverNumber(int(amount));
-      EventBus::Publish(ev::UpdatePlayerHp);
+      EventBus::Publish(ev::UpdatePlayerHp{});
     }
   } else {
     MyTools::SetActive(HealthLoopEffect.Get(), false);
@@ -383,9 +382,9 @@ void PlayerCtrl::OnHurt(float damage) {
   // frame and waste the attack the player paid its cooldown for.
   if (!IsBiting()) PlayAnim("Hurt");
   if (damage > 0) ModelSound(&PlayerModelCtrl::hurt);
-  EventBus::Publish(ev::ShowHitImgAni);
+  EventBus::Publish(ev::ShowHitImgAni{});
   if (PlayerTable::Instance().hp <= 0) Die();
-  EventBus::Publish(ev::UpdatePlayerHp);
+  EventBus::Publish(ev::UpdatePlayerHp{});
   isAutoRecive = false;
 }
 

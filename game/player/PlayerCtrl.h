@@ -4,9 +4,11 @@
 // regenerates, and carries the flags other subsystems freeze or protect it by.
 #pragma once
 #include <string>
+
 #include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/events/EventBus.h"
 #include "game/enemies/Prey.h"
 #include "game/rules/Health.h"
 #include "game/rules/Protection.h"
@@ -107,6 +109,8 @@ class PlayerCtrl : public Prey {
   void Move();
   void Regenerate();
   void UpdateLocomotionState();
+
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

@@ -52,7 +52,7 @@ void SetOutlinePass(bool on) {
 
 void PublishExp(float exp) {
   SetExperienceEffect(true);
-  EventBus::Publish(ev::UpdatePlayerExp, exp);
+  EventBus::Publish(ev::UpdatePlayerExp{exp});
 }
 
 const AudioClipPtr* PickFirst(const std::vector<AudioClipPtr>& clips, int n) {
@@ -95,7 +95,7 @@ std::vector<Collider*> PlayerModelCtrl::InReach(float radius, int layerMask) con
 void PlayerModelCtrl::Start() {
   const std::string skillTemplate = PlayerTable::Instance().skill();
   if (skillTemplate.empty()) {
-    EventBus::Publish(ev::EnableSkill, false, std::string(), std::string());
+    EventBus::Publish(ev::EnableSkill{false, std::string(), std::string()});
     return;
   }
   if (!SkillGo) {
@@ -105,7 +105,7 @@ void PlayerModelCtrl::Start() {
   std::string name = skillTemplate.substr(skillTemplate.find_last_of('/') + 1), icon;
   for (const SkillInfo& s : SkillTable::Instance().skillInfos)
     if (s.skillPrefab == skillTemplate) { name = s.skillName; icon = s.skillIcon; }
-  EventBus::Publish(ev::EnableSkill, true, name, icon);
+  EventBus::Publish(ev::EnableSkill{true, name, icon});
   PlayerPrefs::SetString(keys::SkillUnlockKey(name), name);
   Write(keys::CurrentSkillName, name);
 }
@@ -205,8 +205,8 @@ void PlayerModelCtrl::Eat(bool isSetFreeSkill) {
   std::vector<Collider*> cols = InReach(AtkRadius + 5, LayerMask::GetMask({"EnemyDie", "EggDie"}));
   if (cols.empty()) return;
 
-  EventBus::Publish(ev::Eating);
-  EventBus::Publish(ev::EndToEat);
+  EventBus::Publish(ev::Eating{});
+  EventBus::Publish(ev::EndToEat{});
 
   GameObject& first = *cols[0]->gameObject();
   // A burst of light over the eaten body. Only a look: a game nobody draws
@@ -339,14 +339,14 @@ void PlayerModelCtrl::OnEdibleSeen(GameObject& go, bool fromStay) {
     }
     if (!node->GetComponent<Outline>()) node->AddComponent<Outline>();
     SetOutlinePass(true);
-    EventBus::Publish(ev::CanEat, true);
+    EventBus::Publish(ev::CanEat{true});
   } else if (go.layer == eggDie) {
     if (fromStay) {
       if (!go.CompareTag("Prop") || isIn) return;
       isIn = true;
     }
     isCanEat = true;
-    EventBus::Publish(ev::CanEat, true);
+    EventBus::Publish(ev::CanEat{true});
   }
 }
 
@@ -354,7 +354,7 @@ void PlayerModelCtrl::OnTriggerEnter(Collider& other) {
   GameObject& go = *other.gameObject();
   if (go.layer == LayerMask::NameToLayer("Item")) {
     TmpItem = go.GetComponentInParent<Item>();
-    EventBus::Publish(ev::ShowItemInfo, true, TmpItem.Get());
+    EventBus::Publish(ev::ShowItemInfo{true, TmpItem.Get()});
     return;
   }
   OnEdibleSeen(go, false);
@@ -368,9 +368,9 @@ void PlayerModelCtrl::OnTriggerExit(Collider& other) {
     isIn = false;
     SetOutlinePass(false);
     isCanEat = false;
-    EventBus::Publish(ev::CanEat, false);
+    EventBus::Publish(ev::CanEat{false});
   } else if (go.layer == LayerMask::NameToLayer("Item")) {
-    EventBus::Publish(ev::ShowItemInfo, false, go.GetComponentInParent<Item>());
+    EventBus::Publish(ev::ShowItemInfo{false, go.GetComponentInParent<Item>()});
   }
 }
 

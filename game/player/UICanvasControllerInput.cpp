@@ -352,36 +352,35 @@ void UICanvasControllerInput::Start() {
 
 void UICanvasControllerInput::Subscribe() {
   Handle<UICanvasControllerInput> self(this);
-  auto alive = [self] { return bool(self); };
-  EventBus::On(ev::BigUpSuccess, [self] {
+  subscriptions_ += EventBus::On<ev::BigUpSuccess>([self] {
     SetUsable(self->SkillBtn, true);
     SetShown(self->SkillSelectBtn, true);
-  }, alive);
-  EventBus::On(ev::BossChallenge, [self] { SetShown(self->ChallengeTip, true); }, alive);
-  EventBus::On(ev::EndToEat, [self] { SetShown(self->EatBtn, false); }, alive);
-  EventBus::On(ev::ShowTurn, [self] { SetShown(self->TurnBtn, true); }, alive);
-  EventBus::On(ev::ShowSkillTip, [self] { SetShown(self->SkillTip, true); }, alive);
-  EventBus::On(ev::EnableSkill, [self](bool has, std::string name, std::string icon) {
+  });
+  subscriptions_ += EventBus::On<ev::BossChallenge>([self] { SetShown(self->ChallengeTip, true); });
+  subscriptions_ += EventBus::On<ev::EndToEat>([self] { SetShown(self->EatBtn, false); });
+  subscriptions_ += EventBus::On<ev::ShowTurn>([self] { SetShown(self->TurnBtn, true); });
+  subscriptions_ += EventBus::On<ev::ShowSkillTip>([self] { SetShown(self->SkillTip, true); });
+  subscriptions_ += EventBus::On<ev::EnableSkill>([self](const ev::EnableSkill& e) {
     UICanvasControllerInput* c = self.Get();
-    if (!has) {
+    if (!e.has) {
       SetShown(c->SkillBtn, false);
       return;
     }
-    c->TmpSkillName = name;
-    c->TmpSkillIcon = icon;
+    c->TmpSkillName = e.skillName;
+    c->TmpSkillIcon = e.skillIcon;
     SetShown(c->SkillBtn, true);
-    if (ui::Text* t = c->SkillName.Get()) t->text = name;
-    if (ui::Image* i = c->SKillIcon.Get(); i && !icon.empty()) i->sprite = ui::SpriteFactory::Get(icon);
+    if (ui::Text* t = c->SkillName.Get()) t->text = e.skillName;
+    if (ui::Image* i = c->SKillIcon.Get(); i && !e.skillIcon.empty()) i->sprite = ui::SpriteFactory::Get(e.skillIcon);
     if (ui::Text* t = c->CDText.Get()) t->text = NumberText(PlayerTable::Instance().skillCD);
     if (ui::Image* f = c->SKillCD.Get()) f->SetFillAmount(1);
     SetShown(c->CDText, false);
     SetShown(c->SKillCD, false);
-  }, alive);
-  EventBus::On(ev::CanEat, [self](bool canEat) { SetShown(self->EatBtn, canEat); }, alive);
-  EventBus::On(ev::CanBigUp, [self] {
+  });
+  subscriptions_ += EventBus::On<ev::CanEat>([self](const ev::CanEat& e) { SetShown(self->EatBtn, e.canEat); });
+  subscriptions_ += EventBus::On<ev::CanBigUp>([self] {
     SetShown(self->EvolveBtn, true);
     SetUsable(self->EvolveBtn, true);
-  }, alive);
+  });
 }
 
 void UICanvasControllerInput::AttachButtons() {
@@ -670,7 +669,7 @@ void UICanvasControllerInput::EggFallVideo() {
     SetUsable(self->EggCallBtn, false);
     SetShown(self->EggFallPanel, false);
     TipLine::Tip("5s后神蛋降临!");
-    EventBus::Publish(ev::EggComingEvent);
+    EventBus::Publish(ev::EggComingEvent{});
     if (ui::Button* b = self->EggCallBtn.Get())
       if (Transform* shade = b->transform().Find("EggCallCD"))
         if (auto* img = shade->gameObject()->GetComponent<ui::Image>()) FillTo(*img, 1, 0, 10);

@@ -8,11 +8,11 @@
 // One per world scene (`Instance`, set when it wakes).
 #pragma once
 #include <functional>
+#include <glm/glm.hpp>
 #include <string>
 
-#include <glm/glm.hpp>
-
 #include "engine/core/Component.h"
+#include "engine/events/EventBus.h"
 #include "engine/ui/Widgets.h"
 
 namespace yishou {
@@ -106,6 +106,8 @@ class UICanvasControllerInput : public Component {
   uint64_t hintsForBindings_ = 0;  // the bindings the hints were written for
   uint64_t videoGuard_ = 0;  // protection while one of this canvas's videos plays (0: none)
   static inline Handle<UICanvasControllerInput> instance_;
+
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

@@ -40,9 +40,9 @@ void CheckEnemy::Start() {
   if (!sphereCollider) sphereCollider = GetComponent<SphereCollider>();
   if (SphereCollider* s = sphereCollider.Get()) s->radius = OtherSetting::Instance().CanSeeEnemy;
   Handle<CheckEnemy> self(this);
-  EventBus::On(ev::StartBigUp, [self](int) {
+  subscriptions_ += EventBus::On<ev::StartBigUp>([self] {
     if (CheckEnemy* c = self.Get()) c->GrowthSweep();
-  }, [self] { return bool(self); });
+  });
 }
 
 void CheckEnemy::OnTriggerEnter(Collider& other) {

@@ -5,6 +5,7 @@
 // devoured).
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/events/EventBus.h"
 
 namespace yishou {
 
@@ -31,6 +32,8 @@ class CheckEnemy : public Component {
 
  private:
   void GrowthSweep();
+
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

@@ -127,7 +127,7 @@ void SkillItem::OnEquip() {
   if (skillName == kExclusiveSkill && PlayerTable::Instance().monsterId != kExclusiveMonsterId) return;
   MusicManager::PlaySound(Sound::SkillChosen);
   Write(keys::CurrentSkillName, skillName);
-  EventBus::Publish(ev::ChangeSkill, SkillInstance);
+  EventBus::Publish(ev::ChangeSkill{SkillInstance});
   PlayerTable::Instance().skillCD = SkillCD;
   Handle<GameObject> list = panel;
   PopCard(gameObject(), [list] {
@@ -140,7 +140,7 @@ void SkillItem::OnEquip() {
       });
   });
   // The other cards lose their "已装备" at the refresh the equip implies.
-  EventBus::Publish(ev::RefreshSkillList);
+  EventBus::Publish(ev::RefreshSkillList{});
   SetButton(*this, "已装备", Equiped, false);
 }
 
@@ -180,7 +180,7 @@ void SkillItem::UnlockSkillRecall() {
         PlayerPrefs::SetInt(key, c->adCount);
         PlayerPrefs::Save();
         Log::Info("当前解锁的技能名字是: {}", c->skillName);
-        EventBus::Publish(ev::RefreshSkillList);
+        EventBus::Publish(ev::RefreshSkillList{});
         if (c->adCount >= c->totalLockNum) c->UnlockSkill();
       },
       nullptr);
@@ -191,7 +191,7 @@ void SkillItem::UnlockSkill() {
   ShowUnlockBtn(*this, false);
   PlayerPrefs::SetString(keys::SkillUnlockKey(skillName), skillName);
   PlayerPrefs::Save();
-  EventBus::Publish(ev::RefreshSkillList);
+  EventBus::Publish(ev::RefreshSkillList{});
 }
 
 void SkillItem::BindButtons() {
@@ -235,8 +235,9 @@ void CircleListTest::SetUp() {
   MusicManager::PlaySound(Sound::PanelWhoosh);
   InitSkillItems();
   Handle<CircleListTest> self(this);
-  EventBus::On(ev::RefreshSkillList, [self] { if (auto* p = self.Get()) p->RefreshSkillList(); },
-               [self] { return bool(self); });
+  subscriptions_ += EventBus::On<ev::RefreshSkillList>([self] {
+    if (auto* p = self.Get()) p->RefreshSkillList();
+  });
 }
 
 void CircleListTest::InitSkillItems() {

@@ -16,6 +16,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/events/EventBus.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Widgets.h"
 #include "game/data/SkillTable.h"
@@ -97,6 +98,8 @@ class CircleListTest : public Component {
   bool setUp_ = false;
   bool closing_ = false;
   static inline Handle<CircleListTest> instance_;
+
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

@@ -65,7 +65,7 @@ void BossFightPanel::Enter(int index) {
   Analytics::Event(kClickEvents[index]);
   MusicManager::PlaySound(Sound::BossRoar);
   gameObject()->SetActive(false);
-  EventBus::Publish(ev::EnterBossScene, index);
+  EventBus::Publish(ev::EnterBossScene{index});
   OnlyAction(EnterBtn, nullptr);
 }
 

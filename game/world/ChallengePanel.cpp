@@ -96,7 +96,7 @@ void ChallengePanel::Enter(int index) {
   Analytics::Event(kClickEvents[index]);
   MusicManager::PlaySound(Sound::ConfirmTwoTone);
   gameObject()->SetActive(false);
-  EventBus::Publish(ev::EnterBossScene, index);
+  EventBus::Publish(ev::EnterBossScene{index});
   OnlyAction(EnterBtn, nullptr);
   rules::Protection::EndAll(rules::Guard::BossList);
 }

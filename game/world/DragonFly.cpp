@@ -30,9 +30,12 @@ void DragonFly::Start() {
   for (auto& p : LinePos)
     if (GameObject* g = p.Get()) posList.push_back(g->transform().position());
   Handle<DragonFly> self(this);
-  auto alive = [self] { return bool(self); };
-  EventBus::On(ev::BossComingEvent, [self] { if (DragonFly* d = self.Get()) d->BossComing(); }, alive);
-  EventBus::On(ev::EggComingEvent, [self] { if (DragonFly* d = self.Get()) d->EggComing(); }, alive);
+  subscriptions_ += EventBus::On<ev::BossComingEvent>([self] {
+    if (DragonFly* d = self.Get()) d->BossComing();
+  });
+  subscriptions_ += EventBus::On<ev::EggComingEvent>([self] {
+    if (DragonFly* d = self.Get()) d->EggComing();
+  });
 }
 
 namespace {
@@ -109,7 +112,7 @@ void DragonFly::BossComing() {
       DragonFly* d = self.Get();
       if (!d) return;
       Analytics::Event("20secondsAfterFirstGragonAttack");
-      EventBus::Publish(ev::BossComing);
+      EventBus::Publish(ev::BossComing{});
       HideWarning(d->DragonWarning);
       MusicManager::PlayMusic(Music::DragonAttack);
     });
@@ -125,7 +128,7 @@ void DragonFly::EggComing() {
     d->Blink([self] {
       DragonFly* d = self.Get();
       if (!d) return;
-      EventBus::Publish(ev::EggComing);
+      EventBus::Publish(ev::EggComing{});
       HideWarning(d->DragonWarning);
       TipLine::Tip("天降<color=#ffff00>神蛋</color>,吞噬可获得大量经验值!");
     });
@@ -137,9 +140,12 @@ void DragonFly::EggComing() {
 
 void TrapsManager::Start() {
   Handle<TrapsManager> self(this);
-  auto alive = [self] { return bool(self); };
-  EventBus::On(ev::BossComing, [self] { if (TrapsManager* t = self.Get()) t->StartCoroutine(t->HandDown()); }, alive);
-  EventBus::On(ev::EggComing, [self] { if (TrapsManager* t = self.Get()) t->StartCoroutine(t->EggDown()); }, alive);
+  subscriptions_ += EventBus::On<ev::BossComing>([self] {
+    if (TrapsManager* t = self.Get()) t->StartCoroutine(t->HandDown());
+  });
+  subscriptions_ += EventBus::On<ev::EggComing>([self] {
+    if (TrapsManager* t = self.Get()) t->StartCoroutine(t->EggDown());
+  });
 }
 
 Routine TrapsManager::HandDown() {

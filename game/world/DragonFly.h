@@ -5,12 +5,12 @@
 // egg beside it (the claw itself is Trap).
 #pragma once
 #include <array>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/assets/Resources.h"
 #include "engine/core/Component.h"
+#include "engine/events/EventBus.h"
 #include "engine/render/Image.h"
 #include "engine/ui/Graphic.h"
 
@@ -31,6 +31,8 @@ class DragonFly : public Component {
  private:
   // Three blinks of the banner with the alarm, then `done`.
   void Blink(std::function<void()> done, size_t step = 0);
+
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 class TrapsManager : public Component {
@@ -46,6 +48,9 @@ class TrapsManager : public Component {
   Routine HandDown();
   Routine EggDown();
   void Start() override;
+
+ private:
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

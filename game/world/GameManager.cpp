@@ -61,7 +61,7 @@ using rules::Protection;
 // "Much experience", as a divine egg's meal gives it: the level times 100, give or take a fifth.
 void GrantMuchExperience() {
   const float r = Random::Range(0.8f, 1.2f);
-  EventBus::Publish(ev::UpdatePlayerExp, r * float(PlayerTable::Instance().lv * 100));
+  EventBus::Publish(ev::UpdatePlayerExp{r * float(PlayerTable::Instance().lv * 100)});
 }
 
 bool NotTapTap() {
@@ -123,9 +123,9 @@ void GameManager::Start() {
     TimeManager::DelayCallBack(kHaopingDelay, [self] {
       if (GameManager* m = self.Get()) m->OpenHaoping();
     });
-  EventBus::On(ev::ShowItemInfo, [self](bool show, Item* item) {
-    if (GameManager* m = self.Get()) m->OnShowItemInfo(show, item);
-  }, [self] { return bool(self); });
+  subscriptions_ += EventBus::On<ev::ShowItemInfo>([self](const ev::ShowItemInfo& e) {
+    if (GameManager* m = self.Get()) m->OnShowItemInfo(e.show, e.item);
+  });
   TimeManager::DelayCallBack(1.5f, [self] {
     GameManager* m = self.Get();
     if (!m || Read(keys::ShowGuide) != 0) return;
@@ -206,7 +206,7 @@ void GameManager::OnResume() {
   Write(keys::GameOver, 2);
   SetActive(WinPanel, false);
   Analytics::Event("clickContinue");
-  EventBus::Publish(ev::ShowTurn);
+  EventBus::Publish(ev::ShowTurn{});
 }
 
 void GameManager::OnAdGet() {
@@ -398,7 +398,7 @@ void GameManager::Revive() {
       MusicManager::PlaySound(Sound::ReviveSparkle);
       p->PlayAnim("Blend Tree", true);
       p->canMove = true;
-      EventBus::Publish(ev::InitData);
+      EventBus::Publish(ev::InitData{});
       p->isDie = false;
       m->reviving_ = false;
       m->ShowMissonTips("重生3秒内处于无敌状态!");
@@ -445,7 +445,7 @@ void GameManager::OnShowItemInfo(bool show, Item* item) {
     if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->ShowRecoverNumber(heal);
     if (hp < maxHp) {
       t.hp = std::min(hp + float(heal), maxHp);
-      EventBus::Publish(ev::UpdatePlayerHp);
+      EventBus::Publish(ev::UpdatePlayerHp{});
     }
   };
 }
@@ -475,7 +475,7 @@ void GameManager::ClickHaoping() {
   TimeManager::DelayCallBack(1, [] {
     if (PlayerCtrl* p = PlayerCtrl::Instance()) SetActive(p->ExperienceEffect, true);
     const float r = Random::Range(0.8f, 1.2f);
-    EventBus::Publish(ev::UpdatePlayerExp, r * float(PlayerTable::Instance().lv * 100));
+    EventBus::Publish(ev::UpdatePlayerExp{r * float(PlayerTable::Instance().lv * 100)});
   });
 }
 

@@ -23,6 +23,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/events/EventBus.h"
 #include "engine/render/Image.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Widgets.h"
@@ -141,6 +142,8 @@ class GameManager : public Component {
   std::function<void()> confirmAction_;
   std::function<void()> pickUp_;
   static inline Handle<GameManager> instance_;
+
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

@@ -66,9 +66,9 @@ void SceneCtrl::Awake() {
     if (Transform* born = s->GetBornPoint(lv)) return born->position();
     return std::nullopt;
   };
-  EventBus::On(ev::EnterBossScene, [self](int realm) {
-    if (SceneCtrl* s = self.Get()) s->EnterBossScene(realm);
-  }, [self] { return bool(self); });
+  subscriptions_ += EventBus::On<ev::EnterBossScene>([self](const ev::EnterBossScene& e) {
+    if (SceneCtrl* s = self.Get()) s->EnterBossScene(e.realm);
+  });
 }
 
 void SceneCtrl::Start() {
@@ -83,9 +83,9 @@ void SceneCtrl::Start() {
   Write(keys::InBossRoom, 0);
   OpenPortals();
   Handle<SceneCtrl> self(this);
-  EventBus::On(ev::BossComing, [self] {
+  subscriptions_ += EventBus::On<ev::BossComing>([self] {
     if (SceneCtrl* s = self.Get()) s->OnBossComing();
-  }, [self] { return bool(self); });
+  });
 }
 
 void SceneCtrl::OnDestroy() {
@@ -347,19 +347,19 @@ void SceneCtrl::ShowLandTip(int lv) {
 void SceneCtrl::ShowBossComing(int lv) {
   if (!EveryTenFrom(lv, 14) && lv != 6) return;
   if (InBossRoom()) return;  // lost, not deferred
-  EventBus::Publish(ev::BossComingEvent);
+  EventBus::Publish(ev::BossComingEvent{});
   Analytics::Event("firstGragonAttack");
 }
 
 void SceneCtrl::ShowEggComing(int lv) {
   if (!EveryTenFrom(lv, 16)) return;
   if (InBossRoom()) return;
-  EventBus::Publish(ev::EggComingEvent);
+  EventBus::Publish(ev::EggComingEvent{});
   Analytics::Event("eggEventTrigger");
 }
 
 void SceneCtrl::ShowChaseAiComing(int lv) {
-  if (EveryTenFrom(lv, 14)) EventBus::Publish(ev::ChaseAiComingEvent);
+  if (EveryTenFrom(lv, 14)) EventBus::Publish(ev::ChaseAiComingEvent{});
 }
 
 void SceneCtrl::ShowBossChallgePanel(int lv) {
@@ -376,7 +376,7 @@ void SceneCtrl::ShowBossChallgePanel(int lv) {
     if (bosses[i].lv != lv) continue;
     if (GameObject* d = bosses[i].door->Get()) d->SetActive(true);
     TipLine::Tip(std::string("<color=#ffff00>") + bosses[i].name + "</color>已出现,请前往传送门挑战!");
-    EventBus::Publish(ev::BossChallenge);
+    EventBus::Publish(ev::BossChallenge{});
     Handle<SceneCtrl> self(this);
     TimeManager::DelayCallBack(6, [self, i] {
       if (SceneCtrl* s = self.Get()) s->OpenBossFightPanel(i);

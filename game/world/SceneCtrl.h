@@ -9,12 +9,12 @@
 // `BossFightPanel`.
 #pragma once
 #include <array>
-#include <vector>
-
 #include <glm/glm.hpp>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/events/EventBus.h"
 #include "engine/render/Material.h"
 
 namespace yishou {
@@ -92,6 +92,8 @@ class SceneCtrl : public Component {
   void TweenExposure(float from, float to);
   int lastHookLv_ = 0;  // the level whose announcements went out last
   static inline Handle<SceneCtrl> instance_;
+
+  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

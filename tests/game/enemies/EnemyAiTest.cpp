@@ -186,7 +186,7 @@ const Row kRows[] = {
      [](EnemyAiTest& t, EnemyAi& e) {
        t.Run(0.04);  // subscribed once it has started
        t.PlacePlayer(e.transform().position() + glm::vec3(0, 0, 5));  // an escape ends 1.5 S from the player
-       EventBus::Publish(ev::BossComing);
+       EventBus::Publish(ev::BossComing{});
        t.Run(0.46);
        EXPECT_EQ(e.AIState, S::Patrol);
      },
@@ -411,7 +411,7 @@ TEST_F(EnemyAiTest, TheHunterTakesItsNumbersFromThePlayer) {
 
   e->UpdateEnemyHp(1000);  // never flees when hit
   EXPECT_EQ(e->AIState, S::Chase);
-  EventBus::Publish(ev::BossComing);  // and ignores the boss
+  EventBus::Publish(ev::BossComing{});  // and ignores the boss
   Run(1);
   EXPECT_EQ(e->AIState, S::Chase);
   PlacePlayer({50, 0, 50});  // far away it is still shown
@@ -437,7 +437,7 @@ TEST_F(EnemyAiTest, BossPanicRaisesSpeedsForTwentySeconds) {
   EnemyAi* e = Spawn({1, 0, 1});
   Run(0.04);
   PlacePlayer(e->transform().position() + glm::vec3(0, 0, 5));  // an escape ends 1.5 S from the player
-  EventBus::Publish(ev::BossComing);
+  EventBus::Publish(ev::BossComing{});
   Run(0.56);
   ASSERT_EQ(e->AIState, S::Escape);
   EXPECT_FLOAT_EQ(e->navMeshAgent->speed(), 4.5f);  // the escape keeps its entry speed

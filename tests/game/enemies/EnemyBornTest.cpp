@@ -134,7 +134,7 @@ TEST_F(EnemyBornTest, OnlyTheFirstEnemyOfTheRegionHoldingThePlayerBecomesTheHunt
   Run(0.3);
   ASSERT_EQ(far->transform().childCount(), 1u);
   ASSERT_EQ(near->transform().childCount(), 2u);
-  EventBus::Publish(ev::ChaseAiComingEvent);
+  EventBus::Publish(ev::ChaseAiComingEvent{});
   auto ai = [](EnemyBorn* b, size_t i) { return b->transform().GetChild(i)->gameObject()->GetComponent<EnemyAi>(); };
   EXPECT_TRUE(ai(near, 0)->isChaseAi);
   EXPECT_FALSE(ai(near, 1)->isChaseAi);

@@ -37,7 +37,6 @@ class EnemyWorld : public ::testing::Test {
  public:
   void SetUp() override {
     Runtime::Reset();
-    EventBus::ClearAll();
     Resources::Clear();
     PlayerPrefs::Install(std::make_unique<MemoryPrefsStore>());
     PhysicsSystem::Install();
@@ -76,7 +75,6 @@ class EnemyWorld : public ::testing::Test {
   }
   void TearDown() override {
     Runtime::Reset();
-    EventBus::ClearAll();
     Resources::Clear();
     EnemyTable::Unload();
   }

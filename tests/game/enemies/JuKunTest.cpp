@@ -38,8 +38,9 @@ class JuKunTest : public BossWorld {
     GameObject* dome = GameObject::Create("Dome", coverGo);
     dome->SetActive(false);
     cover->defCover = dome;
-    for (int i = 0; i < 3; ++i)
-      EventBus::On(kEvents[i], [this, i](glm::vec3) { heard[i].push_back(float(Time::time)); });
+    Hear<ev::Skill1>(0);
+    Hear<ev::Skill2>(1);
+    Hear<ev::Skill3>(2);
     realm->SetActive(true);
     Run(0.02);  // the listeners subscribe when they start
   }
@@ -62,7 +63,10 @@ class JuKunTest : public BossWorld {
     v->boxCollider = box;
     return v;
   }
-  static constexpr const char* kEvents[3] = {"Skill1", "Skill2", "Skill3"};
+  template <class E>
+  void Hear(int i) {
+    subs += EventBus::On<E>([this, i] { heard[i].push_back(float(Time::time)); });
+  }
   EnemyAi* sea = nullptr;
   GameObject* driverGo = nullptr;
   JuKun* driver = nullptr;
@@ -70,6 +74,7 @@ class JuKunTest : public BossWorld {
   BigWaterImpact* impact = nullptr;
   DefenseCover* cover = nullptr;
   std::vector<float> heard[3];
+  Subscriptions subs;
 };
 
 TEST_F(JuKunTest, TheScheduleFiresTornadoesFromFiveSecondsAndTheWaveFromThirtyFive) {
@@ -123,7 +128,7 @@ TEST_F(JuKunTest, TheWaveHitsAPlayerStandingStillThreeSecondsAfterItsEventAndNot
     SCOPED_TRACE(leaves ? "left" : "stayed");
     PlayerTable::Instance().hp = 100000;
     PlacePlayer({5, 0, 5});
-    EventBus::Publish(ev::Skill2, glm::vec3(5, 0, 5));
+    EventBus::Publish(ev::Skill2{glm::vec3(5, 0, 5)});
     Run(2.9);
     EXPECT_FLOAT_EQ(Hp(), 100000);
     if (leaves) PlacePlayer({12, 0, 5});
@@ -142,7 +147,7 @@ TEST_F(JuKunTest, TheWaveHitsAPlayerStandingStillThreeSecondsAfterItsEventAndNot
 
 TEST_F(JuKunTest, ATornadoTouchingTwiceInOneAttackHurtsTwice) {
   PlacePlayer({5, 0, 5});
-  EventBus::Publish(ev::Skill1, glm::vec3(5, 0, 5));
+  EventBus::Publish(ev::Skill1{glm::vec3(5, 0, 5)});
   Run(3.9);
   EXPECT_FLOAT_EQ(Hp(), 100000);  // still the warning
   Run(0.3);
@@ -156,13 +161,13 @@ TEST_F(JuKunTest, ATornadoTouchingTwiceInOneAttackHurtsTwice) {
 }
 
 TEST_F(JuKunTest, InsideTheShieldTheWaterDoesNothingAndLeavingEndsOnlyTheShieldsOwnImmunity) {
-  EventBus::Publish(ev::Skill3, glm::vec3(5, 0, 5));
+  EventBus::Publish(ev::Skill3{glm::vec3(5, 0, 5)});
   EXPECT_TRUE(cover->defCover->activeSelf());
   cover->transform().SetPosition({5, 0, 5});
   PlacePlayer({5, 0, 5});
   Run(0.1);
   EXPECT_TRUE(ctrl->isGod());
-  EventBus::Publish(ev::Skill2, glm::vec3(5, 0, 5));
+  EventBus::Publish(ev::Skill2{glm::vec3(5, 0, 5)});
   Run(3.5);
   EXPECT_FLOAT_EQ(Hp(), 100000);
   PlacePlayer({15, 0, 5});

@@ -16,7 +16,7 @@ namespace {
 
 class GamePanelTest : public HudWorld {
  protected:
-  void Gain(float g) { EventBus::Publish(ev::UpdatePlayerExp, g); }
+  void Gain(float g) { EventBus::Publish(ev::UpdatePlayerExp{g}); }
   PlayerTable& T() { return PlayerTable::Instance(); }
 };
 
@@ -216,25 +216,25 @@ TEST_F(GamePanelTest, EnemyCardOfADeadEnemyOpensAndClosesAtOnce) {
   info.lv = 12;
   info.hp = 600;
   info.maxHp = 1200;
-  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(info), true);
+  EventBus::Publish(ev::ShowEnemyInfo{EnemyInfo(info), true});
   EXPECT_TRUE(hud->MonsterInfoObj->activeSelf());
   EXPECT_EQ(Text(hud->MonsterName), "白虎");
   EXPECT_EQ(Text(hud->MonsterLv), "等级 12") << "the level written as on the player's card";
   EXPECT_EQ(Text(hud->MonsterHp), "600/1200");
   info.maxHp = 82.5f;  // hit points in whole numbers: a scratch left alive never reads 0
   info.hp = 0.3f;
-  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(info), true);
+  EventBus::Publish(ev::ShowEnemyInfo{EnemyInfo(info), true});
   EXPECT_EQ(Text(hud->MonsterHp), "1/83");
   info.maxHp = 1200;
   info.hp = 0;
-  EventBus::Publish(ev::ShowEnemyInfo, EnemyInfo(info), true);
+  EventBus::Publish(ev::ShowEnemyInfo{EnemyInfo(info), true});
   EXPECT_FALSE(hud->MonsterInfoObj->activeSelf());
   EXPECT_EQ(Text(hud->MonsterHp), "0/1200");
 }
 
 TEST_F(GamePanelTest, EatBarRunsForTheEatTimeAndHides) {
   MakeHud(5, 100);
-  EventBus::Publish(ev::Eating);
+  EventBus::Publish(ev::Eating{});
   EXPECT_TRUE(hud->EatProgressObj->activeSelf());
   Seconds(OtherSetting::Instance().EatSpeed + 0.1);
   EXPECT_FALSE(hud->EatProgressObj->activeSelf());
@@ -246,16 +246,17 @@ class GrowthTest : public GamePanelTest {
   void Grow(int lv, int toClass) {
     MakeHud(lv, 5000);
     T().stateType = toClass;
-    EventBus::On(ev::BigUpSuccess, [this] { ++successes; });
-    EventBus::On(ev::ShowSkillTip, [this] { ++skillTips; });
-    EventBus::Publish(ev::StartBigUp, 0);
+    subs += EventBus::On<ev::BigUpSuccess>([this] { ++successes; });
+    subs += EventBus::On<ev::ShowSkillTip>([this] { ++skillTips; });
+    EventBus::Publish(ev::StartBigUp{0});
     Seconds(0.5);
-    EventBus::Publish(ev::StartBigUp, 0);  // a second start while the bar runs
+    EventBus::Publish(ev::StartBigUp{0});  // a second start while the bar runs
     Seconds(OtherSetting::Instance().BigUpTime + 0.2);
-    EventBus::Publish(ev::StartBigUp, 0);  // and one while the old model shrinks away
+    EventBus::Publish(ev::StartBigUp{0});  // and one while the old model shrinks away
     Seconds(2.5);
   }
   int successes = 0, skillTips = 0;
+  Subscriptions subs;
 };
 
 TEST_F(GrowthTest, GrowthGivesOneFreeLevelANewBeastAndCapsTheScaleOnEveryAxis) {
@@ -282,12 +283,12 @@ TEST_F(GrowthTest, TheBeastsCardKeepsTheOldBeastUntilTheNewOneIsIn) {
   MakeHud(10, 5000);
   const std::string name = Text(hud->nameText), cls = Text(hud->classText);
   T().stateType = 1;  // the role selection stores the next class with its broadcast
-  EventBus::Publish(ev::StartBigUp, 0);
+  EventBus::Publish(ev::StartBigUp{0});
   // Stored whole at once, before the bar: a quit now keeps the chosen beast and its level.
   EXPECT_EQ(T().lv, 11);
   EXPECT_EQ(T().monsterId, int(MonsterId::白虎));
   Seconds(0.5);
-  EventBus::Publish(ev::UpDatePlayerInfo);  // a refresh while the bar runs
+  EventBus::Publish(ev::UpDatePlayerInfo{});  // a refresh while the bar runs
   EXPECT_EQ(Text(hud->nameText), name);
   EXPECT_EQ(Text(hud->classText), cls);
   EXPECT_EQ(Text(hud->lvText), "等级 11");

@@ -47,8 +47,9 @@ TEST_F(LevelUpPanelTest, EvolveOfferRepeatsOnEveryLevelOfTheBandUntilTheBeastGro
   MakeHud(18, 1000);
   T().stateType = 1;  // 猛兽: grows from 20
   int offers = 0, refreshes = 0;
-  EventBus::On(ev::CanBigUp, [&] { ++offers; });
-  EventBus::On(ev::UpDatePlayerInfo, [&] { ++refreshes; });
+  Subscriptions subs;
+  subs += EventBus::On<ev::CanBigUp>([&] { ++offers; });
+  subs += EventBus::On<ev::UpDatePlayerInfo>([&] { ++refreshes; });
   Panel().LvUp(0);
   EXPECT_EQ(offers, 0) << "19";
   Panel().LvUp(0);

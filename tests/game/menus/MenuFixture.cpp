@@ -23,7 +23,6 @@ namespace {
 void FreshEngine() {
   Runtime::Reset();
   SceneManager::Reset(true);
-  EventBus::ClearAll();
   TweenSystem::Install();
   UiSystem::Install();
   AudioSystem::Install(std::make_unique<NullAudioBackend>());
@@ -31,6 +30,7 @@ void FreshEngine() {
 }  // namespace
 
 void MenuFixture::SetUp() {
+  subs.Clear();
   FreshEngine();
   PlayerPrefs::Install(std::make_unique<MemoryPrefsStore>());
   host = std::make_shared<ScriptedHost>();
@@ -47,9 +47,9 @@ void MenuFixture::SetUp() {
 }
 
 void MenuFixture::TearDown() {
+  subs.Clear();
   Runtime::Reset();
   SceneManager::Reset(true);
-  EventBus::ClearAll();
   PlayerPrefs::Install(nullptr);
 }
 

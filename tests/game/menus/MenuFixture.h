@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "engine/events/EventBus.h"
 #include "game/host/ScriptedHost.h"
 
 namespace yishou {
@@ -33,6 +34,7 @@ class MenuFixture : public ::testing::Test {
   RoleSelectPanel* BuildRolePanel();
 
   std::shared_ptr<ScriptedHost> host;
+  Subscriptions subs;  // the test's own listeners, dropped with each fresh set-up
 };
 
 }  // namespace yishou

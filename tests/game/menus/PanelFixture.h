@@ -25,12 +25,13 @@ namespace yishou::test {
 struct PanelFixture : ::testing::Test {
   std::shared_ptr<ScriptedHost> host;
   GameObject* canvasGo = nullptr;
+  Subscriptions subs;  // the test's own listeners, dropped with each fresh panel set-up
 
   void SetUp() override {
+    subs.Clear();
     Runtime::Reset();
     Time::timeScale = 1;
     Input::Reset();
-    EventBus::ClearAll();
     UiSystem::Install();
     UiSystem::SetScreenSize({1280, 720});
     TweenSystem::Install();
@@ -41,8 +42,8 @@ struct PanelFixture : ::testing::Test {
     NewCanvas();
   }
   void TearDown() override {
+    subs.Clear();
     Runtime::Reset();
-    EventBus::ClearAll();
     Time::timeScale = 1;
     HostBridge::Install(nullptr);
   }

@@ -86,7 +86,7 @@ TEST_F(PropCardsTest, BonusesAreFractionsOfTheRosterOrAbsolute) {
   c.reduceSkillCD = 0.1f;
   c.addMoveSpeed = 1.5f;
   int infoEvents = 0;
-  EventBus::On(ev::UpDatePlayerInfo, [&] { ++infoEvents; });
+  subs += EventBus::On<ev::UpDatePlayerInfo>([&] { ++infoEvents; });
   Build();
   panel->addProp({c}, 0);
   EXPECT_FLOAT_EQ(t.atkValue, 999 + roster->atkValue * 0.1f);

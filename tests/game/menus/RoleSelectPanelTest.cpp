@@ -25,8 +25,8 @@ class RoleSelectTest : public MenuFixture {
     PlayerTable::Instance().stateType = state;
     PlayerTable::Instance().lv = lv;
     RoleSelectPanel* p = BuildRolePanel();
-    EventBus::On(ev::StartBigUp, [this](int i) { bigUps.push_back(i); });
-    EventBus::On(ev::CanBigUp, [this] { ++canBigUps; });
+    subs += EventBus::On<ev::StartBigUp>([this](const ev::StartBigUp& e) { bigUps.push_back(e.index); });
+    subs += EventBus::On<ev::CanBigUp>([this] { ++canBigUps; });
     p->gameObject()->SetActive(true);
     Run(0.35);
     return p;

@@ -25,7 +25,7 @@ struct TimerRewardTest : PanelFixture {
   void Build() {
     box = TimerReward::Create(canvasGo);
     Handle<TimerReward> h(box);
-    EventBus::On(ev::UpdatePlayerExp, [this](float e) { paid.push_back(e); });
+    subs += EventBus::On<ev::UpdatePlayerExp>([this](const ev::UpdatePlayerExp& e) { paid.push_back(e.exp); });
   }
   std::string Label() { return box->Time->text; }
   void RunOut() { Advance(300.5, 0.25); }

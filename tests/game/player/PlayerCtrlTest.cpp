@@ -58,7 +58,8 @@ TEST_F(PlayerCtrlTest, RegenerationTicksEveryThreeSecondsAndStopsAtMaximum) {
   t.hp = 95;
   pc->isAutoRecive = true;
   int hpEvents = 0;
-  EventBus::On(ev::UpdatePlayerHp, [&] { ++hpEvents; });
+  Subscriptions subs;
+  subs += EventBus::On<ev::UpdatePlayerHp>([&] { ++hpEvents; });
   FloatingText::Clear();
 
   Frames(23, 0.125);  // 2.875 s

@@ -53,7 +53,6 @@ void PlayerWorld::SetUp() {
   PhysicsSystem::Install();
   TweenSystem::Install();
   LayerMask::ResetNames();
-  EventBus::ClearAll();
   Resources::Clear();
   Time::timeScale = 1;
   Random::Seed(11);

@@ -103,7 +103,8 @@ TEST_F(PlayerModelCtrlTest, DamageFormulaOnEnemiesNeverHeals) {
     MakePlayer();
     EnemyAi* ai = MakeEnemy(1, 500, c.def, 30);
     int shown = 0;
-    EventBus::On(ev::ShowEnemyInfo, [&](EnemyInfo, bool show) { shown += show ? 1 : 0; });
+    Subscriptions subs;
+    subs += EventBus::On<ev::ShowEnemyInfo>([&](const ev::ShowEnemyInfo& e) { shown += e.show ? 1 : 0; });
     FloatingText::Clear();
     Model().Atk(false);
     const float damage = 500 - ai->currentEnemyInfo.hp;
@@ -152,9 +153,10 @@ TEST_F(PlayerModelCtrlTest, EatingABodyGivesItsExperienceOneSecondLater) {
   ai->gameObject()->layer = LayerMask::NameToLayer("EnemyDie");
   std::vector<std::string> order;
   std::vector<float> exps;
-  EventBus::On(ev::Eating, [&] { order.push_back("Eating"); });
-  EventBus::On(ev::EndToEat, [&] { order.push_back("EndToEat"); });
-  EventBus::On(ev::UpdatePlayerExp, [&](float e) { exps.push_back(e); });
+  Subscriptions subs;
+  subs += EventBus::On<ev::Eating>([&] { order.push_back("Eating"); });
+  subs += EventBus::On<ev::EndToEat>([&] { order.push_back("EndToEat"); });
+  subs += EventBus::On<ev::UpdatePlayerExp>([&](const ev::UpdatePlayerExp& e) { exps.push_back(e.exp); });
   Model().Eat(false);
   EXPECT_EQ(order, (std::vector<std::string>{"Eating", "EndToEat"}));
   Frames(45);  // 0.9 s
@@ -185,7 +187,8 @@ TEST_F(PlayerModelCtrlTest, BiteOnADeadEnemyOnlyGivesTheHitFeedback) {
   MakePlayer();
   EnemyAi* ai = MakeEnemy(1, 0, 5, 10);
   int shown = 0;
-  EventBus::On(ev::ShowEnemyInfo, [&](EnemyInfo, bool) { ++shown; });
+  Subscriptions subs;
+  subs += EventBus::On<ev::ShowEnemyInfo>([&] { ++shown; });
   FloatingText::Clear();
   Model().Atk(false);
   EXPECT_FLOAT_EQ(ai->currentEnemyInfo.hp, 0.f);
@@ -202,7 +205,8 @@ TEST_F(PlayerModelCtrlTest, EatingABrokenEggGivesLevelBasedExperience) {
   egg->gameObject()->layer = LayerMask::NameToLayer("EggDie");
   GameManager* gm = GameManager::Create();
   std::vector<float> exps;
-  EventBus::On(ev::UpdatePlayerExp, [&](float e) { exps.push_back(e); });
+  Subscriptions subs;
+  subs += EventBus::On<ev::UpdatePlayerExp>([&](const ev::UpdatePlayerExp& e) { exps.push_back(e.exp); });
   Handle<GameObject> eggGo(egg->gameObject());
   Model().Eat(false);
   Frames(55);
@@ -224,8 +228,9 @@ TEST_F(PlayerModelCtrlTest, EatOfSomethingElseOnlyAnnouncesTheEat) {
   g->AddComponent<BoxCollider>();
   Frames(1);
   int announced = 0, exps = 0;
-  EventBus::On(ev::EndToEat, [&] { ++announced; });
-  EventBus::On(ev::UpdatePlayerExp, [&](float) { ++exps; });
+  Subscriptions subs;
+  subs += EventBus::On<ev::EndToEat>([&] { ++announced; });
+  subs += EventBus::On<ev::UpdatePlayerExp>([&] { ++exps; });
   Model().Eat(false);
   Frames(60);
   EXPECT_EQ(announced, 1);
@@ -236,7 +241,8 @@ TEST_F(PlayerModelCtrlTest, EatOfSomethingElseOnlyAnnouncesTheEat) {
 TEST_F(PlayerModelCtrlTest, EatZoneOffersADeadBodyAndForgetsItOnLeaving) {
   MakePlayer();
   std::vector<bool> canEat;
-  EventBus::On(ev::CanEat, [&](bool b) { canEat.push_back(b); });
+  Subscriptions subs;
+  subs += EventBus::On<ev::CanEat>([&](const ev::CanEat& e) { canEat.push_back(e.canEat); });
   GameObject* body = GameObject::Create("Body");
   body->tag = "Enemy";
   body->layer = LayerMask::NameToLayer("EnemyDie");

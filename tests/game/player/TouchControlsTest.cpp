@@ -152,7 +152,8 @@ TEST_F(TouchControls, AVideoThatDoesNotCompleteGrantsNothingAndLiftsGodMode) {
 TEST_F(TouchControls, EggCallIsLockedForTenSecondsAfterASuccessfulCall) {
   Make();
   int coming = 0;
-  EventBus::On(ev::EggComingEvent, [&] { ++coming; });
+  Subscriptions subs;
+  subs += EventBus::On<ev::EggComingEvent>([&] { ++coming; });
   ASSERT_TRUE(Press("EggCallBtn"));
   ASSERT_TRUE(Shown("EggFallPanel"));
   ASSERT_TRUE(Press("EggFallOkayBtn"));
@@ -174,13 +175,13 @@ TEST_F(TouchControls, StartShowsWhatTheStoredProgressAllows) {
   EXPECT_FALSE(Shown("SkillSelectBtn"));  // level 9: not yet
   EXPECT_FALSE(Shown("EatBtn"));
   EXPECT_FALSE(Shown("ChallengeTip"));
-  EventBus::Publish(ev::BigUpSuccess);
-  EventBus::Publish(ev::CanEat, true);
-  EventBus::Publish(ev::BossChallenge);
+  EventBus::Publish(ev::BigUpSuccess{});
+  EventBus::Publish(ev::CanEat{true});
+  EventBus::Publish(ev::BossChallenge{});
   EXPECT_TRUE(Shown("SkillSelectBtn"));
   EXPECT_TRUE(Shown("EatBtn"));
   EXPECT_TRUE(Shown("ChallengeTip"));
-  EventBus::Publish(ev::EndToEat);
+  EventBus::Publish(ev::EndToEat{});
   EXPECT_FALSE(Shown("EatBtn"));
 }
 

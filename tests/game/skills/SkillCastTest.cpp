@@ -296,7 +296,7 @@ TEST_F(SkillWorld, GrowthSweepDevoursOrdinaryEnemiesNearestFirstUntilTheSeaBoss)
   for (EnemyAi* e : {first, second, whale, beyondWhale, outside}) e->currentEnemyInfo.hp = 500;
   Physics::SyncTransforms();
 
-  EventBus::Publish(ev::StartBigUp, 0);
+  EventBus::Publish(ev::StartBigUp{0});
   EXPECT_LE(first->currentEnemyInfo.hp, 0);
   EXPECT_LE(second->currentEnemyInfo.hp, 0);
   for (EnemyAi* spared : {whale, beyondWhale, outside}) EXPECT_GT(spared->currentEnemyInfo.hp, 0);
@@ -347,7 +347,7 @@ TEST_F(SkillWorld, EveryBlowOfAndOnTheBeastGoesThroughTheOneHitFunction) {
   Run(0.04);
   Zone({20, 0, 0}, 1)->gameObject()->SetActive(true);
   Zone({-20, 0, 0}, 1)->gameObject()->SetActive(true);
-  EventBus::Publish(ev::StartBigUp, 0);
+  EventBus::Publish(ev::StartBigUp{0});
   EXPECT_EQ(seen, (std::vector<std::pair<HitSource, rules::Health*>>{{HitSource::Skill, &egg->Body()},
                                                                      {HitSource::Skill, &trap->Body()},
                                                                      {HitSource::Sweep, &bitten->Body()}}));

@@ -202,7 +202,6 @@ TEST_F(SkillCardsTest, VideosCountUpAcrossVisitsUntilTheSkillUnlocks) {
   Runtime::Reset();
   TweenSystem::Install();
   UiSystem::Install();
-  EventBus::ClearAll();
   NewCanvas();
   Ads(1);
   Build();
@@ -238,7 +237,8 @@ TEST_F(SkillCardsTest, EquippingStoresTheSkillHandsOverItsTemplateAndSetsTheCool
   PlayerPrefs::SetString("龙啸破", "龙啸破");
   Ads(0);
   std::vector<std::string> templates;
-  EventBus::On(ev::ChangeSkill, [&](std::string t) { templates.push_back(t); });
+  Subscriptions subs;
+  subs += EventBus::On<ev::ChangeSkill>([&](const ev::ChangeSkill& e) { templates.push_back(e.skillTemplate); });
   Build();
   Show();
   EXPECT_EQ(Label("憾地"), "装备");

@@ -169,7 +169,8 @@ TEST_F(BossWorldTest, AfterTheLaterButtonTheNextPopUpEntersItsOwnBossOnly) {
   StartAt(21);
   BossPanels::Create();
   std::vector<int> entered;
-  EventBus::On(ev::EnterBossScene, [&entered](int r) { entered.push_back(r); });
+  Subscriptions subs;
+  subs += EventBus::On<ev::EnterBossScene>([&entered](const ev::EnterBossScene& e) { entered.push_back(e.realm); });
   BossFightPanel* popup = gm->BossFightPanel.Get();
   ASSERT_NE(popup, nullptr);
   popup->ShowBossChallengePanel(0);
@@ -201,13 +202,13 @@ TEST_F(BossWorldTest, ClawsFallAtOneAndAHalfFourAndAHalfAndSevenAndAHalfThenOneA
   traps->rate = 1.5f;
   Frames(1);
   const double t0 = Time::time;
-  EventBus::Publish(ev::BossComing);
+  EventBus::Publish(ev::BossComing{});
   Seconds(12);
   ASSERT_EQ(made.size(), 3u);
   // A routine wait resumes on the frame after its time: a frame of slack per wait.
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(made[i] - t0, 1.5 + 3.0 * double(i), 0.05 + 0.02 * double(2 * i + 1)) << i;
   const double t1 = Time::time;
-  EventBus::Publish(ev::BossComing);
+  EventBus::Publish(ev::BossComing{});
   Seconds(6);
   ASSERT_EQ(made.size(), 4u);
   EXPECT_NEAR(made[3] - t1, 1.5, 0.05);

@@ -176,10 +176,10 @@ TEST_F(GameManagerTest, ANewTipReplacesTheLastAndStaysThreeSeconds) {
 TEST_F(GameManagerTest, PickUpTakesOnlyTheItemShownLast) {
   Item* a = MakeItem("A", ItemType::雪莲);
   Item* b = MakeItem("B", ItemType::雪莲);
-  EventBus::Publish(ev::ShowItemInfo, true, a);
-  EventBus::Publish(ev::ShowItemInfo, false, a);
+  EventBus::Publish(ev::ShowItemInfo{true, a});
+  EventBus::Publish(ev::ShowItemInfo{false, a});
   EXPECT_FALSE(gm->itemPanel->gameObject()->activeSelf());
-  EventBus::Publish(ev::ShowItemInfo, true, b);
+  EventBus::Publish(ev::ShowItemInfo{true, b});
   EXPECT_EQ(gm->itemPanel->itmeName->text, "B");
   Frames(1);
   Press("GetBtn");
@@ -200,7 +200,8 @@ TEST_F(GameManagerTest, BloodFruitHealsATenthUpToTheMaximum) {
                         {ItemType::血龙果, 1234, 1234, 1234, "+ 123"},
                         {ItemType::雪莲, 500, 1234, 500, nullptr}};
   int hpEvents = 0;
-  EventBus::On(ev::UpdatePlayerHp, [&] { ++hpEvents; });
+  Subscriptions subs;
+  subs += EventBus::On<ev::UpdatePlayerHp>([&] { ++hpEvents; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hp);
     PlayerTable::Instance().maxHp = c.maxHp;
@@ -208,7 +209,7 @@ TEST_F(GameManagerTest, BloodFruitHealsATenthUpToTheMaximum) {
     FloatingText::Clear();
     hpEvents = 0;
     Item* it = MakeItem("Fruit", c.type);
-    EventBus::Publish(ev::ShowItemInfo, true, it);
+    EventBus::Publish(ev::ShowItemInfo{true, it});
     gm->itemPanel->GetBtn->onClick.Invoke();
     EXPECT_EQ(PlayerTable::Instance().hp.get(), c.wantHp);
     EXPECT_EQ(hpEvents, c.wantHp != c.hp ? 1 : 0);
@@ -225,10 +226,11 @@ TEST_F(GameManagerTest, BloodFruitHealsATenthUpToTheMaximum) {
 // none; the two items showed one icon.
 TEST_F(GameManagerTest, SnowLotusGivesMuchExperienceAndEachItemHasItsOwnIcon) {
   std::vector<float> gains;
-  EventBus::On(ev::UpdatePlayerExp, [&](float g) { gains.push_back(g); });
+  Subscriptions subs;
+  subs += EventBus::On<ev::UpdatePlayerExp>([&](const ev::UpdatePlayerExp& e) { gains.push_back(e.exp); });
   PlayerTable::Instance().lv = 20;
   Item* it = MakeItem("Lotus", ItemType::雪莲);
-  EventBus::Publish(ev::ShowItemInfo, true, it);
+  EventBus::Publish(ev::ShowItemInfo{true, it});
   gm->itemPanel->GetBtn->onClick.Invoke();
   ASSERT_EQ(gains.size(), 1u);
   EXPECT_GE(gains[0], 0.8f * 2000 - 1e-2f);
@@ -301,7 +303,8 @@ TEST_F(GameManagerTest, TheRatingPromptOnlyWhereARatingCanBeGivenAndPaysOnlyThen
       {"zh", true, false, false, true},   // a TapTap build never asks
   };
   float earned = 0;
-  EventBus::On(ev::UpdatePlayerExp, [&](float exp) { earned += exp; });
+  Subscriptions subs;
+  subs += EventBus::On<ev::UpdatePlayerExp>([&](const ev::UpdatePlayerExp& e) { earned += e.exp; });
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lang << " takes " << c.takesRatings << " notTapTap " << c.notTapTap);
     Localization::SetLanguage(c.lang);

@@ -24,7 +24,6 @@ class SceneCtrlTest : public ::testing::Test {
   void SetUp() override {
     Runtime::Reset();
     TweenSystem::Install();
-    EventBus::ClearAll();
     Time::timeScale = 1;
     PlayerPrefs::Install(std::make_unique<MemoryPrefsStore>());
     PlayerTable::SetInstance(PlayerTable{});
@@ -60,8 +59,9 @@ class SceneCtrlTest : public ::testing::Test {
     player = GameObject::Create("Player");
     sc->Player = Handle<GameObject>(player);
     sc->skyboxMate = {RenderSettings::skybox, MakeSkyMaterial(glm::vec4(0), glm::vec4(0), glm::vec4(0))};
-    for (const char* e : {ev::BossComingEvent, ev::EggComingEvent, ev::BossChallenge})
-      EventBus::On(e, [this, name = std::string(e)] { events.push_back(name); });
+    Record<ev::BossComingEvent>();
+    Record<ev::EggComingEvent>();
+    Record<ev::BossChallenge>();
   }
   void TearDown() override {
     Runtime::Reset();
@@ -84,6 +84,11 @@ class SceneCtrlTest : public ::testing::Test {
   SceneCtrl* sc = nullptr;
   GameObject* player = nullptr;
   std::vector<std::string> events;
+  Subscriptions subs;
+  template <class E>
+  void Record() {
+    subs += EventBus::On<E>([this] { events.emplace_back(E::name); });
+  }
 };
 
 TEST_F(SceneCtrlTest, SpawnRegionByLevel) {
@@ -108,7 +113,8 @@ TEST_F(SceneCtrlTest, LevelHookAnnouncesByLevel) {
     std::vector<std::string> events;
     std::string tip;  // empty: none
   };
-  const std::string challenge = ev::BossChallenge, dragon = ev::BossComingEvent, egg = ev::EggComingEvent;
+  const std::string challenge{ev::BossChallenge::name}, dragon{ev::BossComingEvent::name},
+      egg{ev::EggComingEvent::name};
   const Case cases[] = {
       {10, {}, ""},
       {11, {challenge}, "<color=#ffff00>魔鏖巨蝎</color>已出现,请前往传送门挑战!"},
@@ -158,8 +164,8 @@ TEST_F(SceneCtrlTest, AStayStartsOutsideTheRealms) {
 TEST_F(SceneCtrlTest, AJumpsLastLevelAnnouncesOnce) {
   StartAt(10);
   for (int lv : {11, 12, 13, 14, 14}) sc->LvEvent(lv);  // the panel applies the last level again
-  EXPECT_EQ(std::count(events.begin(), events.end(), ev::BossComingEvent), 1);
-  EXPECT_EQ(std::count(events.begin(), events.end(), ev::BossChallenge), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), ev::BossComingEvent::name), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), ev::BossChallenge::name), 1);
 }
 
 TEST_F(SceneCtrlTest, PortalRuleOpensByLevelAndBeatenBosses) {
@@ -176,7 +182,7 @@ TEST_F(SceneCtrlTest, PortalRuleOpensByLevelAndBeatenBosses) {
 
 TEST_F(SceneCtrlTest, EnteringTheSeaRealm) {
   StartAt(40);
-  EventBus::Publish(ev::EnterBossScene, 3);
+  EventBus::Publish(ev::EnterBossScene{3});
   EXPECT_EQ(Read(keys::InBossRoom), 1);
   EXPECT_FALSE(Shown(sc->BigScene));
   EXPECT_TRUE(Shown(sc->SeaScene));
@@ -187,7 +193,7 @@ TEST_F(SceneCtrlTest, EnteringTheSeaRealm) {
   Seconds(1.1);
   EXPECT_EQ(RenderSettings::skybox, sc->skyboxMate[1]);
 
-  EventBus::Publish(ev::EnterBossScene, 7);  // no such realm: nobody moves
+  EventBus::Publish(ev::EnterBossScene{7});  // no such realm: nobody moves
   EXPECT_FALSE(Shown(sc->SeaScene));
   EXPECT_EQ(player->transform().position(), glm::vec3(400, 2, 0));
 }
@@ -203,7 +209,7 @@ TEST_F(SceneCtrlTest, SkyTurnsAndWrapsToZero) {
 
 TEST_F(SceneCtrlTest, DragonDarkensTheSkyAndLetsItGo) {
   StartAt(14);
-  EventBus::Publish(ev::BossComing);
+  EventBus::Publish(ev::BossComing{});
   Seconds(3.6);
   EXPECT_FLOAT_EQ(RenderSettings::skybox->GetFloat("_Exposure"), 0.3f);
   EXPECT_FLOAT_EQ(sc->Speed, 1.5f);
