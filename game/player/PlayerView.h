@@ -1,5 +1,6 @@
-// Render-side steps of the player objects, kept in their own units: the
-// physics and render headers cannot share a translation unit yet.
+// Render-side steps of the player objects (the model's mesh, the growth
+// glow, the camera shake and the damage numbers), so that the controllers
+// call them by name without reaching into the renderer.
 #pragma once
 #include <glm/glm.hpp>
 #include "engine/core/GameObject.h"

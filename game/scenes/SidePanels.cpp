@@ -20,7 +20,7 @@ void BuildWorldSidePanels() {
   TimerReward* box = TimerReward::Create(root);
   RewardUnLock::Attach(box->BoxBtn.Get());
   PropSelectPanel::Create(root);
-  CircleListTest* skills = CircleListTest::Create(root);
+  SkillListPanel* skills = SkillListPanel::Create(root);
   SettingPanel::Create(root, true);
   UICanvasControllerInput::openSettings = SettingPanel::Open;
   if (GameManager* gm = GameManager::Instance()) {

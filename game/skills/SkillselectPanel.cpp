@@ -205,19 +205,19 @@ void SkillItem::BindButtons() {
     });
 }
 
-// ------------------------------------------------------------ CircleListTest
+// ------------------------------------------------------------ SkillListPanel
 
-CircleListTest* CircleListTest::Instance() { return instance_.Get(); }
+SkillListPanel* SkillListPanel::Instance() { return instance_.Get(); }
 
-void CircleListTest::Awake() { instance_ = Handle<CircleListTest>(this); }
+void SkillListPanel::Awake() { instance_ = Handle<SkillListPanel>(this); }
 
-void CircleListTest::OnDestroy() {
+void SkillListPanel::OnDestroy() {
   if (instance_.Get() == this) instance_ = {};
 }
 
-bool CircleListTest::isOpen() const { return gameObject()->activeInHierarchy() && !closing_; }
+bool SkillListPanel::isOpen() const { return gameObject()->activeInHierarchy() && !closing_; }
 
-void CircleListTest::OnEnable() {
+void SkillListPanel::OnEnable() {
   if (!setUp_) {
     SetUp();
     return;  // set-up hides the list again; it is not a showing
@@ -230,17 +230,17 @@ void CircleListTest::OnEnable() {
   firstTime = false;
 }
 
-void CircleListTest::SetUp() {
+void SkillListPanel::SetUp() {
   setUp_ = true;
   MusicManager::PlaySound(Sound::PanelWhoosh);
   InitSkillItems();
-  Handle<CircleListTest> self(this);
+  Handle<SkillListPanel> self(this);
   subscriptions_ += EventBus::On<ev::RefreshSkillList>([self] {
     if (auto* p = self.Get()) p->RefreshSkillList();
   });
 }
 
-void CircleListTest::InitSkillItems() {
+void SkillListPanel::InitSkillItems() {
   const SkillTable& table = skillTable ? *skillTable : SkillTable::Instance();
   CircleList* list = CircleListInstance.Get();
   if (!list || !Item) {
@@ -272,12 +272,12 @@ void CircleListTest::InitSkillItems() {
   gameObject()->SetActive(false);
 }
 
-void CircleListTest::RefreshSkillList() {
+void SkillListPanel::RefreshSkillList() {
   for (auto& h : TmpRectList)
     if (SkillItem* c = h.Get()) c->ApplyState();
 }
 
-void CircleListTest::ClosePanel() {
+void SkillListPanel::ClosePanel() {
   closing_ = true;
   Handle<GameObject> self(gameObject());
   DOScale(transform(), 0.f, 0.3f).OnComplete([self] {
@@ -287,7 +287,7 @@ void CircleListTest::ClosePanel() {
   SetGod(false);
 }
 
-CircleListTest* CircleListTest::Create(GameObject* canvas) {
+SkillListPanel* SkillListPanel::Create(GameObject* canvas) {
   GameObject* root = UiBuild::Cover("SkillselectPanel", canvas, {0.02f, 0.03f, 0.08f, 0.72f});
   root->SetActive(false);  // woken by the game manager's first showing
   GameObject* title = UiBuild::Box("Title", root, {0.5f, 1}, {0, -60}, {500, 70});
@@ -307,14 +307,14 @@ CircleListTest* CircleListTest::Create(GameObject* canvas) {
                                                 "SkillPopupCloseBtn", "确定", "取消");
   popup.cancel->onClick.AddListener([] { MusicManager::PlaySound(Sound::ButtonClick); });
 
-  auto* panel = root->AddComponent<CircleListTest>();
-  instance_ = Handle<CircleListTest>(panel);  // a hidden object wakes only when first shown
+  auto* panel = root->AddComponent<SkillListPanel>();
+  instance_ = Handle<SkillListPanel>(panel);  // a hidden object wakes only when first shown
   panel->CircleListInstance = Handle<CircleList>(list);
   panel->Item = BuildCard;
   panel->SkillSelectPopup = Handle<GameObject>(popup.root);
   panel->OkayBtn = Handle<ui::Button>(popup.okay);
   panel->CloseBtn = Handle<ui::Button>(close);
-  Handle<CircleListTest> self(panel);
+  Handle<SkillListPanel> self(panel);
   close->onClick.AddListener([self] {
     MusicManager::PlaySound(Sound::ButtonClick);
     if (auto* p = self.Get()) p->ClosePanel();

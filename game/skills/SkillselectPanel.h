@@ -64,10 +64,10 @@ class SkillItem : public Component {
   static std::string ProgressText(int count, int total);
 };
 
-class CircleListTest : public Component {
+// The panel itself: builds a card per skill on the carousel, refreshes them
+// ("RefreshSkillList") and closes.
+class SkillListPanel : public Component {
  public:
-  static constexpr const char* kTypeName = "CircleListTest";
-
   Handle<CircleList> CircleListInstance;
   // The card template: builds one empty card under the carousel.
   std::function<SkillItem*(GameObject* parent)> Item;
@@ -79,10 +79,10 @@ class CircleListTest : public Component {
   Handle<ui::Button> CloseBtn;
 
   // The panel of the loaded world, or null.
-  static CircleListTest* Instance();
+  static SkillListPanel* Instance();
   // Builds the panel (hidden until shown) with its card template, popup and
   // close button under `canvas`; named "SkillselectPanel".
-  static CircleListTest* Create(GameObject* canvas);
+  static SkillListPanel* Create(GameObject* canvas);
 
   void InitSkillItems();
   void RefreshSkillList();
@@ -97,9 +97,12 @@ class CircleListTest : public Component {
   void SetUp();
   bool setUp_ = false;
   bool closing_ = false;
-  static inline Handle<CircleListTest> instance_;
+  static inline Handle<SkillListPanel> instance_;
 
   Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
+
+// The skill list's old class name.
+using CircleListTest = SkillListPanel;
 
 }  // namespace yishou

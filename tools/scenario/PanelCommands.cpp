@@ -70,7 +70,7 @@ nlohmann::json CameraDump() {
 }
 
 nlohmann::json SkillListDump() {
-  CircleListTest* p = CircleListTest::Instance();
+  SkillListPanel* p = SkillListPanel::Instance();
   if (!p) return nullptr;
   nlohmann::json cards = nlohmann::json::array();
   for (auto& h : p->TmpRectList) {

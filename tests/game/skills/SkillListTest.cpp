@@ -151,7 +151,7 @@ SkillTable Table() {
 }
 
 struct SkillCardsTest : PanelFixture {
-  CircleListTest* panel = nullptr;
+  SkillListPanel* panel = nullptr;
   void SetUp() override {
     PanelFixture::SetUp();
     SkillTable::SetInstance(Table());
@@ -163,7 +163,7 @@ struct SkillCardsTest : PanelFixture {
   }
   // The list as the world builds it: shown once by the game manager (set-up), then closed.
   void Build() {
-    panel = CircleListTest::Create(canvasGo);
+    panel = SkillListPanel::Create(canvasGo);
     panel->gameObject()->SetActive(true);
     Frames(1);
     ASSERT_FALSE(panel->gameObject()->activeSelf()) << "set-up hides the list";
