@@ -1,6 +1,6 @@
 // The enemy table: one value record per enemy kind, entry k for EnemyType k,
 // loaded from content/EnemyTable.json. Enemies and bosses copy their kind's
-// record and change only their copy (size variants, the hunter).
+// record and change only their copy (size variants).
 #pragma once
 #include <string>
 #include <vector>

@@ -102,9 +102,6 @@ struct EggComingEvent {
 struct EggComing {
   static constexpr std::string_view name = "EggComing";
 };
-struct ChaseAiComingEvent {
-  static constexpr std::string_view name = "ChaseAiComingEvent";
-};
 struct BossChallenge {
   static constexpr std::string_view name = "BossChallenge";
 };

@@ -100,7 +100,6 @@ inline constexpr IntKey FYP{"FYP", 0};
 inline constexpr IntKey PYG{"PYG", 0};
 inline constexpr IntKey WLY{"WLY", 0};
 inline constexpr IntKey RegionKeys[] = {JXHA, ZHD, HKPY, FYP, PYG, WLY};
-inline constexpr IntKey HaveCHaseAi{"HaveCHaseAi", 0};
 inline constexpr IntKey vivo_gamecenter_day{"vivo_gamecenter_day", 0};
 // Each video-unlock item's `ItemName` is an integer flag key, default 0.
 

@@ -1,6 +1,6 @@
 // The enemy brain: set-up, the state machine's entry and per-step actions,
-// the attack cycle, damage and regeneration, death, revival, the hunter and
-// the panic when a boss arrives. Sections follow that order.
+// the attack cycle, damage and regeneration, death, revival and the panic
+// when a boss arrives. Sections follow that order.
 #include "game/enemies/EnemyAi.h"
 
 #include <algorithm>
@@ -92,7 +92,6 @@ void EnemyAi::Start() {
   subscriptions_ += EventBus::On<ev::BossComing>([self]() {
     if (auto* e = self.Get()) e->OnBossComing();
   });
-  isHavedChaseAi = false;
 }
 
 void EnemyAi::OnDestroy() {
@@ -163,7 +162,7 @@ void EnemyAi::FixedUpdate() {
   }
   UpdateStateInfo();
   // The frame test first: on most steps it spares reading the brain's fields.
-  if (Time::frameCount % 20 != 0 || currentEnemyInfo.enemyType == EnemyType::巨鲲 || isChaseAi || isDying) return;
+  if (Time::frameCount % 20 != 0 || currentEnemyInfo.enemyType == EnemyType::巨鲲 || isDying) return;
   if (GameObject* p = player.Get()) ShowAi(glm::distance(p->transform().position(), transform().position()) < 40);
 }
 
@@ -173,12 +172,12 @@ void EnemyAi::FixedUpdate() {
 // it does not think at all.
 // It looks for the player every kFarThinkSteps physics steps (staggered, so
 // the far ones do not all look on the same step) and sleeps in between,
-// uncalled; a change of state or of sight wakes it. Hunters, the sea boss,
+// uncalled; a change of state or of sight wakes it. The sea boss,
 // flyers (they climb to their cruise height a little each step) and every
 // beast that is chasing, fleeing or dying think each step.
 bool EnemyAi::Resting() const {
   using S = yishou::AIState;
-  return !shown_ && !isChaseAi && !canFly && currentEnemyInfo.enemyType != EnemyType::巨鲲 &&
+  return !shown_ && !canFly && currentEnemyInfo.enemyType != EnemyType::巨鲲 &&
          currentEnemyInfo.safeDistance < 40 && (AIState == S::Patrol || AIState == S::Idle);
 }
 
@@ -529,7 +528,7 @@ void EnemyAi::OnHpChanged(float damage) {
     WithDissolve(dissolve, [](Dissolve& d) { d.HurtFade(); });
     PlaySound(hurt);
   }
-  if (enemyType == EnemyType::巨鲲 || isChaseAi) return;
+  if (enemyType == EnemyType::巨鲲) return;
   if (info.enemyAtkType == EnemyAtkType::PassiveAtk) {
     info.enemyAtkType = EnemyAtkType::ActiveAtk;
     SetEnemyState(S::Chase);
@@ -605,7 +604,6 @@ void EnemyAi::Die() {
       door->transform().SetLocalPosition(glm::vec3(p.x, 0.2f, p.z));
     });
   }
-  if (isChaseAi) isHavedChaseAi = false;
 }
 
 void EnemyAi::Revive() {
@@ -627,31 +625,9 @@ void EnemyAi::Revive() {
 }
 
 // ---------------------------------------------------------------------------
-// [SECTION] The hunter and the boss panic
-
-void EnemyAi::SetFreeChaseAi() {
-  if (isHavedChaseAi) return;
-  isChaseAi = true;
-  isHavedChaseAi = true;
-  PlayerTable& pt = PlayerTable::Instance();
-  EnemyInfo& info = currentEnemyInfo;
-  info.aiName = "异兽猎手·" + std::string(NameOf(enemyType));
-  info.lv = int(pt.lv) + 3;
-  HeadHpInit();
-  info.hp = info.maxHp = float(pt.atkValue) * 30;
-  info.enemyAtkType = EnemyAtkType::ActiveAtk;
-  info.atkValue = float(pt.hp) / 10;
-  info.resetTime = 99999;
-  info.territorialLimits = 600;
-  info.walkSpeed = 3.0f;
-  info.runSpeed = 4.5f;
-  SetEnemyState(yishou::AIState::Chase);
-  ShowAi(true);
-  Write(keys::HaveCHaseAi, 1);
-}
+// [SECTION] The boss panic
 
 void EnemyAi::OnBossComing() {
-  if (isChaseAi) return;
   Handle<EnemyAi> self(this);
   TimeManager::DelayCallBack(0.5f, [self]() {
     EnemyAi* e = self.Get();

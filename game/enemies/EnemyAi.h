@@ -3,7 +3,7 @@
 // notices the player, chases and bites or flees by its temperament, gives up
 // at the edge of its territory, regenerates when left alone, dies into an
 // edible body and revives in place. One brain per enemy object; the spawner
-// (EnemyBorn) creates them and may turn one into the roaming hunter.
+// (EnemyBorn) creates them.
 #pragma once
 #include <functional>
 #include <string>
@@ -48,13 +48,10 @@ class EnemyAi : public BaseAi {
   std::vector<Handle<SkinnedMeshRenderer>> meshRenderers;
   Handle<GameObject> OutDoor;      // sea boss only: the exit portal
   EnemyAtkType TmpatkType = EnemyAtkType::DoNo;
-  bool isChaseAi = false;
   std::vector<float> scales{1.0f, 1.5f, 2.0f};
   float currentWSpeed = 0, currentRSpeed = 0;
-  static inline bool isHavedChaseAi = false;
 
   void InitData(const glm::vec3& pos);
-  void SetFreeChaseAi();
   void ShowAi(bool isShow);
   void SetEnemyState(yishou::AIState state);
   virtual void UpdateStateInfo();

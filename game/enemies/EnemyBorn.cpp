@@ -1,5 +1,5 @@
 // Spawning regions: lazy fill on the player's first entry, re-activation on
-// later entries, and the hunter request.
+// later entries.
 #include "game/enemies/EnemyBorn.h"
 
 #include <algorithm>
@@ -7,10 +7,8 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/events/EventBus.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/Collider.h"
-#include "game/data/Events.h"
 #include "game/enemies/EnemyAi.h"
 
 namespace yishou {
@@ -23,18 +21,6 @@ glm::vec3 InsideUnitSphere() {
   }
 }
 }  // namespace
-
-void EnemyBorn::Start() {
-  Handle<EnemyBorn> self(this);
-  subscriptions_ += EventBus::On<ev::ChaseAiComingEvent>([self]() {
-    EnemyBorn* b = self.Get();
-    if (!b || !b->isPlayerIn || b->transform().childCount() == 0) return;
-    auto* ai = b->transform().GetChild(0)->gameObject()->GetComponent<EnemyAi>();
-    if (!ai) return;
-    b->chaseAi = ai;
-    ai->SetFreeChaseAi();
-  });
-}
 
 void EnemyBorn::OnTriggerEnter(Collider& other) {
   if (!other.gameObject()->CompareTag("Player")) return;

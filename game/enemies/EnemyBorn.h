@@ -2,13 +2,11 @@
 // in, scatters its quota of enemies over the navigation mesh inside the
 // sphere, 0.05 s apart. Its enemies are its children and live on under their
 // own brains. A fill cut short by the player leaving resumes on the next
-// entry, so a region is never left part-filled for good. Also turns its first enemy into the
-// hunter when the world announces one while the player is inside.
+// entry, so a region is never left part-filled for good.
 #pragma once
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/events/EventBus.h"
 #include "game/data/EnemyTable.h"
 
 namespace yishou {
@@ -21,7 +19,6 @@ class EnemyBorn : public Component {
   std::vector<EnemyCount> enemyBorn; // kinds and quotas, in fill order
   RoutineId inits = 0;               // the running fill routine, 0 for none
   bool isPlayerIn = false;
-  Handle<EnemyAi> chaseAi;           // the enemy last made the hunter
 
   void InitEnemy();
   Routine InitEnemys();
@@ -35,7 +32,6 @@ class EnemyBorn : public Component {
   // Whether some kind has fewer enemies than its quota.
   bool IsUnfilled() const;
 
-  void Start() override;
   void OnTriggerEnter(Collider& other) override;
   void OnTriggerExit(Collider& other) override;
 
@@ -43,9 +39,6 @@ class EnemyBorn : public Component {
   // miss on open ground; a generous bound keeps regions full and still ends
   // for a sphere that never meets the mesh.
   static constexpr int kRandomPointTries = 2000;
-
- private:
-  Subscriptions subscriptions_;  // last, so it goes first: no event reaches a half-destroyed component
 };
 
 }  // namespace yishou

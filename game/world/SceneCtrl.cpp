@@ -358,10 +358,6 @@ void SceneCtrl::ShowEggComing(int lv) {
   Analytics::Event("eggEventTrigger");
 }
 
-void SceneCtrl::ShowChaseAiComing(int lv) {
-  if (EveryTenFrom(lv, 14)) EventBus::Publish(ev::ChaseAiComingEvent{});
-}
-
 void SceneCtrl::ShowBossChallgePanel(int lv) {
   struct Boss {
     int lv;

@@ -66,8 +66,6 @@ class SceneCtrl : public Component {
   void ShowBossChallgePanel(int lv);
   // Opens the boss pop-up (`GameManager.BossFightPanel`) on boss `index`.
   void OpenBossFightPanel(int index);
-  // Broadcasts "ChaseAiComingEvent" at its levels; not part of the hook.
-  void ShowChaseAiComing(int lv);
   // Back to the main world (true) or to no world part (false), under the
   // loading cover; the player may move again and the portals reopen.
   void InitScene(bool IsBack);

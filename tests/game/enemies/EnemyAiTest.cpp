@@ -1,5 +1,5 @@
 // The enemy brain on flat ground: its state table, size variants, temperament
-// switches, regeneration, death and revival, the hunter and the boss panic.
+// switches, regeneration, death and revival and the boss panic.
 #include "game/data/Events.h"
 #include "engine/core/Time.h"
 #include "game/data/PrefKeys.h"
@@ -198,12 +198,6 @@ const Row kRows[] = {
        EXPECT_EQ(e.AIState, S::Die);
      },
      0.2, S::Patrol},
-    {"HunterChases", EnemyAtkType::DoNo,
-     [](auto&, EnemyAi& e) {
-       PlayerTable::Instance().atkValue = 10;  // the hunter's hit points come from it
-       e.SetFreeChaseAi();
-     },
-     0, S::Chase},
 };
 
 INSTANTIATE_TEST_SUITE_P(Enemy, EnemyStateTable, ::testing::ValuesIn(kRows),
@@ -381,56 +375,7 @@ TEST_F(EnemyAiTest, AHiddenBeastStillNoticesThePlayerComingBack) {
 }
 
 // ---------------------------------------------------------------------------
-// The hunter and the boss panic
-
-TEST_F(EnemyAiTest, TheHunterTakesItsNumbersFromThePlayer) {
-  PlayerTable& pt = PlayerTable::Instance();
-  pt.lv = 12;
-  pt.atkValue = 40;
-  pt.hp = 500;
-  EnemyAi* e = Spawn({1, 0, 1});
-  EnemyAi* other = Spawn({5, 0, 5});
-  e->SetFreeChaseAi();
-  const EnemyInfo& i = e->currentEnemyInfo;
-  EXPECT_EQ(i.aiName, "异兽猎手·鸡");
-  EXPECT_EQ(i.lv, 15);
-  EXPECT_FLOAT_EQ(i.hp, 1200);
-  EXPECT_FLOAT_EQ(i.maxHp, 1200);
-  EXPECT_EQ(i.enemyAtkType, EnemyAtkType::ActiveAtk);
-  EXPECT_FLOAT_EQ(i.atkValue, 50);
-  EXPECT_EQ(i.resetTime, 99999);
-  EXPECT_EQ(i.territorialLimits, 600);
-  EXPECT_FLOAT_EQ(i.walkSpeed, 3.0f);
-  EXPECT_FLOAT_EQ(i.runSpeed, 4.5f);
-  EXPECT_EQ(e->AIState, S::Chase);
-  EXPECT_EQ(Read(keys::HaveCHaseAi), 1);
-  EXPECT_TRUE(e->isChaseAi && EnemyAi::isHavedChaseAi);
-
-  other->SetFreeChaseAi();  // one hunter at a time
-  EXPECT_FALSE(other->isChaseAi);
-
-  e->UpdateEnemyHp(1000);  // never flees when hit
-  EXPECT_EQ(e->AIState, S::Chase);
-  EventBus::Publish(ev::BossComing{});  // and ignores the boss
-  Run(1);
-  EXPECT_EQ(e->AIState, S::Chase);
-  PlacePlayer({50, 0, 50});  // far away it is still shown
-  Run(1);
-  EXPECT_TRUE(e->anim->enabled());
-
-  Spawn({8, 0, 8});  // a new enemy starting clears the flag
-  Run(0.04);
-  EXPECT_FALSE(EnemyAi::isHavedChaseAi);
-}
-
-TEST_F(EnemyAiTest, TheHuntersDeathFreesTheFlagAndItRevivesPracticallyNever) {
-  PlayerTable::Instance().atkValue = 10;
-  EnemyAi* e = Spawn({1, 0, 1});
-  e->SetFreeChaseAi();
-  e->UpdateEnemyHp(1e9f);
-  EXPECT_FALSE(EnemyAi::isHavedChaseAi);
-  EXPECT_EQ(e->currentEnemyInfo.resetTime, 99999);
-}
+// The boss panic
 
 TEST_F(EnemyAiTest, BossPanicRaisesSpeedsForTwentySeconds) {
   SetInfo(EnemyType::鸡, [](EnemyInfo& i) { i.enemyAtkType = EnemyAtkType::DoNo; });

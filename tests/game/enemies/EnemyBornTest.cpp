@@ -125,24 +125,6 @@ TEST_F(EnemyBornTest, ReEntryReactivatesAllButTheFirstChildAndKeepsEatenBodiesAw
   EXPECT_FALSE(child(3)->activeSelf()) << "an eaten body must not come back edible";
 }
 
-TEST_F(EnemyBornTest, OnlyTheFirstEnemyOfTheRegionHoldingThePlayerBecomesTheHunter) {
-  EnemyBorn* near = Region({0, 0, 0}, {{EnemyType::鸡, 2, 0}});
-  EnemyBorn* far = Region({-40, 0, -40}, {{EnemyType::鸡, 1, 0}});
-  PlacePlayer({-40, 0, -40});
-  Run(0.3);
-  PlacePlayer({0, 0, 0});
-  Run(0.3);
-  ASSERT_EQ(far->transform().childCount(), 1u);
-  ASSERT_EQ(near->transform().childCount(), 2u);
-  EventBus::Publish(ev::ChaseAiComingEvent{});
-  auto ai = [](EnemyBorn* b, size_t i) { return b->transform().GetChild(i)->gameObject()->GetComponent<EnemyAi>(); };
-  EXPECT_TRUE(ai(near, 0)->isChaseAi);
-  EXPECT_FALSE(ai(near, 1)->isChaseAi);
-  EXPECT_FALSE(ai(far, 0)->isChaseAi);
-  EXPECT_EQ(near->chaseAi.Get(), ai(near, 0));
-  EXPECT_FALSE(far->chaseAi);
-}
-
 TEST_F(EnemyBornTest, OtherCollidersAreIgnored) {
   EnemyBorn* b = Region({0, 0, 0}, {{EnemyType::鸡, 2, 0}});
   GameObject* rock = GameObject::Create("Rock");

@@ -43,7 +43,6 @@ class EnemyWorld : public ::testing::Test {
     NavSystem::Configure({});
     NavSystem::Install();
     Random::Seed(7);
-    EnemyAi::isHavedChaseAi = false;
     if (!NavMesh::IsBuilt()) {
       ASSERT_TRUE(NavMesh::Build(Plane()));
     }
