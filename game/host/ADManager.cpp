@@ -12,6 +12,7 @@
 #include "game/data/Localization.h"
 #include "game/data/PlayerTable.h"
 #include "game/data/PrefKeys.h"
+#include "game/host/HostMethods.h"
 #include "game/services/Analytics.h"
 
 namespace yishou {
@@ -61,7 +62,8 @@ void ADManager::Awake() {
   PlayerTable::analyticsHook = Analytics::Event;
   isGuoNei = Locale_area != gnhw::EN;
   Host().Attach(calssl);
-  if (auto mode = Host().CallInt("getGGtype")) ggtype = *mode;
+  if (auto mode = Host().CallInt(host_method::getGGtype))
+    ggtype = *mode;
   else Log::Error("==getGGtype== the host query failed; keeping the configured ad mode {}", ggtype);
   if (!isGuoNei) ggtype = 3;
   Localization::SetOffersFree(ggtype == 0);
@@ -179,7 +181,7 @@ bool ADManager::IntervalAllows() {
 
 void ADManager::onEvent(const std::string& str) {
   Say("====unit=====onEvent:" + str);
-  CallHost("onEvent", {str});
+  CallHost(host_method::onEvent, {str});
 }
 
 int ADManager::NextVideoRequest() {
@@ -194,7 +196,7 @@ int ADManager::NextVideoRequest() {
 void ADManager::CloseOpenVideo() {
   if (!videoRequested) return;
   Log::Info("==showVideo== video request {} is still open; it is closed before the next", videoRequestId);
-  RunClosed(TakeVideoRequest("onVideoClose", videoRequestId));
+  RunClosed(TakeVideoRequest(host_method::onVideoClose, videoRequestId));
 }
 
 void ADManager::RunClosed(const VideoRequest& r) {
@@ -224,7 +226,7 @@ void ADManager::showVideo(Action action1, Action falsecb1) {
     return;
   }
   Say("==showVideo==");
-  CallHost("showVideo", {id});
+  CallHost(host_method::showVideo, {id});
 }
 
 void ADManager::showVideo(std::weak_ptr<ADCallback> adc, int index) {
@@ -240,7 +242,7 @@ void ADManager::showVideo(std::weak_ptr<ADCallback> adc, int index) {
     onVideoComplete(id);
     return;
   }
-  CallHost("showVideo", {id});
+  CallHost(host_method::showVideo, {id});
 }
 
 void ADManager::showInsertDelay(float time, int number) {
@@ -254,25 +256,25 @@ void ADManager::showInsertDelay(float time, int number) {
 void ADManager::showInsert() {
   if (NoAds() || !IntervalAllows()) return;
   Say("==showInsert==");
-  CallHost("showInsert");
+  CallHost(host_method::showInsert);
 }
 
 void ADManager::showInsertIdIndex(int id) {
   if (NoAds() || !IntervalAllows()) return;
   Say(fmt::format("==showInsertIdIndex=={}", id));
-  CallHost("showInsertIdIndex", {id});
+  CallHost(host_method::showInsertIdIndex, {id});
 }
 
 void ADManager::showInsertId(const std::string& id) {
   if (NoAds() || !IntervalAllows()) return;
   Say("==showInsertId==" + id);
-  CallHost("showInsertId", {id});
+  CallHost(host_method::showInsertId, {id});
 }
 
 void ADManager::showInsertCloseSize(int size) {
   if (NoAds() || !IntervalAllows()) return;
   Say("==showInsert==");
-  CallHost("showInsertSzie", {size});
+  CallHost(host_method::showInsertSzie, {size});
 }
 
 void ADManager::showFullScreenVideo() {
@@ -288,7 +290,7 @@ void ADManager::showBanner() {
     return;
   }
   Say("==showBanner==");
-  CallHost("showBanner");
+  CallHost(host_method::showBanner);
 }
 
 void ADManager::showBanner(Action adc) {
@@ -298,18 +300,18 @@ void ADManager::showBanner(Action adc) {
 
 void ADManager::hideBanner() {
   Say("====unit=====hideBanner");
-  CallHost("hideBanner");
+  CallHost(host_method::hideBanner);
 }
 
 void ADManager::showNative(int x, int y, int size) {
   if (NoAds()) return;
   Say("====unit=====showNative");
-  CallHost("showNative", {x, y, size});
+  CallHost(host_method::showNative, {x, y, size});
 }
 
 void ADManager::hideNative() {
   Say("====unit=====hideNative");
-  CallHost("hideNative");
+  CallHost(host_method::hideNative);
 }
 
 void ADManager::showNativeImage(TextAction rcb) {
@@ -320,7 +322,7 @@ void ADManager::showNativeImage(TextAction rcb) {
     return;
   }
   Say("====unit=====showNativeImage");
-  CallHost("showNativeImage_self");
+  CallHost(host_method::showNativeImage_self);
 }
 
 void ADManager::showNativeImageId(TextAction rcb, const std::string& id, const std::string& adstr,
@@ -332,30 +334,30 @@ void ADManager::showNativeImageId(TextAction rcb, const std::string& id, const s
     return;
   }
   Say("====unit=====showNativeImage");
-  CallHost("showNativeImage_selfId", {id, adstr, btnstr, index});
+  CallHost(host_method::showNativeImage_selfId, {id, adstr, btnstr, index});
 }
 
 void ADManager::nativeImageBtnClicked() {
   Say("====unit=====nativeImageBtnClicked");
-  CallHost("nativeImageBtnClicked_self");
+  CallHost(host_method::nativeImageBtnClicked_self);
 }
 
-void ADManager::androidToast(const std::string& str) { CallHost("androidToast", {str}); }
-void ADManager::haoping() { CallHost("haoping"); }
+void ADManager::androidToast(const std::string& str) { CallHost(host_method::androidToast, {str}); }
+void ADManager::haoping() { CallHost(host_method::haoping); }
 
 void ADManager::enterVivoGameCenter(Action succcb) {
   evgcsuccb = std::move(succcb);
-  CallHost("enterVivoGameCenter");
+  CallHost(host_method::enterVivoGameCenter);
 }
 
 void ADManager::yizc() {
   Say("==yszc==");
-  CallHost("yszc");
+  CallHost(host_method::yszc);
 }
 
 void ADManager::more() {
   Say("==more==");
-  CallHost("more");
+  CallHost(host_method::more);
 }
 
 void ADManager::showslts(int age, const std::string& content) {
@@ -363,7 +365,7 @@ void ADManager::showslts(int age, const std::string& content) {
     Say("==slts== not shown with an English interface");
     return;
   }
-  CallHost("slts", {age, content});
+  CallHost(host_method::slts, {age, content});
 }
 
 bool ADManager::ForChineseMarket() { return Localization::IsChinese(); }
@@ -372,7 +374,7 @@ bool ADManager::CanAskRating() const { return isNotTapTap && ForChineseMarket() 
 
 void ADManager::exitGame() {
   showInsert();
-  CallHost("exitGame");
+  CallHost(host_method::exitGame);
 }
 
 void ADManager::reigstExitCb(Action ecb) { exitcb = std::move(ecb); }
@@ -426,7 +428,7 @@ void ADManager::onVideoComplete(int requestId) {
   }
   Say("==onVideoComplete==");
   const bool stale = IsStaleAnswer(requestId);
-  VideoRequest r = TakeVideoRequest("onVideoComplete", requestId);
+  VideoRequest r = TakeVideoRequest(host_method::onVideoComplete, requestId);
   if (r.pending) {
     if (r.action) r.action();
     else if (r.listener) r.listener->onVideoComplete(r.index);
@@ -437,7 +439,7 @@ void ADManager::onVideoComplete(int requestId) {
 void ADManager::onVideoFailed(int requestId) {
   Say("==onVideoFailed==");
   const bool stale = IsStaleAnswer(requestId);
-  VideoRequest r = TakeVideoRequest("onVideoFailed", requestId);
+  VideoRequest r = TakeVideoRequest(host_method::onVideoFailed, requestId);
   if (r.pending) {
     if (r.listener) r.listener->onVideoFailed(r.index);
     if (r.falsecb) r.falsecb();
@@ -448,7 +450,7 @@ void ADManager::onVideoFailed(int requestId) {
 void ADManager::onVideoClose(int requestId) {
   Say("==onVideoClose==");
   const bool stale = IsStaleAnswer(requestId);
-  RunClosed(TakeVideoRequest("onVideoClose", requestId));
+  RunClosed(TakeVideoRequest(host_method::onVideoClose, requestId));
   if (!stale) androidToast(Text("未观看完整视频无法获得奖励", "No reward for not watching full video"));
 }
 
@@ -482,7 +484,7 @@ void ADManager::OnHostCallback(const std::string& name, const std::optional<std:
     Log::Warn("==host callback== {}: no ADManager to receive it", name);
     return;
   }
-  if (name == "onRetrurnBtnStr") {
+  if (name == host_method::onRetrurnBtnStr) {
     if (!arg) {
       Log::Warn("==host callback== onRetrurnBtnStr arrived without its text; ignored");
       return;
@@ -491,10 +493,10 @@ void ADManager::OnHostCallback(const std::string& name, const std::optional<std:
     return;
   }
   static const std::map<std::string, void (ADManager::*)(int)> kVideo = {
-      {"onVideoComplete", &ADManager::onVideoComplete},
-      {"onVideoFailed", &ADManager::onVideoFailed},
-      {"onVideoClose", &ADManager::onVideoClose},
-      {"onVideoShow", &ADManager::onVideoShow},
+      {host_method::onVideoComplete, &ADManager::onVideoComplete},
+      {host_method::onVideoFailed, &ADManager::onVideoFailed},
+      {host_method::onVideoClose, &ADManager::onVideoClose},
+      {host_method::onVideoShow, &ADManager::onVideoShow},
   };
   if (auto video = kVideo.find(name); video != kVideo.end()) {
     int id = 0;
@@ -508,9 +510,9 @@ void ADManager::OnHostCallback(const std::string& name, const std::optional<std:
     return;
   }
   static const std::map<std::string, void (ADManager::*)()> kNoArgument = {
-      {"onBannerClose", &ADManager::onBannerClose},
-      {"enterVivoGameCenterSucccess", &ADManager::enterVivoGameCenterSucccess},
-      {"appExitGame", &ADManager::appExitGame},
+      {host_method::onBannerClose, &ADManager::onBannerClose},
+      {host_method::enterVivoGameCenterSucccess, &ADManager::enterVivoGameCenterSucccess},
+      {host_method::appExitGame, &ADManager::appExitGame},
   };
   auto it = kNoArgument.find(name);
   if (it == kNoArgument.end()) {

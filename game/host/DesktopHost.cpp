@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/routine/Timers.h"
 #include "game/host/ADManager.h"
+#include "game/host/HostMethods.h"
 
 namespace yishou {
 
@@ -27,22 +28,24 @@ std::string UtcNow() {
 DesktopHost::DesktopHost(std::filesystem::path dataDir) : analyticsPath_(std::move(dataDir) / "analytics.jsonl") {}
 
 void DesktopHost::Call(const std::string& name, const HostArgs& args) {
-  if (name == "onEvent") return WriteAnalytics(FirstText(args));
-  if (name == "showVideo") return ShowVideo(args.size() == 1 && std::holds_alternative<int>(args[0]) ? std::get<int>(args[0]) : 0);
-  if (name == "androidToast") {
+  if (name == host_method::onEvent) return WriteAnalytics(FirstText(args));
+  if (name == host_method::showVideo)
+    return ShowVideo(args.size() == 1 && std::holds_alternative<int>(args[0]) ? std::get<int>(args[0]) : 0);
+  if (name == host_method::androidToast) {
     std::string text = FirstText(args);
     Log::Info("[toast] {}", text);
     toasts_.push_back(text);
     if (toastPresenter) toastPresenter->Show(text);
     return;
   }
-  if (name == "showNativeImage_self" || name == "showNativeImage_selfId") return ShowNativeAd(DescribeCall(name, args));
-  if (name == "nativeImageBtnClicked_self") {
+  if (name == host_method::showNativeImage_self || name == host_method::showNativeImage_selfId)
+    return ShowNativeAd(DescribeCall(name, args));
+  if (name == host_method::nativeImageBtnClicked_self) {
     ++nativeAdClicks_;
     Log::Info("[host] native advert clicked ({} so far)", nativeAdClicks_);
     return;
   }
-  if (name == "exitGame") {
+  if (name == host_method::exitGame) {
     Log::Info("[host] exitGame");
     if (onExitGame) onExitGame();
     return;
@@ -53,7 +56,7 @@ void DesktopHost::Call(const std::string& name, const HostArgs& args) {
 }
 
 std::optional<int> DesktopHost::CallInt(const std::string& name) {
-  if (name == "getGGtype") return adMode;
+  if (name == host_method::getGGtype) return adMode;
   Log::Warn("[host] unknown query {}", name);
   return std::nullopt;
 }
@@ -76,10 +79,10 @@ void DesktopHost::ShowVideo(int requestId) {
   const std::string id = std::to_string(requestId);
   if (!videoPresenter) {
     Log::Info("[host] showVideo: no video overlay; reporting no advert");
-    DeliverLater("onVideoFailed", id);
+    DeliverLater(host_method::onVideoFailed, id);
     return;
   }
-  DeliverLater("onVideoShow", id);
+  DeliverLater(host_method::onVideoShow, id);
   // Exactly one outcome per video, even if the overlay reports twice.
   auto answered = std::make_shared<bool>(false);
   auto once = [answered, id](const char* cb) {
@@ -89,7 +92,8 @@ void DesktopHost::ShowVideo(int requestId) {
       DeliverLater(cb, id);
     };
   };
-  videoPresenter->Show(once("onVideoComplete"), once("onVideoFailed"), once("onVideoClose"));
+  videoPresenter->Show(once(host_method::onVideoComplete), once(host_method::onVideoFailed),
+                       once(host_method::onVideoClose));
 }
 
 std::string DesktopHost::NativeAdText(const std::string& base) {
@@ -105,7 +109,8 @@ void DesktopHost::ShowNativeAd(const std::string& request) {
     return;
   }
   Log::Info("[host] {}: a simulated advert from {}", request, nativeAdBase);
-  Timers::AfterUnscaled(0, [text = NativeAdText(nativeAdBase)] { ADManager::OnHostCallback("onRetrurnBtnStr", text); });
+  Timers::AfterUnscaled(
+      0, [text = NativeAdText(nativeAdBase)] { ADManager::OnHostCallback(host_method::onRetrurnBtnStr, text); });
 }
 
 void DesktopHost::DeliverLater(const std::string& callback, const std::string& requestId) {

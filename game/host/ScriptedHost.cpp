@@ -1,22 +1,23 @@
 #include "game/host/ScriptedHost.h"
 
 #include "game/host/ADManager.h"
+#include "game/host/HostMethods.h"
 
 namespace yishou {
 
 void ScriptedHost::Call(const std::string& name, const HostArgs& args) {
   calls.push_back({name, args});
-  if (name == "showVideo") {
+  if (name == host_method::showVideo) {
     videoPending = true;
     videoId = args.size() == 1 && std::holds_alternative<int>(args[0]) ? std::get<int>(args[0]) : 0;
   }
-  if (name == "androidToast") toasts.push_back(FirstText(args));
-  if (name == "onEvent") analytics.push_back(FirstText(args));
+  if (name == host_method::androidToast) toasts.push_back(FirstText(args));
+  if (name == host_method::onEvent) analytics.push_back(FirstText(args));
 }
 
 std::optional<int> ScriptedHost::CallInt(const std::string& name) {
   calls.push_back({name, {}});
-  if (name != "getGGtype" || adModeFails) return std::nullopt;
+  if (name != host_method::getGGtype || adModeFails) return std::nullopt;
   return adMode;
 }
 
@@ -33,11 +34,11 @@ void ScriptedHost::Repeat() {
   if (!lastOutcome_.empty()) Deliver(lastOutcome_, std::to_string(lastOutcomeId_));
 }
 
-bool ScriptedHost::Complete() { return Answer("onVideoComplete"); }
-bool ScriptedHost::Fail() { return Answer("onVideoFailed"); }
-bool ScriptedHost::Close() { return Answer("onVideoClose"); }
+bool ScriptedHost::Complete() { return Answer(host_method::onVideoComplete); }
+bool ScriptedHost::Fail() { return Answer(host_method::onVideoFailed); }
+bool ScriptedHost::Close() { return Answer(host_method::onVideoClose); }
 bool ScriptedHost::Show() {
-  Deliver("onVideoShow", std::to_string(videoId));
+  Deliver(host_method::onVideoShow, std::to_string(videoId));
   return videoPending;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/prefs/Prefs.h"
 #include "game/data/ContentTables.h"
+#include "game/data/PrefKeys.h"
 #include "game/data/Localization.h"
 #include "game/data/PlayerTable.h"
 #include "engine/audio/AudioBackend.h"
@@ -54,7 +55,7 @@ void InstallStore(const GameOptions& o) {
   if (report.recovered) Game::storeNotice = "存档损坏，已备份并重新开始：" + report.movedAsidePath;
   // A set-aside save is offered back to a player who has no beast now.
   Game::restorableSave.clear();
-  if (!report.restorable.empty() && PlayerPrefs::GetInt("isHaveRole") == 0) {
+  if (!report.restorable.empty() && Read(keys::isHaveRole) == 0) {
     Game::restorableSave = report.restorable;
     if (Game::storeNotice.empty()) Game::storeNotice = "找到一份之前备份的存档，可以恢复：" + report.restorable;
   }

@@ -126,7 +126,7 @@ ChallengePanel* BuildList(GameObject* canvas) {
   auto* p = root->AddComponent<ChallengePanel>();
   p->BossIcons = BossIcons();
   Handle<ui::Button>* buttons[4] = {&p->ScoBtn, &p->ApeBtn, &p->DarBtn, &p->KunBtn};
-  const char* names[4] = {"ScoBtn", "ApeBtn", "DarBtn", "KunBtn"};
+  const auto& names = ChallengePanel::kRealmButtons;
   for (int i = 0; i < 4; ++i) {
     GameObject* item = UiBuild::Box("BossItem" + std::to_string(i), frame, {0.5f, 0.5f}, {-375 + 250.f * i, -10}, {220, 330});
     GameObject* card = UiBuild::Box(names[i], item, {0.5f, 0.5f}, {0, 0}, {220, 330}, "UI/CardFrame");

@@ -15,6 +15,8 @@ namespace yishou {
 class ChallengePanel : public Component {
  public:
   static constexpr const char* kTypeName = "ChallengePanel";
+  // The realm cards' widget names, in realm order (presses by name find them).
+  static constexpr const char* kRealmButtons[4] = {"ScoBtn", "ApeBtn", "DarBtn", "KunBtn"};
   std::array<Handle<GameObject>, 4> BossItems;
   Handle<ui::Button> ScoBtn, ApeBtn, DarBtn, KunBtn;
   Handle<GameObject> BossPanel;

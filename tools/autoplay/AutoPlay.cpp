@@ -38,6 +38,7 @@
 #include "game/player/PlayerCtrl.h"
 #include "game/player/PlayerModelCtrl.h"
 #include "tools/scenario/Scenario.h"
+#include "game/world/ChallengePanel.h"
 #include "game/world/LevelMgr.h"
 #include "game/world/SceneCtrl.h"
 #include "game/enemies/Trap.h"
@@ -53,8 +54,7 @@ const char* ClassName(int state) {
 constexpr const char* kBossNames[4] = {"魔鏖巨蝎", "齐天巨猿", "炼狱魔龙", "噬月巨鲲"};
 constexpr const char* kRealmNames[4] = {"黄金沙漠", "旷野森林", "炎热地狱", "无尽大海"};
 constexpr keys::IntKey kBeaten[4] = {keys::ScoIsDead, keys::ApeIsDead, keys::DarIsDead, keys::KunIsDead};
-// The boss list's button and the detail card's enter, by boss.
-constexpr const char* kListBtns[4] = {"ScoBtn", "ApeBtn", "DarBtn", "KunBtn"};
+// The detail card's enter (the list's buttons are ChallengePanel::kRealmButtons).
 constexpr const char* kListEnter = "ChallengePanel/BossPanel/Card/EnterBtn";
 constexpr const char* kPopUpEnter = "BossFightPanel/Node/EnterBtn";
 constexpr const char* kPopUpLater = "BossFightPanel/Node/ReturnBtn";
@@ -386,7 +386,7 @@ bool AutoPlay::AnswerBossPanels() {
     const int boss = NextBoss();
     if (aim_ != Aim::ToBoss || boss < 0) TryPress("ListCloseBtn");
     else if (Shown("BossPanel")) TryPress(kListEnter);
-    else TryPress(kListBtns[boss]);
+    else TryPress(ChallengePanel::kRealmButtons[boss]);
     return true;
   }
   return false;
