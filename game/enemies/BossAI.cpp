@@ -475,6 +475,7 @@ rules::HitRules BossAI::BodyRules() const {
   r.deadLayer = LayerMask::NameToLayer("EnemyDie");
   r.textSize = 4;
   r.card = rules::HitRules::Card::Boss;
+  r.floorShare = rules::kBossFloorShare;
   return r;
 }
 

@@ -506,6 +506,7 @@ rules::HitRules EnemyAi::BodyRules() const {
   rules::HitRules r;
   r.deadLayer = LayerMask::NameToLayer("EnemyDie");
   r.card = rules::HitRules::Card::Enemy;
+  if (enemyType == EnemyType::巨鲲) r.floorShare = rules::kBossFloorShare;  // the sea boss
   return r;
 }
 

@@ -114,7 +114,7 @@ float HitDamage(const Health& target, const Hit& hit, float factor) {
   if (hit.exact) return *hit.exact;
   const float def = IgnoresDefence(hit.source) ? 0.f : target.rules.strikerDefence ? hit.strikerDef : target.Def();
   const float rate = target.rules.zoneRate ? hit.rate : 1.f;
-  return std::max(hit.atk - def, 0.f) * factor * hit.scale * rate;
+  return std::max(hit.atk - def, hit.atk * target.rules.floorShare) * factor * hit.scale * rate;
 }
 
 HitReport Strike(Health& target, const Hit& hit) {

@@ -55,10 +55,18 @@ struct HitRules {
   int deadLayer = -1;
   // The floating number's size over it (bosses are drawn at a far smaller scale).
   float textSize = 100;
+  // A share of the striker's attack that gets through whatever the defence
+  // (after the skill multiplier and zone rate): a boss whose defence was
+  // above a beast's attack could not be hurt by it at all, and its realm has
+  // no way out before it falls.
+  float floorShare = 0;
   // Which card of the HUD shows its hits: none, an enemy's (hidden 5 s
   // later) or a boss's (kept).
   enum class Card : int { None, Enemy, Boss } card = Card::None;
 };
+
+// The floor for the four bosses (the sea boss included).
+inline constexpr float kBossFloorShare = 0.1f;
 
 // One blow, as its striker sees it.
 struct Hit {

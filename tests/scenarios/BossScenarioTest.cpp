@@ -31,11 +31,11 @@ const Boss kBosses[4] = {{15, "巨蝎", "DesertSceneDoor", "ScoIsDead"},
                          {35, "火龙", "VolcanoSceneDoor", "DarIsDead"},
                          {45, "巨鲲", "SeaSceneDoor", "KunIsDead"}};
 
-std::string Prefs(int lv) {
+std::string Prefs(int lv, double atk = 1e6) {
   json line = {{"cmd", "prefs"},
                {"int", {{"isHaveRole", 1}, {"stateType", 1}, {"monsterId", 4}, {"lv", lv}, {"isFirstGame", 1}, {"ShowGuide", 1}}},
                {"float",
-                {{"hp", 1e6}, {"maxHp", 1e6}, {"atkValue", 1e6}, {"def", 1e4}, {"runSpeed", 8}, {"maxExp", 1e6}, {"exp", 0},
+                {{"hp", 1e6}, {"maxHp", 1e6}, {"atkValue", atk}, {"def", 1e4}, {"runSpeed", 8}, {"maxExp", 1e6}, {"exp", 0},
                  {"originalScale_x", 1}, {"originalScale_y", 1}, {"originalScale_z", 1}}}};
   return line.dump() + "\n";
 }
@@ -163,6 +163,42 @@ TEST(BossScenario, EachBossAtItsLevelThroughItsPortalBeatenEatenAndLeftThenTheWi
     EXPECT_EQ((*Portal(d, b.door, i))["active"], false) << "a beaten boss's portal goes";
   }
   EXPECT_EQ(game.Finish(), 0);
+}
+
+// A beast whose attack is below the desert boss's defence (45) still wears it
+// down: with the attack less the defence it did nothing, and the realm has no
+// way out before its boss falls.
+TEST(BossScenario, ABeastWeakerThanTheBossDefenceStillHurtsIt) {
+  auto dir = FreshDataDir("weak-bite");
+  scn::LiveGame game(dir, "--seed 5");
+  ASSERT_TRUE(game.ok());
+  game.Send(scn::EnterWorld(Prefs(kBosses[0].lv, 30)));
+  json d = game.Dump();
+  const json* door = Portal(d, kBosses[0].door, 0);
+  ASSERT_NE(door, nullptr);
+  Through(game, *door);
+  double first = -1, last = -1;
+  for (int step = 0; step < 400 && last < 0; ++step) {
+    d = game.Dump();
+    const json* boss = LiveBoss(d, kBosses[0].kind);
+    ASSERT_NE(boss, nullptr);
+    const double hp = (*boss)["hp"].get<double>();
+    if (first < 0) first = hp;
+    if (hp < first) last = hp;
+    const json& me = d["player"]["pos"];
+    const double dx = (*boss)["pos"][0].get<double>() - me[0].get<double>();
+    const double dz = (*boss)["pos"][2].get<double>() - me[2].get<double>();
+    const double dist = std::hypot(dx, dz);
+    if (dist > 3.5) {
+      game.Send(json{{"cmd", "move"}, {"x", dx / dist}, {"y", dz / dist}}.dump() + "\n" + scn::Advance(0.1));
+      continue;
+    }
+    game.Send(json{{"cmd", "move"}, {"x", 0}, {"y", 0}}.dump() + "\n" + scn::Press("AttackBtn") + scn::Advance(1.0));
+  }
+  ASSERT_GT(last, 0) << "no bite got through the boss's defence";
+  EXPECT_LT(last, first);
+  EXPECT_GT(first - last, 0.5 * 0.1 * 30) << "about a tenth of the attack, after the random factor";
+  game.Finish();
 }
 
 // A cub one meal short of level 6 bites and eats until it gets there (the

@@ -44,7 +44,12 @@ HitRules RulesOf(Body b) {
   switch (b) {
     case Body::Beast: r.guarded = true; break;
     case Body::Enemy: r.deadLayer = kDeadLayer; r.card = HitRules::Card::Enemy; break;
-    case Body::Boss: r.deadLayer = kDeadLayer; r.textSize = 4; r.card = HitRules::Card::Boss; break;
+    case Body::Boss:
+      r.deadLayer = kDeadLayer;
+      r.textSize = 4;
+      r.card = HitRules::Card::Boss;
+      r.floorShare = kBossFloorShare;
+      break;
     case Body::Egg: r.strikerDefence = true; r.deadLayer = kDeadLayer; break;
     case Body::Claw: r.strikerDefence = true; r.zoneRate = false; r.deadLayer = kDeadLayer; break;
   }
@@ -68,6 +73,8 @@ const Row kRows[] = {
     {"skill zone on an enemy",      S::Skill,     B::Enemy, 100, 10, 1.5f, 2,  kFormula,  20,   500,  false, 80 * 1.5f * 2, true, false, kAlive},
     {"skill zone on the egg",       S::Skill,     B::Egg,   100, 10, 1.5f, 2,  kFormula,  0,    400,  false, 90 * 1.5f * 2, true, false, kAlive},
     {"skill zone on a claw",        S::Skill,     B::Claw,  100, 10, 1.5f, 2,  kFormula,  0,    999999, false, 90 * 1.5f, true, false, kAlive},
+    {"bite on a boss above the attack", S::Bite, B::Boss,  100, 10, 1,   1,   kFormula,  130,  5000, false, 10,     true,  false, kAlive},
+    {"skill on a boss above the attack", S::Skill, B::Boss, 100, 10, 1.5f, 2,  kFormula,  130,  5000, false, 10 * 1.5f * 2, true, false, kAlive},
     {"area pulse on a boss",        S::Skill,     B::Boss,  100, 10, 1,   5,   kFormula,  30,   5000, false, 70 * 5, true,  false, kAlive},
     {"growth sweep",                S::Sweep,     B::Enemy, 0,   0,  1,   1,   99999.f,   20,   500,  false, 99999,  true,  true,  kAlive},
     {"enemy bite",                  S::EnemyBite, B::Beast, 50,  0,  1,   1,   kFormula,  10,   100,  false, 40,     true,  false, kAlive},
