@@ -2,6 +2,7 @@
 // driver) and checks the picture: many colours, sky above, ground below;
 // and that instanced draws paint exactly what one draw per item paints.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,11 @@ namespace {
 bool Have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
+// A picture file of this process's own: several test runs share /tmp on a
+// shared machine, and one run's picture must not be read by another.
+std::string TempPicture(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("yishou-" + std::to_string(::getpid()) + "-" + name)).string();
+}
 }  // namespace
 
 // The full picture, and the 3D scene drawn at half size under a full-size
@@ -22,7 +28,7 @@ bool Have(const char* tool) {
 class ScreenshotTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(ScreenshotTest, DemoPictureShowsSkyGroundAndBeasts) {
-  auto png = (std::filesystem::temp_directory_path() / "yishou-render-demo.png").string();
+  auto png = TempPicture("render-demo.png");
   std::filesystem::remove(png);
   std::string demo = std::string(RENDER_DEMO) + " --frames 3 --hud-text " + GetParam() + " --out " + png;
   std::string cmd = Have("xvfb-run") ? "xvfb-run -a -s \"-screen 0 1280x720x24\" " + demo : demo;
@@ -32,6 +38,7 @@ TEST_P(ScreenshotTest, DemoPictureShowsSkyGroundAndBeasts) {
 
   int w = 0, h = 0, n = 0;
   unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 3);
+  std::filesystem::remove(png);
   ASSERT_NE(px, nullptr);
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 720);
@@ -75,13 +82,14 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScreenshotTest, testing::Values("", "--render-s
 namespace {
 // The demo's picture with these flags as RGB bytes; empty when no display or GL.
 std::vector<unsigned char> DemoPixels(const std::string& flags, const std::string& name) {
-  auto png = (std::filesystem::temp_directory_path() / name).string();
+  auto png = TempPicture(name);
   std::filesystem::remove(png);
   std::string demo = std::string(RENDER_DEMO) + " " + flags + " --out " + png;
   std::string cmd = Have("xvfb-run") ? "xvfb-run -a -s \"-screen 0 1280x720x24\" " + demo : demo;
   if (std::system(cmd.c_str()) != 0) return {};
   int w = 0, h = 0, n = 0;
   unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 3);
+  std::filesystem::remove(png);
   if (!px) return {};
   std::vector<unsigned char> out(px, px + size_t(w) * h * 3);
   stbi_image_free(px);
@@ -92,9 +100,9 @@ std::vector<unsigned char> DemoPixels(const std::string& flags, const std::strin
 // colour differs by more than `tolerance` steps in some channel, of `pixels`;
 // -1 when no display or GL is available.
 long DifferingPixels(const std::string& flags, const std::string& other, int tolerance, size_t* pixels = nullptr) {
-  std::vector<unsigned char> a = DemoPixels(flags, "yishou-compare-a.png");
+  std::vector<unsigned char> a = DemoPixels(flags, "compare-a.png");
   if (a.empty()) return -1;
-  std::vector<unsigned char> b = DemoPixels(flags + " " + other, "yishou-compare-b.png");
+  std::vector<unsigned char> b = DemoPixels(flags + " " + other, "compare-b.png");
   if (b.size() != a.size()) return long(a.size());
   if (pixels) *pixels = a.size() / 3;
   long differ = 0;
