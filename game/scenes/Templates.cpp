@@ -306,8 +306,10 @@ void CreatureTemplates::Register() {
     Resources::Register(infos[k].prefab, [kind](GameObject* parent) { return BuildEnemy(kind, parent); });
     S().paths.push_back(infos[k].prefab);
   }
-  for (const auto& [kind, model] : S().models)
+  for (const auto& entry : S().models) {
+    const std::string kind = entry.first;  // a lambda cannot capture a structured binding under clang 14
     Resources::Register("Look/" + kind, [kind](GameObject* parent) { return BuildStill(kind, parent); });
+  }
 }
 
 }  // namespace yishou
