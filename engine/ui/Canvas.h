@@ -20,6 +20,11 @@ class Canvas : public Component {
   float matchWidthOrHeight = 0.5f;  // 0: match width, 1: match height (log blend)
   float constantScale = 1;          // ConstantPixelSize only
   int sortingOrder = 0;
+  // Canvas units a fixed layout needs (a HUD placed round the screen's
+  // edges); the player's interface scale gives way where it would make the
+  // canvas smaller than that, so nothing of it slides off the screen or
+  // over its neighbours. Zero: no limit (panels shrink to fit instead).
+  glm::vec2 minimumSize{0};
 
   // Window size in pixels, shared by every canvas (the app sets it on resize).
   static inline glm::vec2 screenSize{1280, 720};

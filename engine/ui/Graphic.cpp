@@ -162,11 +162,23 @@ const std::string& Text::shownText() {
   return shown_;
 }
 
+namespace {
+// How much a text's own parents scale it on screen (a panel shrunk to fit
+// the screen, a pop-in): the text is laid out as it would be unscaled and
+// drawn scaled, so it wraps the same at any size and no glyph is made at a
+// size for every frame of a tween.
+glm::vec2 ParentScale(const RectTransform& rt) {
+  const glm::vec2 s = glm::abs(rt.LocalToCanvas().scale);
+  return {s.x > 1e-4f ? s.x : 1.f, s.y > 1e-4f ? s.y : 1.f};
+}
+}  // namespace
+
 const TextLayoutResult& Text::Layout() {
   RectTransform* rt = rectTransform();
   const Canvas* c = rt->canvas();
   const float scale = c ? c->scaleFactor() : 1.f;
-  const Rect r = rt->ScreenRect();
+  const Rect screen = rt->ScreenRect();
+  const Rect r{screen.min, screen.min + screen.size() / ParentScale(*rt)};
   // A translation is often longer than the text the box was sized for: it shrinks to fit rather than spill.
   const std::string& shown = shownText();
   const bool fit = bestFit || (shown != text && r.size().x > 0 && r.size().y > 0);
@@ -204,13 +216,14 @@ void Text::Emit(DrawContext& ctx) {
   if (text.empty()) return;
   const TextLayoutResult& lay = Layout();
   const glm::vec2 origin = rectTransform()->ScreenRect().min;
+  const glm::vec2 k = ParentScale(*rectTransform());
   Font& f = UsedFont();
   glm::vec4 mul = tint;
   mul.a *= ctx.alpha;
   for (const GlyphQuad& q : lay.quads) {
     const glm::vec4 col = q.color * mul;
     if (col.a <= 0) continue;
-    ctx.list->AddRect(origin + q.min, origin + q.max, col, f.Page(q.page), q.uv);
+    ctx.list->AddRect(origin + q.min * k, origin + q.max * k, col, f.Page(q.page), q.uv);
   }
 }
 

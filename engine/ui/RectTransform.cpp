@@ -166,7 +166,11 @@ float Canvas::scaleFactor() const {
   const glm::vec2 ref = glm::max(referenceResolution, glm::vec2(1));
   const float lw = std::log2(s.x / ref.x), lh = std::log2(s.y / ref.y);
   const float m = std::clamp(matchWidthOrHeight, 0.f, 1.f);
-  return std::exp2(lw + (lh - lw) * m) * std::clamp(interfaceScale, 0.25f, 4.f);
+  const float base = std::exp2(lw + (lh - lw) * m);
+  float scale = std::clamp(interfaceScale, 0.25f, 4.f);
+  if (minimumSize.x > 0 && minimumSize.y > 0)
+    scale = std::min(scale, std::min(s.x / minimumSize.x, s.y / minimumSize.y) / base);
+  return base * std::max(scale, 0.25f);
 }
 
 glm::vec2 Canvas::size() const { return screenSize / scaleFactor(); }

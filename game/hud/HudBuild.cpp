@@ -345,7 +345,9 @@ GamePanel* HudBuild::Build(const HeightField* world, std::shared_ptr<const MapLa
   GameObject* root = GameObject::Create("HudCanvas");
   root->SetActive(false);  // the panel wakes with its widgets in place
   // Over the touch controls: the level-up card and the full map are modal.
-  root->AddComponent<ui::Canvas>()->sortingOrder = 2;
+  auto* hudCanvas = root->AddComponent<ui::Canvas>();
+  hudCanvas->sortingOrder = 2;
+  hudCanvas->minimumSize = hudCanvas->referenceResolution;  // laid out round the edges of the whole screen
   ui::Rt(root);
   GameObject* hud = GameObject::Create("GamePanel", root);
   ui::Rt(hud)->Stretch();

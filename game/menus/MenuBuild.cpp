@@ -331,6 +331,8 @@ void MenuBuild::BuildMenuScene(const std::string& notice) {
   ui->ModelNode = Handle<GameObject>(model);
 
   GameObject* canvas = Canvas("Canvas", 0);
+  // The title, the wheel and the hatching are laid out over the whole screen.
+  canvas->GetComponent<ui::Canvas>()->minimumSize = {1280, 720};
   GameObject* start = UiBuild::Cover("StartPanel", canvas, glm::vec4(0));
   LabelAt(start, "Title", "异兽", 150, {0.3f, 0.66f}, {0, 0}, {600, 200}, kGold);
   LabelAt(start, "Subtitle", "吞噬万兽 · 成长为神", 34, {0.3f, 0.5f}, {0, 0}, {600, 56});
@@ -417,6 +419,7 @@ GameObject* BuildPopup(GameObject* panel, const std::string& name, const std::st
 
 GameObject* MenuBuild::BuildRoleSelectPanel() {
   GameObject* canvas = Canvas("RoleCanvas", 40);
+  canvas->GetComponent<ui::Canvas>()->minimumSize = {1280, 720};  // three cards side by side, the buttons under them
   GameObject* panelGo = UiBuild::Cover("RoleSelectPanel", canvas, {0.02f, 0.03f, 0.08f, 0.86f});
   panelGo->SetActive(false);  // shown by the evolve button; wakes with its fields set
   auto* panel = panelGo->AddComponent<RoleSelectPanel>();

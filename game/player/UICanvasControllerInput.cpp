@@ -221,7 +221,9 @@ UICanvasControllerInput* UICanvasControllerInput::Instance() { return instance_.
 UICanvasControllerInput* UICanvasControllerInput::Create() {
   Hints().clear();
   GameObject* root = GameObject::Create("ControlCanvas");
-  root->AddComponent<ui::Canvas>()->sortingOrder = 1;
+  auto* canvas = root->AddComponent<ui::Canvas>();
+  canvas->sortingOrder = 1;
+  canvas->minimumSize = canvas->referenceResolution;  // the controls keep to their corners at any interface scale
   root->AddComponent<ui::RectTransform>();
   auto* c = root->AddComponent<UICanvasControllerInput>();
 

@@ -15,7 +15,9 @@ namespace yishou {
 
 void BuildWorldSidePanels() {
   GameObject* root = GameObject::Create("PanelCanvas");
-  root->AddComponent<ui::Canvas>()->sortingOrder = 3;
+  auto* canvas = root->AddComponent<ui::Canvas>();
+  canvas->sortingOrder = 3;
+  canvas->minimumSize = canvas->referenceResolution;  // the side buttons sit among the HUD's
   ui::Rt(root);
   TimerReward* box = TimerReward::Create(root);
   RewardUnLock::Attach(box->BoxBtn.Get());

@@ -88,5 +88,35 @@ TEST_F(Layout, ScreenPointToLocalPoint) {
   EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(Rt(b), {740, 360}, local));
 }
 
+// The player's interface scale on a canvas that needs the whole reference
+// area: it grows only as far as the window leaves room for that area, and
+// gives way (below 1 too) in a window too small or too narrow for it.
+TEST_F(Layout, AMinimumSizeLimitsTheInterfaceScale) {
+  struct Case {
+    glm::vec2 screen;
+    float asked;
+    glm::vec2 minimum;
+    float units;  // canvas height in units
+  } cases[] = {
+      {{1280, 720}, 1.5f, {0, 0}, 480},         // no limit: the scale as asked
+      {{1280, 720}, 1.5f, {1280, 720}, 720},    // no room to grow
+      {{1280, 720}, 0.75f, {1280, 720}, 960},   // smaller is always room enough
+      {{2560, 1440}, 1.5f, {1280, 720}, 720},   // the screen's matching still applies
+      {{1024, 600}, 1.5f, {1280, 720}, 750},    // a small window: the width decides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " at " << c.asked);
+    UiSystem::SetScreenSize(c.screen);
+    Canvas::interfaceScale = c.asked;
+    canvas->minimumSize = c.minimum;
+    EXPECT_NEAR(canvas->size().y, c.units, 0.5f);
+    if (c.minimum.x > 0) {
+      EXPECT_GE(canvas->size().x, c.minimum.x - 0.5f);
+      EXPECT_GE(canvas->size().y, c.minimum.y - 0.5f);
+    }
+  }
+  Canvas::interfaceScale = 1;
+}
+
 }  // namespace
 }  // namespace yishou::ui
