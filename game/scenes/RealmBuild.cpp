@@ -351,7 +351,7 @@ void BuildRealm(SceneCtrl& sc, GameObject* bigScene, const Terrain& t, const Rea
   back->transform().SetRotation(LookRotation({toCentre.x, 0, toCentre.y}));
   start->transform().SetRotation(LookRotation({0, 0, 1}));
 
-  GameObject* exit = GameObject::Create("BigSceneDoor", realm);
+  GameObject* exit = GameObject::Create(BossDoor::kRealmExit, realm);
   exit->transform().SetPosition(Ground(t, c + kRealmExitAt));
   MakePortal(exit, {0.8f, 0.6f, 1, 1}, back);
 

@@ -77,7 +77,7 @@ void BossDoor::OnTriggerEnter(Collider& other) {
   GameManager* gm = GameManager::Instance();
   if (!gm) return;
   Handle<BossDoor> self(this);
-  if (name == "BigSceneDoor") {
+  if (name == kRealmExit) {
     gm->ShowBossTipPanel(true, "是否返回蛮荒大陆？", [self] {
       if (BossDoor* d = self.Get()) d->Return();
     }, "Boss挑战");

@@ -10,6 +10,8 @@ namespace yishou {
 
 class BossDoor : public Component {
  public:
+  // The object name of a realm's exit; every other door leads into a realm.
+  static constexpr const char* kRealmExit = "BigSceneDoor";
   Handle<Animator> animator;   // plays "Chuansng"
   Handle<GameObject> Effect;   // the teleport glow
   Handle<GameObject> BornPoint;

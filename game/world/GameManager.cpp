@@ -82,8 +82,6 @@ bool EndsWith(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The first active button under `root` whose object name ends in "CloseBtn".
-
 }  // namespace
 
 SpritePtr ItemPanel::GetIcon(ItemType itemType) const {
