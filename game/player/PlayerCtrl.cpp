@@ -130,7 +130,7 @@ void PlayerCtrl::Start() {
 
 void PlayerCtrl::InitInfo(bool IsPlayScaleAni) {
   PlayerTable& t = PlayerTable::Instance();
-  RunSpeed = t.runSpeed;
+  RunSpeed = cruiseSpeed = t.runSpeed;
   t.hp = t.maxHp;
 
   const std::string prefabPath = t.prefab();

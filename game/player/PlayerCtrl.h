@@ -33,6 +33,9 @@ class PlayerCtrl : public Prey {
   static inline bool landAfterRestart = false;
 
   float RunSpeed = 6;
+  // The speed a flinch eases back to: the beast's own, or the sprint's while
+  // it lasts (a bite used to end the sprint while its ring kept draining).
+  float cruiseSpeed = 6;
   float RotationSmoothTime = 0.12f;
   float SpeedChangeRate = 10;
   Handle<GameObject> HUDRoot;             // where floating numbers rise from

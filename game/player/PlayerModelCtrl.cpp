@@ -403,10 +403,12 @@ void PlayerModelCtrl::SpeedChangeAni(float interval) {
   if (!pc) return;
   Handle<PlayerCtrl> h(pc);
   pc->RunSpeed = 0;
-  Tween::To([h] { return h ? h->RunSpeed : 0.f; }, [h](float v) { if (h) h->RunSpeed = v; },
-            PlayerTable::Instance().runSpeed, 2 * interval)
+  // Back to the cruise speed as it is when the flinch ends: a sprint that
+  // ended meanwhile leaves the beast's own speed.
+  Tween::To([h] { return h ? h->RunSpeed : 0.f; }, [h](float v) { if (h) h->RunSpeed = std::min(v, h->cruiseSpeed); },
+            pc->cruiseSpeed, 2 * interval)
       .SetTarget(static_cast<const Component*>(pc))
-      .OnComplete([h] { if (h) h->RunSpeed = PlayerTable::Instance().runSpeed; });
+      .OnComplete([h] { if (h) h->RunSpeed = h->cruiseSpeed; });
 }
 
 void PlayerModelCtrl::FrameFrozen(float time) { ffTimeer = ffTimerTotal = time; }

@@ -553,13 +553,14 @@ void UICanvasControllerInput::PressRun() {
   // speeds up (the settings' fixed speed slowed every beast from 猛兽 up),
   // and the end gives back the beast's own speed.
   if (PlayerCtrl* pc = PlayerCtrl::Instance())
-    pc->RunSpeed = std::max(OtherSetting::Instance().Speed, kSprintShare * float(PlayerTable::Instance().runSpeed));
+    pc->RunSpeed = pc->cruiseSpeed =
+        std::max(OtherSetting::Instance().Speed, kSprintShare * float(PlayerTable::Instance().runSpeed));
   PlayerAnimSpeed(kSprintShare);
   Handle<UICanvasControllerInput> self(this);
   auto drained = [self] {
     if (!self) return;
     SetShown(self->RunEffect, false);
-    if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->RunSpeed = PlayerTable::Instance().runSpeed;
+    if (PlayerCtrl* pc = PlayerCtrl::Instance()) pc->RunSpeed = pc->cruiseSpeed = PlayerTable::Instance().runSpeed;
     PlayerAnimSpeed(1);
     self->Speed();
   };

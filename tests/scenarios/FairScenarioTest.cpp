@@ -107,14 +107,28 @@ TEST(FairScenario, ASprintSpeedsTheBeastUpAndGivesItsOwnSpeedBack) {
     }
     return best;
   };
-  const double own = speed();
-  game.Send(scn::Press("RunBtn"));
-  const double sprint = speed();
-  game.Send(scn::Advance(4));  // the sprint is over
-  const double after = speed();
+  // The speed the controller moves at, as its highest over a span: a bite
+  // makes the beast flinch (the speed drops to 0 and eases back), and which
+  // enemies come by depends on the build's seeded story.
+  auto peak = [&](double seconds) {
+    double best = 0;
+    for (double t = 0; t < seconds; t += 0.1) {
+      best = std::max(best, game.Dump()["player"]["runSpeed"].get<double>());
+      game.Send(scn::Advance(0.1));
+    }
+    return best;
+  };
+  const double own = peak(1.5);
   EXPECT_GT(own, 8) << "the beast's own speed, not the settings' 6 m/s";
-  EXPECT_GT(sprint, own * 1.3);
-  EXPECT_NEAR(after, own, own * 0.1);
+  EXPECT_NEAR(speed(), own, own * 0.1) << "the beast walks at that speed";
+  game.Send(scn::Press("RunBtn"));
+  // Over the whole sprint: a flinch eases back to the sprint, not to the
+  // beast's own speed (a bite used to end the sprint early).
+  EXPECT_NEAR(peak(1), 1.5 * own, 1e-3);
+  EXPECT_NEAR(peak(1), 1.5 * own, 1e-3) << "still sprinting, whatever bit it";
+  EXPECT_NEAR(peak(1), 1.5 * own, 1e-3);
+  game.Send(scn::Advance(3));  // the ring drains in the settings' 5 s
+  EXPECT_NEAR(peak(2), own, 1e-3) << "its own speed back";
   EXPECT_EQ(game.Finish(), 0);
 }
 

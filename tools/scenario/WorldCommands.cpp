@@ -66,6 +66,7 @@ nlohmann::json PlayerDump() {
   p["guards"] = pc ? rules::Protection::Names() : std::vector<std::string>{};
   p["expRate"] = rules::ExpBoost::Rate();
   p["canMove"] = pc ? pc->canMove : false;
+  p["runSpeed"] = pc ? pc->RunSpeed : 0.f;  // what the controller moves the beast at now
   return p;
 }
 
