@@ -345,7 +345,13 @@ bool AutoPlay::AnswerWorldPanels() {
     return true;
   }
   if (Shown("LosePanel")) {
-    if (Time::time - lastRevive_ > 90 && TryPress("AdReceiveBtn")) return true;
+    // With videos off the revive is done on this press (no question after
+    // it), so the time of the last one is taken here too: the bot revived in
+    // place among a pack a thousand times over instead of restarting.
+    if (Time::time - lastRevive_ > 90 && TryPress("AdReceiveBtn")) {
+      lastRevive_ = Time::time;
+      return true;
+    }
     if (TryPress("ReStartBtn")) {
       ++restarts;
       lastLv_ = PlayerTable::Instance().lv;  // the fall is told here, not as a level reached
