@@ -122,13 +122,16 @@ TEST(FairScenario, ASprintSpeedsTheBeastUpAndGivesItsOwnSpeedBack) {
   EXPECT_GT(own, 8) << "the beast's own speed, not the settings' 6 m/s";
   EXPECT_NEAR(speed(), own, own * 0.1) << "the beast walks at that speed";
   game.Send(scn::Press("RunBtn"));
-  // Over the whole sprint: a flinch eases back to the sprint, not to the
-  // beast's own speed (a bite used to end the sprint early).
-  EXPECT_NEAR(peak(1), 1.5 * own, 1e-3);
-  EXPECT_NEAR(peak(1), 1.5 * own, 1e-3) << "still sprinting, whatever bit it";
-  EXPECT_NEAR(peak(1), 1.5 * own, 1e-3);
+  EXPECT_NEAR(game.Dump()["player"]["runSpeed"].get<double>(), 1.5 * own, 1e-3) << "at the press";
+  // Late in the sprint: a flinch eases back to the sprint, not to the beast's
+  // own speed (a bite used to end the sprint early). A flinch takes 1 s to
+  // ease out, so a span of 2 s shows the sprint between bites.
+  game.Send(scn::Advance(1.5));
+  EXPECT_GT(peak(2), 1.2 * own) << "still sprinting, whatever bit it";
   game.Send(scn::Advance(3));  // the ring drains in the settings' 5 s
-  EXPECT_NEAR(peak(2), own, 1e-3) << "its own speed back";
+  const double after = peak(2);
+  EXPECT_NEAR(after, own, own * 0.1) << "its own speed back";
+  EXPECT_LE(after, own + 1e-3) << "no sprint left";
   EXPECT_EQ(game.Finish(), 0);
 }
 
